@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TLineCollator;
+
+using TLineIndex = std::ptrdiff_t;
+
+// Raised by get, put and delete for an index outside 0 to count - 1.
+class EListError : public std::out_of_range
+{
+public:
+    explicit EListError(TLineIndex index);
+    TLineIndex Index() const noexcept { return FIndex; }
+
+private:
+    TLineIndex FIndex;
+};
+
+// Raised when a catalogue file cannot be opened or read.
+class EFileOpenError : public std::runtime_error
+{
+public:
+    EFileOpenError(const std::string& path, const std::string& reason);
+    const std::string& Path() const noexcept { return FPath; }
+    const std::string& Reason() const noexcept { return FReason; }
+
+private:
+    std::string FPath;
+    std::string FReason;
+};
+
+// Splits catalogue bytes into lines: CR LF, a lone CR and a lone LF each end
+// a line; a zero byte ends the text; the last line needs no terminator.
+// Appends views into bytes to lines.
+void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& lines);
+
+// An ordered list of 8-bit text lines, as the check sees a catalogue. Lines
+// are bytes, never decoded; the list is not sorted and may hold equal lines.
+// IndexOf compares lines with the list's collator.
+class TLineList
+{
+public:
+    // A null collator means the user's (TLineCollator::UserDefault).
+    explicit TLineList(std::shared_ptr<const TLineCollator> collator = nullptr);
+    TLineList(const TLineList&) = delete;
+    TLineList& operator=(const TLineList&) = delete;
+    TLineList(TLineList&&) noexcept = default;
+    TLineList& operator=(TLineList&&) noexcept = default;
+    ~TLineList();
+
+    void Clear();
+
+    // Replaces the content with the lines of the file. The file must be an
+    // existing regular file; it is read whole into memory at once. When it
+    // cannot be opened or held, the list keeps its previous content
+    // (EFileOpenError, std::bad_alloc).
+    void LoadFromFile(const std::string& path);
+
+    // Replaces the content with the lines of the given bytes (the same split
+    // as LoadFromFile).
+    void SetText(std::string_view bytes);
+
+    TLineIndex Count() const noexcept { return static_cast<TLineIndex>(FLines.size()); }
+    std::string_view Get(TLineIndex index) const;
+    void Put(TLineIndex index, std::string_view line);
+    void Delete(TLineIndex index);
+    void Append(std::string_view line);
+
+    // The first index, scanning from 0, whose line is the same line as the
+    // given one under the list's collator; -1 when there is none.
+    TLineIndex IndexOf(std::string_view line) const;
+
+    const TLineCollator& Collator() const noexcept { return *FCollator; }
+    const std::shared_ptr<const TLineCollator>& SharedCollator() const noexcept { return FCollator; }
+
+    // All lines in order; valid until the list next changes.
+    std::span<const std::string_view> Lines() const noexcept { return FLines; }
+
+private:
+    friend void JoinContinuationLines(TLineList& list);
+
+    void CheckIndex(TLineIndex index) const;
+    std::string_view Store(std::string_view line);
+
+    // Lines are views into storage the list owns: the loaded file's bytes
+    // and one block per line written by Put, Append or a join.
+    std::vector<std::string_view> FLines;
+    std::vector<std::unique_ptr<char[]>> FStorage;
+    std::shared_ptr<const TLineCollator> FCollator;
+};
+
+// Merges every continuation line (a non-empty line whose first byte is a
+// double quote) into the line above it, walking from the last line upward:
+// the line above loses its last byte, the continuation line its first.
+// A continuation line at index 0 raises EListError for index -1, after every
+// join below it has been made.
+void JoinContinuationLines(TLineList& list);

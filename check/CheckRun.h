@@ -1,0 +1,79 @@
+#pragma once
+
+#include "CatalogueText.h"
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TLineCollator;
+
+// Where a check run writes: a list of lines that can be cleared and grown
+// at its end. The main window's report pane is one, a stream another.
+class TReport
+{
+public:
+    virtual ~TReport() = default;
+    virtual void Clear() = 0;
+    virtual void Append(std::string_view line) = 0;
+};
+
+// A report kept in memory.
+class TLinesReport : public TReport
+{
+public:
+    void Clear() override { Lines.clear(); }
+    void Append(std::string_view line) override { Lines.emplace_back(line); }
+
+    std::vector<std::string> Lines;
+};
+
+// A report written to a stream, each line followed by a line feed. A stream
+// cannot take back what it was given, so Clear does nothing.
+class TStreamReport : public TReport
+{
+public:
+    explicit TStreamReport(std::ostream& out) : FOut(out) {}
+    void Clear() override {}
+    void Append(std::string_view line) override;
+
+private:
+    std::ostream& FOut;
+};
+
+// How long the phases of a run took, for measuring.
+struct TCheckPhases {
+    std::chrono::nanoseconds Load{};  // reading and splitting both files
+    std::chrono::nanoseconds Join{};  // joining continuation lines
+    std::chrono::nanoseconds Index{}; // building the lookup index
+    std::chrono::nanoseconds Walk{};  // the walk over the identifier lines
+};
+
+struct TCheckOptions {
+    // The line comparison; null means the user's locale.
+    std::shared_ptr<const TLineCollator> Collator;
+    // Filled with the phases' times when set.
+    TCheckPhases* Phases = nullptr;
+};
+
+struct TCheckResult {
+    bool Loaded = false;         // both catalogues loaded; the walk ran
+    std::int32_t IssueCount = 0; // problem lines written
+};
+
+// Clears both lists, loads each catalogue and joins its continuation lines,
+// writing the loading lines to the report. True only when both loaded.
+bool LoadCatalogues(TLineList& untranslated, TLineList& translated, const std::string& untranslatedName,
+                    const std::string& translatedName, TReport& report, TCheckPhases* phases = nullptr);
+
+// One whole check run: clears the report, loads both catalogues, looks every
+// identifier line of the untranslated catalogue up in the translation,
+// compares parameters under the mode, and ends with "Finished." and the
+// summary. Failures to load become report lines; any other error ends the
+// run and propagates, the lines written so far staying in the report.
+TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::string& translatedName, int mode,
+                             TReport& report, const TCheckOptions& options = {});

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "CatalogueText.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// An index over a line list that answers IndexOf without scanning: for every
+// line it gives exactly the index that TLineList::IndexOf gives, the first
+// line that is the same line under the list's collator. Built once, in
+// parallel; valid while the list is unchanged.
+class TLineLookup
+{
+public:
+    // threads 0 means one per hardware thread.
+    explicit TLineLookup(const TLineList& list, unsigned threads = 0);
+
+    TLineIndex IndexOf(std::string_view line) const;
+
+private:
+    struct TSlot {
+        std::uint64_t Hash;
+        TLineIndex Index; // -1: empty slot
+    };
+
+    std::uint64_t HashOf(std::string_view line) const;
+
+    const TLineList& FList;
+    std::vector<TSlot> FSlots;
+    std::size_t FMask = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+// One argument of a message: a byte string inserted as it stands, or an
+// integer written in plain decimal digits.
+using TMessageArg = std::variant<std::string_view, std::int64_t>;
+
+// Builds a user-visible message: the wide-character literal passes through
+// TranslateUIText, is converted to the system's 8-bit text, and only then are
+// its "%s" and "%d" filled in order from args ("%%" gives one '%'). The
+// arguments are never read as a format, so catalogue text containing '%'
+// stands in the message byte for byte.
+std::string FormatUIText(std::wstring_view literal, std::initializer_list<TMessageArg> args = {});

@@ -1,0 +1,90 @@
+#include "ParameterCheck.h"
+
+#include "LineCollator.h"
+
+#include <algorithm>
+
+std::string ExtractParameters(std::string_view text)
+{
+    std::string markers;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%')
+            continue;
+        markers += '%';
+        markers += i + 1 < text.size() ? text[i + 1] : '\0';
+        ++i;
+    }
+    return markers;
+}
+
+std::vector<std::string> ParameterItems(std::string_view markers)
+{
+    std::vector<std::string> items;
+    const std::size_t pairs = markers.size() / 2;
+    auto following = [&](std::size_t pair) { return static_cast<unsigned char>(markers[2 * pair + 1]); };
+    // How a pair is written inside a quoted item.
+    auto writeQuoted = [&](std::string& item, std::size_t pair) {
+        const unsigned char c = following(pair);
+        item += ',';
+        if (c == '%')
+            item += ',';
+        else if (c != 0)
+            item += static_cast<char>(c);
+    };
+
+    for (std::size_t p = 0; p < pairs; ++p) {
+        const unsigned char c = following(p);
+        if (c == '"') {
+            std::size_t close = p + 1;
+            while (close < pairs && following(close) != '"')
+                ++close;
+            std::string item;
+            for (std::size_t q = p + 1; q < close; ++q)
+                writeQuoted(item, q);
+            if (close < pairs) {
+                item += ',';
+                items.push_back(std::move(item));
+                p = close;
+                continue;
+            }
+            if (!item.empty())
+                item.pop_back();
+            if (!item.empty())
+                items.push_back(std::move(item));
+            break;
+        }
+        if (c > 32 && c != '%' && c != ',')
+            items.emplace_back(1, static_cast<char>(c));
+    }
+    return items;
+}
+
+bool SameParameterSet(std::string_view sourceMarkers, std::string_view translatedMarkers,
+                      const TLineCollator& collator)
+{
+    const auto source = ParameterItems(sourceMarkers);
+    const auto translated = ParameterItems(translatedMarkers);
+    auto coveredBy = [&](const std::vector<std::string>& items, const std::vector<std::string>& others) {
+        return std::all_of(items.begin(), items.end(), [&](const std::string& item) {
+            return std::any_of(others.begin(), others.end(),
+                               [&](const std::string& other) { return collator.Same(item, other); });
+        });
+    };
+    return coveredBy(translated, source) && coveredBy(source, translated);
+}
+
+bool ParametersMatch(std::string_view source, std::string_view translated, int mode,
+                     const TLineCollator& collator)
+{
+    constexpr std::string_view untranslated = "\"\"";
+    if (source == untranslated || translated == untranslated)
+        return true;
+    switch (mode) {
+    case pcmNumbered:
+        return SameParameterSet(ExtractParameters(source), ExtractParameters(translated), collator);
+    case pcmPrintf:
+        return ExtractParameters(source) == ExtractParameters(translated);
+    default:
+        return true;
+    }
+}

@@ -1,0 +1,140 @@
+// polyvet-check: the catalogue check for scripts and CI.
+//
+// Exit status, as diff's: 0 when the check found no problems, 1 when it
+// found problems, 2 on trouble (a catalogue that could not be loaded, a usage
+// error, any other error).
+
+#include "CheckRun.h"
+#include "ParameterCheck.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef POLYVET_VERSION
+#define POLYVET_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int exitClean = 0;
+constexpr int exitProblems = 1;
+constexpr int exitTrouble = 2;
+
+constexpr const char* usageText =
+    "Usage: polyvet-check [--mode MODE] ORIGINAL TRANSLATED\n"
+    "Try 'polyvet-check --help' for more information.\n";
+
+constexpr const char* helpText =
+    "Usage: polyvet-check [--mode MODE] ORIGINAL TRANSLATED\n"
+    "\n"
+    "Checks the translated gettext catalogue TRANSLATED against the untranslated\n"
+    "catalogue ORIGINAL (\"default.po\"): reports every message identifier missing\n"
+    "from the translation and every entry whose formatting parameters differ.\n"
+    "\n"
+    "Options:\n"
+    "  -m, --mode MODE  parameter check: 0 or none (no parameter checking),\n"
+    "                   1 or numbered (%1, %2 style: the same set of parameters;\n"
+    "                   the default), 2 or printf (%s, %d style: the same\n"
+    "                   parameters in the same order)\n"
+    "      --help       show this help and exit\n"
+    "      --version    show the version and exit\n"
+    "\n"
+    "Lines are compared without regard to letter case under the collation of the\n"
+    "locale named by LC_ALL, LC_COLLATE or LANG.\n"
+    "\n"
+    "Exit status: 0 if no problems were found, 1 if problems were found,\n"
+    "2 if a catalogue could not be loaded or another error occurred.\n";
+
+std::optional<int> parseMode(std::string_view text)
+{
+    if (text == "0" || text == "none")
+        return pcmNone;
+    if (text == "1" || text == "numbered")
+        return pcmNumbered;
+    if (text == "2" || text == "printf")
+        return pcmPrintf;
+    return std::nullopt;
+}
+
+int usageError(const std::string& message)
+{
+    std::cerr << "polyvet-check: " << message << '\n' << usageText;
+    return exitTrouble;
+}
+
+int run(int argc, char** argv)
+{
+    int mode = pcmNumbered;
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            files.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help") {
+            std::cout << helpText;
+            return exitClean;
+        } else if (arg == "--version") {
+            std::cout << "polyvet-check " POLYVET_VERSION "\n";
+            return exitClean;
+        } else if (arg == "--mode" || arg == "-m") {
+            if (i + 1 >= argc)
+                return usageError("option '" + std::string(arg) + "' needs a mode");
+            const auto parsed = parseMode(argv[++i]);
+            if (!parsed)
+                return usageError("unknown mode '" + std::string(argv[i]) + "'");
+            mode = *parsed;
+        } else if (arg.starts_with("--mode=") || (arg.starts_with("-m") && arg.size() > 2)) {
+            const auto value = arg.substr(arg.starts_with("--mode=") ? 7 : 2);
+            const auto parsed = parseMode(value);
+            if (!parsed)
+                return usageError("unknown mode '" + std::string(value) + "'");
+            mode = *parsed;
+        } else {
+            return usageError("unknown option '" + std::string(arg) + "'");
+        }
+    }
+    if (files.size() != 2)
+        return usageError(files.size() < 2 ? "two catalogue files are needed" : "too many arguments");
+
+    TStreamReport report(std::cout);
+    const TCheckResult result = CheckCatalogues(files[0], files[1], mode, report);
+    std::cout.flush();
+    if (!std::cout)
+        throw std::runtime_error("cannot write the report to standard output");
+    if (!result.Loaded)
+        return exitTrouble;
+    return result.IssueCount == 0 ? exitClean : exitProblems;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::ios::sync_with_stdio(false);
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cout.flush();
+        std::cerr << "polyvet-check: out of memory\n";
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << "polyvet-check: " << e.what() << '\n';
+    } catch (...) {
+        std::cout.flush();
+        std::cerr << "polyvet-check: unknown error\n";
+    }
+    return exitTrouble;
+}
