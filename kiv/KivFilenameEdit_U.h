@@ -1,0 +1,123 @@
+#pragma once
+
+#include "KivFrames.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QDragEnterEvent;
+class QDropEvent;
+class QEvent;
+class QFileDialog;
+class QFocusEvent;
+class QLineEdit;
+class QPushButton;
+class QResizeEvent;
+
+// Which dialog the browse button brings up.
+enum TKivFilenamEditType : std::uint8_t
+{
+    fetOpen = 0,
+    fetSave = 1
+};
+
+// A file-name field: an edit box with a square browse button beside it that
+// brings up an open-file or save-file dialog primed from the current text.
+// Every browse leaves the process's current directory as it found it. The
+// field keeps the height of its edit box; a wider field stretches the edit box
+// and moves the button with the right edge. Focus given to the field lands in
+// its edit box. Dropping one local file on the field names that file.
+class TKivFilenameEdit : public TKivFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TKivFilenameEdit(QWidget* parent = nullptr);
+    ~TKivFilenameEdit() override;
+
+    // The edit box's text exactly as typed, blanks included.
+    QString Filename() const;
+    void SetFilename(const QString& value);
+
+    TKivFilenamEditType FilenameEditType() const { return FFilenameEditType; }
+    void SetFilenameEditType(TKivFilenamEditType value) { FFilenameEditType = value; }
+
+    // A start folder for the dialog where the current text names none.
+    QString InitialDir() const { return FInitialDir; }
+    void SetInitialDir(const QString& value) { FInitialDir = value; }
+
+    // The file types: "description|patterns|description|patterns", patterns
+    // separated by ';' ("*.*" means every file).
+    QString Filter() const { return FFilter; }
+    void SetFilter(const QString& value) { FFilter = value; }
+
+    // Position, counted from 1, of the file type that the dialog preselects;
+    // 0 leaves the dialog's own choice.
+    std::int32_t FilterIndex() const { return FFilterIndex; }
+    void SetFilterIndex(std::int32_t value) { FFilterIndex = value; }
+
+    // The extension added to a name typed without one, such as ".po".
+    QString DefaultExt() const { return FDefaultExt; }
+    void SetDefaultExt(const QString& value) { FDefaultExt = value; }
+
+    // Whether the field as a whole is a stop in its window's Tab order; a new
+    // field is not. The edit box and the button are stops either way.
+    bool TabStop() const { return FTabStop; }
+    void SetTabStop(bool value);
+
+    // Enables or disables the field and, with colour cues, its edit box and
+    // button. QWidget::setEnabled has the same effect.
+    void SetEnabled(bool value);
+
+    // Raised, with the field as sender, whenever the edit box's text changes.
+    TNotifyEvent OnChange;
+
+    QLineEdit* edFilename() const { return FedFilename; }
+    QPushButton* pbBrowse() const { return FpbBrowse; }
+    // The dialogs, for a holder to adjust their other settings (title,
+    // options). They are Qt's own non-native dialogs unless a holder clears
+    // QFileDialog::DontUseNativeDialog.
+    QFileDialog* OpenDialog() const { return FOpenDialog1; }
+    QFileDialog* SaveDialog() const { return FSaveDialog1; }
+
+    // Runs the browse with the dialog of FilenameEditType. An exception passes
+    // on to the caller, after the current directory has been restored.
+    void Browse();
+
+    // Handlers of the field's own events.
+    void edFilenameChange(QObject* sender);
+    void pbBrowseClick(QObject* sender);
+    void FrameEnter(QObject* sender);
+
+protected:
+    // Runs the dialog modally; true when the user confirmed. Tests replace it.
+    virtual bool ExecuteDialog(QFileDialog& dialog);
+
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BrowseWith(QFileDialog& dialog);
+    void ApplyAnchors();
+
+    QLineEdit* FedFilename;
+    QPushButton* FpbBrowse;
+    QFileDialog* FOpenDialog1;
+    QFileDialog* FSaveDialog1;
+
+    TKivFilenamEditType FFilenameEditType = fetOpen;
+    QString FInitialDir;
+    QString FFilter;
+    std::int32_t FFilterIndex = 0;
+    QString FDefaultExt;
+    bool FTabStop = false;
+
+    // Distances kept by the anchors: the edit box's right edge and the
+    // button's left edge from the field's right edge.
+    int FEditRightGap = 0;
+    int FButtonRightGap = 0;
+};
