@@ -167,7 +167,6 @@ std::string_view TLineList::Get(TLineIndex index) const
 void TLineList::Put(TLineIndex index, std::string_view line)
 {
     CheckIndex(index);
-    FStorage.reserve(FStorage.size() + 1);
     FLines[static_cast<std::size_t>(index)] = Store(line);
 }
 
@@ -179,8 +178,6 @@ void TLineList::Delete(TLineIndex index)
 
 void TLineList::Append(std::string_view line)
 {
-    FLines.reserve(FLines.size() + 1);
-    FStorage.reserve(FStorage.size() + 1);
     FLines.push_back(Store(line));
 }
 

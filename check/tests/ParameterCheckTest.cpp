@@ -1,0 +1,131 @@
+#include "LineCollator.h"
+#include "ParameterCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+const TLineCollator& root()
+{
+    static const auto collator = TLineCollator::Create("C");
+    return *collator;
+}
+
+// An entry text as the check cuts it: the content between its two quotes.
+std::string quoted(const std::string& content)
+{
+    return "\"" + content + "\"";
+}
+
+} // namespace
+
+TEST(ExtractParameters, PairsEachPercentWithTheNextCharacter)
+{
+    const struct {
+        std::string Text;
+        std::string Markers;
+    } cases[] = {
+        {quoted("%1 of %2"), "%1%2"},
+        {quoted("%d%%"), "%d%%"},
+        {quoted("%%d"), "%%"},          // the second '%' starts nothing
+        {quoted("%10"), "%1"},
+        {quoted("%-5s"), "%-"},
+        {quoted("%0:s"), "%0"},
+        {quoted("50%"), "%\""},         // the closing quote follows
+        {"\"50%", "%\0"s},              // the text ends in '%'
+        {quoted("no parameters"), ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExtractParameters(c.Text), c.Markers) << c.Text;
+}
+
+TEST(ParameterItems, QuotedItemsRunUpToTheNextQuotePair)
+{
+    const struct {
+        std::string Text;
+        std::vector<std::string> Items;
+    } cases[] = {
+        {quoted("%d, %s and %1"), {"d", "s", "1"}},
+        {quoted("%% %, % %\x01"), {}},                       // '%', ',', blank and controls give none
+        {quoted("%-%\xc3\xa9"), {"-", "\xc3"}},              // any other byte is an item of its own
+        {"\"a%\"b%d\"", {","}},                               // unclosed: ",d" without its last character
+        {"\"%\"x%d%\"\"", {",d,"}},                           // closed by the last quote pair
+        {"\"%\"%\"\"", {","}},                                // two quote pairs in a row
+        {"\"%\"%%%\"%s\"", {",,,", "s"}},                     // a '%' pair is written ",,"; the walk goes on
+        {"\"%\"", {}},                                        // nothing after the opening pair
+        {"\"%\"%", {}},                                       // a NUL pair is written as ',' alone
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParameterItems(ExtractParameters(c.Text)), c.Items) << c.Text;
+}
+
+// Both texts are given between their quotes unless Raw is set.
+struct TMatchCase {
+    std::string Source;
+    std::string Translated;
+    bool Numbered; // mode 1 agrees
+    bool Printf;   // mode 2 agrees
+};
+
+TEST(ParametersMatch, AgreesAsTheModesDemand)
+{
+    const std::vector<TMatchCase> cases = {
+        {quoted("%1 of %2"), quoted("%2 de %1"), true, false},
+        {quoted("%d, %s"), quoted("%s, %d"), true, false},
+        {quoted("%d files"), quoted("%d fichiers"), true, true},
+        {quoted("%s"), quoted("%S"), true, false},
+        {quoted("%1 and %1"), quoted("%1"), true, false},
+        {quoted("%1"), quoted("%1 %2"), false, false},
+        {quoted("%10"), quoted("%1"), true, true},
+        {quoted("%-5s"), quoted("%5s"), false, false},
+        {quoted("%d%%"), quoted("%d %%"), true, true},
+        {quoted("%%d"), quoted("%d"), false, false},
+        {quoted("%,%d"), quoted("%d"), true, false},
+        {quoted("100% sure: %s"), quoted("%s, 100% sicher"), true, false},
+        {quoted("%d%%"), quoted("%d %"), true, false},
+        {quoted("50%"), quoted("50 %"), true, true},
+        {quoted("50%"), quoted("50 Prozent"), true, false},
+        {quoted("50%"), "\"50%", true, false}, // the translation lacks its closing quote
+        {"\"a%", "\"b%", true, true},          // both end in '%'
+        // An untranslated side agrees with everything; two quotes and a blank do not count.
+        {quoted("%d items"), quoted(""), true, true},
+        {quoted(""), quoted("%d Einträge"), true, true},
+        {quoted("%d items"), quoted("") + " ", false, false},
+        // An empty translated text (a short translation line).
+        {quoted("%d items"), "", false, false},
+        {quoted("items"), "", true, true},
+        // Quoted items, from texts holding quotes inside.
+        {"\"a%\"b%d\"", "\"a%\"c%e\"", true, false},
+        {"\"a%\"b%d\"", "\"a%\"b\"", false, false},
+        {"\"%\"x%d%\"\"", "\"%\"y%D%\"\"", true, false},
+        {"\"%\"x%d%\"\"", "\"%\"y%e%\"\"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParametersMatch(c.Source, c.Translated, pcmNumbered, root()), c.Numbered)
+            << "mode 1: " << c.Source << " / " << c.Translated;
+        EXPECT_EQ(ParametersMatch(c.Source, c.Translated, pcmPrintf, root()), c.Printf)
+            << "mode 2: " << c.Source << " / " << c.Translated;
+    }
+}
+
+TEST(ParametersMatch, ModeZeroAndUnknownModesAgreeAlways)
+{
+    for (int mode : {0, 3, -1, 1000})
+        EXPECT_TRUE(ParametersMatch(quoted("%1"), quoted("%2"), mode, root())) << mode;
+}
+
+TEST(SameParameterSet, ItemsCompareUnderTheCollation)
+{
+    const auto turkish = TLineCollator::Create("tr");
+    EXPECT_TRUE(SameParameterSet("%i", "%I", root()));
+    EXPECT_FALSE(SameParameterSet("%i", "%I", *turkish));
+    EXPECT_TRUE(SameParameterSet("", "", root()));
+    EXPECT_TRUE(SameParameterSet("%%%,", "", root()));
+    EXPECT_FALSE(SameParameterSet("%s", "%d", root()));
+}
