@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 
 class QDragEnterEvent;
 class QDropEvent;
@@ -103,6 +104,9 @@ protected:
 private:
     void BrowseWith(QFileDialog& dialog);
     void ApplyAnchors();
+    // The local file that a drag carries, or an empty text when it carries
+    // anything else.
+    static QString DroppedFile(const QDropEvent& event);
 
     QLineEdit* FedFilename;
     QPushButton* FpbBrowse;
@@ -120,4 +124,10 @@ private:
     // button's left edge from the field's right edge.
     int FEditRightGap = 0;
     int FButtonRightGap = 0;
+    bool FAnchored = false;
+
+    // While SetFilename runs, an OnChange handler's exception is kept here
+    // and rethrown to SetFilename's caller rather than crossing Qt's signal
+    // machinery.
+    std::exception_ptr* FChangeError = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -38,6 +39,12 @@ TKivDialogStart KivDialogStartFor(const QString& filename);
 // is also made to accept only an existing file in an existing folder. A save
 // dialog keeps its mode and accepts any name.
 void SetupFileDialog(QFileDialog& dialog, const QString& filename);
+
+// Turns a file-type list of the form "description|patterns|description|
+// patterns" (patterns separated by ';') into a file dialog's name filters,
+// "description (patterns)", with "*.*" standing for every file. A description
+// without patterns is dropped.
+QStringList KivNameFilters(const QString& filter);
 
 // Enables or disables a control with a colour cue. A top-level window keeps its
 // own state. An edit box or text edit gets the system window colour (enabled)

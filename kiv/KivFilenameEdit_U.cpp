@@ -1,0 +1,259 @@
+#include "KivFilenameEdit_U.h"
+
+#include "KivErrors.h"
+#include "KivGeneral.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QUrl>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Puts the process's current directory back when a browse ends, however it
+// ends.
+class TWorkingDirKeeper
+{
+public:
+    TWorkingDirKeeper() : FSaved(GetCurrentWorkingDir()) {}
+    ~TWorkingDirKeeper()
+    {
+        try {
+            SetCurrentWorkingDir(FSaved);
+        } catch (...) {
+            // Not being able to go back is no reason to fail the browse.
+        }
+    }
+    TWorkingDirKeeper(const TWorkingDirKeeper&) = delete;
+    TWorkingDirKeeper& operator=(const TWorkingDirKeeper&) = delete;
+
+private:
+    QString FSaved;
+};
+
+QFileDialog* makeDialog(QWidget* owner, QFileDialog::AcceptMode mode, const char* name)
+{
+    auto* dialog = new QFileDialog(owner);
+    dialog->setObjectName(QLatin1String(name));
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // Qt's own dialog, the same on every platform; a holder may clear this to
+    // get the desktop's. The descriptions in Filter already name their
+    // patterns, so the dialog shows the descriptions alone.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    return dialog;
+}
+
+} // namespace
+
+TKivFilenameEdit::TKivFilenameEdit(QWidget* parent) : TKivFrame(parent)
+{
+    // The components at their design sizes.
+    resize(307, 122);
+    FedFilename = new QLineEdit(QStringLiteral("edFilename"), this);
+    FedFilename->setObjectName(QStringLiteral("edFilename"));
+    FedFilename->setGeometry(8, 8, 121, 21);
+    FpbBrowse = new QPushButton(QStringLiteral("..."), this);
+    FpbBrowse->setObjectName(QStringLiteral("pbBrowse"));
+    FpbBrowse->setGeometry(136, 8, 75, 25);
+    FOpenDialog1 = makeDialog(this, QFileDialog::AcceptOpen, "OpenDialog1");
+    FSaveDialog1 = makeDialog(this, QFileDialog::AcceptSave, "SaveDialog1");
+
+    connect(FedFilename, &QLineEdit::textChanged, this, [this] {
+        if (FChangeError) {
+            try {
+                edFilenameChange(FedFilename);
+            } catch (...) {
+                *FChangeError = std::current_exception();
+            }
+        } else {
+            KivGuard([this] { edFilenameChange(FedFilename); });
+        }
+    });
+    connect(FpbBrowse, &QPushButton::clicked, this, [this] { KivGuard([this] { pbBrowseClick(FpbBrowse); }); });
+
+    // The layout steps.
+    FedFilename->setText(QString());
+    resize(width(), FedFilename->height());
+    FpbBrowse->resize(FpbBrowse->width(), FedFilename->height());
+    FpbBrowse->resize(FpbBrowse->height(), FpbBrowse->height());
+    FedFilename->setGeometry(0, 0, width() - (FpbBrowse->width() + 5), FedFilename->height());
+    FpbBrowse->move(FedFilename->width() + 5, 0);
+    ApplyAnchors();
+    setMinimumHeight(FedFilename->height());
+    setMaximumHeight(FedFilename->height());
+
+    // Focus: the field hands it to its edit box; Tab goes on to the button.
+    setFocusProxy(FedFilename);
+    setTabOrder(FedFilename, FpbBrowse);
+    SetTabStop(false);
+
+    // Files dropped anywhere on the field, the edit box included, are the
+    // field's to take.
+    FedFilename->setAcceptDrops(false);
+    setAcceptDrops(true);
+}
+
+TKivFilenameEdit::~TKivFilenameEdit() = default;
+
+QString TKivFilenameEdit::Filename() const
+{
+    return FedFilename->text();
+}
+
+void TKivFilenameEdit::SetFilename(const QString& value)
+{
+    std::exception_ptr error;
+    FChangeError = &error;
+    FedFilename->setText(value);
+    FChangeError = nullptr;
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TKivFilenameEdit::SetTabStop(bool value)
+{
+    FTabStop = value;
+    // Never NoFocus: a label whose buddy is the field must still be able to
+    // give it the focus.
+    setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TKivFilenameEdit::SetEnabled(bool value)
+{
+    setEnabled(value);
+}
+
+void TKivFilenameEdit::Browse()
+{
+    BrowseWith(FFilenameEditType == fetSave ? *FSaveDialog1 : *FOpenDialog1);
+}
+
+void TKivFilenameEdit::BrowseWith(QFileDialog& dialog)
+{
+    const TWorkingDirKeeper keeper;
+
+    const QStringList filters = KivNameFilters(FFilter);
+    dialog.setNameFilters(filters);
+    if (FFilterIndex >= 1 && FFilterIndex <= filters.size())
+        dialog.selectNameFilter(filters.at(FFilterIndex - 1));
+    dialog.setDefaultSuffix(FDefaultExt.startsWith(u'.') ? FDefaultExt.mid(1) : FDefaultExt);
+
+    // Where the text names no folder, the dialog starts in InitialDir or,
+    // without one, in the current directory, against which a bare name is
+    // taken.
+    const QString startDir = FInitialDir.isEmpty() ? GetCurrentWorkingDir() : FInitialDir;
+    dialog.setDirectory(QDir::current().absoluteFilePath(startDir));
+    SetupFileDialog(dialog, Filename());
+
+    if (!ExecuteDialog(dialog))
+        return;
+    const QStringList chosen = dialog.selectedFiles();
+    if (!chosen.isEmpty())
+        SetFilename(QDir::toNativeSeparators(chosen.first()));
+}
+
+bool TKivFilenameEdit::ExecuteDialog(QFileDialog& dialog)
+{
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TKivFilenameEdit::edFilenameChange(QObject* /*sender*/)
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+void TKivFilenameEdit::pbBrowseClick(QObject* /*sender*/)
+{
+    Browse();
+}
+
+void TKivFilenameEdit::FrameEnter(QObject* /*sender*/)
+{
+    if (!FpbBrowse->hasFocus())
+        FedFilename->setFocus(Qt::OtherFocusReason);
+}
+
+void TKivFilenameEdit::ApplyAnchors()
+{
+    // The edit box keeps its left, top and right distances, the button its top
+    // and right ones.
+    FEditRightGap = width() - (FedFilename->x() + FedFilename->width());
+    FButtonRightGap = width() - FpbBrowse->x();
+    FAnchored = true;
+}
+
+void TKivFilenameEdit::resizeEvent(QResizeEvent* event)
+{
+    TKivFrame::resizeEvent(event);
+    if (!FAnchored)
+        return;
+    KivGuard([this] {
+        const int editWidth = std::max(0, width() - FEditRightGap - FedFilename->x());
+        FedFilename->resize(editWidth, FedFilename->height());
+        FpbBrowse->move(width() - FButtonRightGap, FpbBrowse->y());
+    });
+}
+
+void TKivFilenameEdit::changeEvent(QEvent* event)
+{
+    TKivFrame::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange)
+        return;
+    KivGuard([this] {
+        const bool enable = isEnabled();
+        EnableControlCascade(FedFilename, enable, true);
+        EnableControlCascade(FpbBrowse, enable, true);
+    });
+}
+
+void TKivFilenameEdit::focusInEvent(QFocusEvent* event)
+{
+    TKivFrame::focusInEvent(event);
+    KivGuard([this] { FrameEnter(this); });
+}
+
+QString TKivFilenameEdit::DroppedFile(const QDropEvent& event)
+{
+    const QMimeData* data = event.mimeData();
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return {};
+    const QString path = urls.first().toLocalFile();
+    if (path.isEmpty() || FolderExists(path))
+        return {};
+    return QDir::toNativeSeparators(path);
+}
+
+void TKivFilenameEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedFile(*event).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void TKivFilenameEdit::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedFile(*event);
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    KivGuard([this, &path] { SetFilename(path); });
+}

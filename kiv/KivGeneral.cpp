@@ -1,0 +1,191 @@
+#include "KivGeneral.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <climits>
+#include <cmath>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// (difference * percent / 100), truncated toward zero and kept in int's range.
+int scaledEdge(int difference, int percent)
+{
+    const double edge = std::trunc(static_cast<double>(difference) * (static_cast<double>(percent) / 100.0));
+    if (edge >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (edge <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(edge);
+}
+
+bool isPathSeparator(QChar c)
+{
+#ifdef _WIN32
+    return c == u'\\' || c == u'/' || c == u':';
+#else
+    return c == u'/';
+#endif
+}
+
+QString trimmedControls(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= 32)
+        --last;
+    return text.mid(first, last - first);
+}
+
+bool isTextEdit(const QWidget* control)
+{
+    return qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control);
+}
+
+void setBackground(QWidget* control, QPalette::ColorRole systemRole)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, QApplication::palette().color(systemRole));
+    control->setPalette(palette);
+}
+
+} // namespace
+
+void CenterControlInParent(QWidget* control, std::uint8_t direction, int percent)
+{
+    if (direction == 0 || !control)
+        return;
+    const QWidget* parent = control->parentWidget();
+    if (!parent)
+        return;
+    int left = control->x();
+    int top = control->y();
+    if (direction == 2 || direction == 3)
+        left = scaledEdge(parent->width() - control->width(), percent);
+    if (direction == 1 || direction == 3)
+        top = scaledEdge(parent->height() - control->height(), percent);
+    control->move(left, top);
+}
+
+TKivDialogStart KivDialogStartFor(const QString& filename)
+{
+    const QString trimmed = trimmedControls(filename);
+    if (FolderExists(trimmed))
+        return {QString(), trimmed};
+    qsizetype split = trimmed.size();
+    while (split > 0 && !isPathSeparator(trimmed.at(split - 1)))
+        --split;
+    return {trimmed.mid(split), trimmed.left(split)};
+}
+
+void SetupFileDialog(QFileDialog& dialog, const QString& filename)
+{
+    const TKivDialogStart start = KivDialogStartFor(filename);
+    if (!start.Folder.isEmpty())
+        dialog.setDirectory(QDir::current().absoluteFilePath(start.Folder));
+    // selectFile ignores an empty name, which would leave the previous
+    // browse's choice in the dialog: clear it through the name box.
+    if (start.FileName.isEmpty()) {
+        if (auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            nameBox->clear();
+    } else {
+        dialog.selectFile(start.FileName);
+    }
+    if (dialog.acceptMode() == QFileDialog::AcceptOpen)
+        dialog.setFileMode(QFileDialog::ExistingFile);
+}
+
+QStringList KivNameFilters(const QString& filter)
+{
+    QStringList result;
+    if (filter.isEmpty())
+        return result;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        const QStringList given = parts.at(i + 1).split(u';', Qt::SkipEmptyParts);
+        for (const QString& raw : given) {
+            const QString pattern = raw.trimmed();
+            if (pattern.isEmpty())
+                continue;
+            patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
+        }
+        if (patterns.isEmpty())
+            continue;
+        result << parts.at(i).trimmed() + QLatin1String(" (") + patterns.join(u' ') + u')';
+    }
+    return result;
+}
+
+void EnableControlCascade(QWidget* control, bool enable, bool includeLabels)
+{
+    if (!control)
+        return;
+    if (!control->isWindow())
+        control->setEnabled(enable);
+    if (qobject_cast<QLineEdit*>(control) || isTextEdit(control)) {
+        setBackground(control, enable ? QPalette::Base : QPalette::Button);
+    } else {
+        // Child windows (dialogs a control owns) are no controls of it.
+        const auto children = control->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget* child : children) {
+            if (!child->isWindow())
+                EnableControlCascade(child, enable, true);
+        }
+    }
+    if (isTextEdit(control)) {
+        control->setEnabled(true);
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+            plain->setReadOnly(!enable);
+        else if (auto* rich = qobject_cast<QTextEdit*>(control))
+            rich->setReadOnly(!enable);
+    }
+    if (includeLabels) {
+        if (QWidget* parent = control->parentWidget()) {
+            const auto labels = parent->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+            for (QLabel* label : labels) {
+                if (label->buddy() == control)
+                    EnableControlCascade(label, enable, true);
+            }
+        }
+    }
+}
+
+QString GetCurrentWorkingDir()
+{
+    return QDir::toNativeSeparators(QDir::currentPath());
+}
+
+void SetCurrentWorkingDir(const QString& folder)
+{
+    // A folder that has gone away leaves the current directory where it is.
+    static_cast<void>(QDir::setCurrent(folder));
+}
+
+bool FolderExists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+#ifdef _WIN32
+    const QFileInfo info(path);
+    return info.exists() && info.isDir();
+#else
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+#endif
+}
