@@ -1,5 +1,9 @@
 #include "KivErrors.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
 #include <cstdio>
 #include <new>
 #include <utility>
@@ -17,6 +21,33 @@ TKivErrorHandler& installedHandler()
 void KivSetErrorHandler(TKivErrorHandler handler)
 {
     installedHandler() = std::move(handler);
+}
+
+void KivUseErrorBox()
+{
+    KivSetErrorHandler(KivShowErrorBox);
+}
+
+std::string KivErrorBoxText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
+        text += '.';
+    return text;
+}
+
+void KivShowErrorBox(const std::string& message)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // No widgets to show a box with: say it where it can still be read.
+        std::fprintf(stderr, "%s\n", KivErrorBoxText(message).c_str());
+        return;
+    }
+    const QString text = QString::fromStdString(KivErrorBoxText(message));
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
 }
 
 std::string KivExceptionMessage(std::exception_ptr error)

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // The application's one default error handler. Every event handler runs its
 // body through KivGuard, so that no exception crosses a Qt frame: what
@@ -11,9 +12,24 @@
 using TKivErrorHandler = std::function<void(const std::string& message)>;
 
 // Installs the handler that shows an escaped error (the application installs
-// its error box). Passing an empty handler restores the default, which writes
-// the message to standard error.
+// its error box, KivUseErrorBox). Passing an empty handler restores the
+// fallback, which writes the message to standard error.
 void KivSetErrorHandler(TKivErrorHandler handler);
+
+// Makes the error box the installed handler. The application does this once
+// at start-up; from then on every escaped error is shown in the box.
+void KivUseErrorBox();
+
+// The text that the error box shows for a message: the message itself, with a
+// full stop appended when it is not empty and its last byte sorts after '.'
+// (so "Disk full" gets one, "Out of range (5)" and "Done." do not).
+std::string KivErrorBoxText(std::string_view message);
+
+// Shows a message (UTF-8) in the application's modal error box: the text of
+// KivErrorBoxText, the application's display name as caption, the critical
+// icon and one OK button. Returns when the user has closed the box. Needs a
+// QApplication.
+void KivShowErrorBox(const std::string& message);
 
 // The message of an exception: what() for std::exception, a fixed text for
 // anything else.
