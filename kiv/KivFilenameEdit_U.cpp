@@ -94,8 +94,9 @@ TKivFilenameEdit::TKivFilenameEdit(QWidget* parent) : TKivFrame(parent)
     setMinimumHeight(FedFilename->height());
     setMaximumHeight(FedFilename->height());
 
-    // Focus: the field hands it to its edit box; Tab goes on to the button.
-    setFocusProxy(FedFilename);
+    // Focus: the field hands it on to its edit box (FrameEnter); Tab goes on
+    // to the button. No focus proxy: with one, Qt's Tab chain skips the edit
+    // box and goes straight to the button.
     setTabOrder(FedFilename, FpbBrowse);
     SetTabStop(false);
 
@@ -222,7 +223,15 @@ void TKivFilenameEdit::changeEvent(QEvent* event)
 void TKivFilenameEdit::focusInEvent(QFocusEvent* event)
 {
     TKivFrame::focusInEvent(event);
-    KivGuard([this] { FrameEnter(this); });
+    KivGuard([this, event] {
+        // The field itself comes before its edit box in the Tab chain, so
+        // Shift+Tab reaches it only from the edit box: pass on, or the edit
+        // box would take the focus straight back.
+        if (event->reason() == Qt::BacktabFocusReason)
+            focusNextPrevChild(false);
+        else
+            FrameEnter(this);
+    });
 }
 
 QString TKivFilenameEdit::DroppedFile(const QDropEvent& event)
