@@ -12,7 +12,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
-#include <climits>
+#include <algorithm>
 #include <cmath>
 
 #ifndef _WIN32
@@ -21,15 +21,14 @@
 
 namespace {
 
-// (difference * percent / 100), truncated toward zero and kept in int's range.
+// (difference * percent / 100), truncated toward zero. A wild percentage is
+// held to the coordinates a widget can take (QRect's right edge must not
+// overflow).
 int scaledEdge(int difference, int percent)
 {
     const double edge = std::trunc(static_cast<double>(difference) * (static_cast<double>(percent) / 100.0));
-    if (edge >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (edge <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(edge);
+    constexpr double limit = QWIDGETSIZE_MAX;
+    return static_cast<int>(std::clamp(edge, -limit, limit));
 }
 
 bool isPathSeparator(QChar c)

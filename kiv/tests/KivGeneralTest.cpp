@@ -99,7 +99,7 @@ void TKivGeneralTest::centerControlInParent_data()
     QTest::newRow("percent 100") << 3 << 100 << QSize(600, 400) << QPoint(531, 375);
     QTest::newRow("percent 33 truncates") << 2 << 33 << QSize(600, 400) << QPoint(175, 9);
     QTest::newRow("negative percent") << 2 << -50 << QSize(600, 400) << QPoint(-265, 9);
-    QTest::newRow("huge percent stays in range") << 2 << 2000000000 << QSize(600, 400) << QPoint(INT_MAX, 9);
+    QTest::newRow("huge percent stays in a widget's range") << 2 << 2000000000 << QSize(600, 400) << QPoint(QWIDGETSIZE_MAX, 9);
 }
 
 void TKivGeneralTest::centerControlInParent()
