@@ -1,0 +1,410 @@
+// Hostile and broken catalogues. Whatever a path names or a file holds, the
+// check run and polyvet-check end with the report or with "Unable to load",
+// and nothing hangs or crashes. One table of inputs serves both; each input
+// is tried as the original (against a good translation) and as the
+// translation (against a good original).
+
+#include "CheckRun.h"
+#include "ParameterCheck.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using TLines = std::vector<std::string>;
+
+const std::string goodCatalogue = "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\nmsgid \"Close\"\nmsgstr \"Schlie\xc3\x9f"
+                                  "en\"\n";
+const std::string closeMissing = "No translation found for: msgid \"Close\"";
+
+// One hostile input: a path, and either the load fails, or the walk writes
+// these problem lines when the input is the original / the translation.
+struct THostile {
+    std::string Name;
+    std::string Path;
+    bool Unable = false;
+    TLines AsOriginal;
+    TLines AsTranslation;
+};
+
+TLines walked(const TLines& problems)
+{
+    TLines lines = {"Loading original...", "Loading translation...", "Checking translation...", ""};
+    lines.insert(lines.end(), problems.begin(), problems.end());
+    lines.insert(lines.end(), {"", "Finished."});
+    lines.push_back(problems.empty() ? "Check found no problems"
+                                     : "Found " + std::to_string(problems.size()) + " issue(s)");
+    return lines;
+}
+
+TLines unable(const std::string* original, const std::string* translated)
+{
+    TLines lines = {"Loading original..."};
+    if (original)
+        lines.push_back("Unable to load: " + *original);
+    lines.push_back("Loading translation...");
+    if (translated)
+        lines.push_back("Unable to load: " + *translated);
+    return lines;
+}
+
+// Some lines here are hundreds of megabytes: on a mismatch, say where and
+// show the start of the two lines only.
+::testing::AssertionResult sameLines(const TLines& actual, const TLines& expected)
+{
+    auto shown = [](const std::string& line) {
+        return ::testing::PrintToString(line.size() > 120 ? line.substr(0, 120) + "..." : line) + " ("
+            + std::to_string(line.size()) + " bytes)";
+    };
+    for (std::size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
+        if (i >= actual.size())
+            return ::testing::AssertionFailure() << "line " << i << " missing, expected " << shown(expected[i]);
+        if (i >= expected.size())
+            return ::testing::AssertionFailure() << "extra line " << i << ": " << shown(actual[i]);
+        if (actual[i] != expected[i])
+            return ::testing::AssertionFailure()
+                << "line " << i << ": " << shown(actual[i]) << ", expected " << shown(expected[i]);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TLines splitOutput(const std::string& out)
+{
+    TLines lines;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        const auto end = out.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(out.substr(start) + "<no line feed at the end>");
+            break;
+        }
+        lines.push_back(out.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+struct TCliRun {
+    int Status = -1; // exit status; -1 when killed or not started
+    bool Hung = false;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs polyvet-check with stdin from /dev/null, reading its output as it
+// comes. A run that has not ended after several minutes is killed: a hang
+// fails the case instead of the whole suite.
+TCliRun runCli(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{POLYVET_CHECK_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (auto& arg : argv)
+        pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+
+    int out[2];
+    int err[2];
+    TCliRun run;
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        return run;
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.Out, &run.Err};
+    int open = 2;
+    std::vector<char> buffer(1 << 20);
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline
+                                                                                - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            run.Hung = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 1000))) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t n = ::read(fds[i].fd, buffer.data(), buffer.size());
+            if (n > 0) {
+                sinks[i]->append(buffer.data(), static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (auto& fd : fds)
+        if (fd.fd >= 0)
+            ::close(fd.fd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!run.Hung && WIFEXITED(status))
+        run.Status = WEXITSTATUS(status);
+    return run;
+}
+
+std::string randomBinary(std::size_t size)
+{
+    std::mt19937 random(20240611);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xFF);
+    bytes[0] = 'x'; // line 0 begins with no double quote, so the join cannot fail
+    return bytes;
+}
+
+std::string utf16WithMark(const std::string& ascii)
+{
+    std::string bytes = "\xff\xfe";
+    for (char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// Makes the inputs once for the suite: some are hundreds of megabytes.
+class HostileInput : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        FDir = new TTempDir;
+        const auto& dir = FDir->Path();
+        auto path = [&](const std::string& name) { return (dir / name).string(); };
+        FGood = FDir->Write("good.po", goodCatalogue);
+
+        const std::string fifo = path("fifo.po");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::filesystem::create_symlink(fifo, dir / "link-to-fifo.po");
+        const std::string socketPath = path("socket.po");
+        FSocket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+        socketPath.copy(address.sun_path, socketPath.size());
+        ASSERT_EQ(::bind(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(FSocket, 1), 0);
+        std::filesystem::create_directory(dir / "folder.po");
+        std::filesystem::create_symlink(dir / "loop-b.po", dir / "loop-a.po");
+        std::filesystem::create_symlink(dir / "loop-a.po", dir / "loop-b.po");
+
+        const std::string oneLine = [] {
+            std::string text = goodCatalogue;
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            return text;
+        }();
+        const std::string hugeLine = "msgid \"" + std::string(200u << 20, 'a') + "\"";
+        std::string continuations = "msgid \"\"\n";
+        for (int i = 0; i < 1'000'000; ++i)
+            continuations += "\"\"\n";
+        continuations += "\"Close\"\nmsgstr \"Schlie\xc3\x9f"
+                         "en\"\n";
+
+        FCases = new std::vector<THostile>{
+            {"empty file name", "", true, {}, {}},
+            {"missing file", path("missing.po"), true, {}, {}},
+            {"folder", path("folder.po"), true, {}, {}},
+            {"regular file written as a folder", FGood + "/", true, {}, {}},
+            {"missing, named with %s, %n and blanks", path(" gone 100%s %n %d .po"), true, {}, {}},
+            {"missing, named with bytes that are no UTF-8", path("\xff\xfe%s.po"), true, {}, {}},
+            {"name longer than a path may be", path(std::string(5000, 'n')), true, {}, {}},
+            {"symbolic link loop", path("loop-a.po"), true, {}, {}},
+            {"FIFO without a writer", fifo, true, {}, {}},
+            {"symbolic link to a FIFO", path("link-to-fifo.po"), true, {}, {}},
+            {"socket", socketPath, true, {}, {}},
+            {"endless device", "/dev/zero", true, {}, {}},
+            {"present, named with %s, %n and blanks", FDir->Write(" 100%s %n %d .po", goodCatalogue), false, {}, {}},
+            // Its first zero byte ends the text: line 0 is the mark and "m".
+            {"UTF-16 with a byte-order mark", FDir->Write("utf16.po", utf16WithMark(goodCatalogue)), false, {},
+             {closeMissing}},
+            {"random binary", FDir->Write("binary.po", randomBinary(1 << 20)), false, {}, {closeMissing}},
+            {"no line ends at all", FDir->Write("one-line.po", oneLine), false, {"No translation found for: " + oneLine},
+             {closeMissing}},
+            {"a line of 200 MB", FDir->Write("huge-line.po", hugeLine), false, {"No translation found for: " + hugeLine},
+             {closeMissing}},
+            // Each join takes the quote off the line above and puts one back.
+            {"a million continuation lines", FDir->Write("continuations.po", continuations), false, {}, {}},
+        };
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete FCases;
+        ::close(FSocket);
+        delete FDir;
+    }
+
+    static inline TTempDir* FDir = nullptr;
+    static inline std::vector<THostile>* FCases = nullptr;
+    static inline std::string FGood;
+    static inline int FSocket = -1;
+
+    struct TSides {
+        std::string Label;
+        std::string Original;
+        std::string Translated;
+        TLines Report;
+        int Issues;
+        int Status; // of polyvet-check
+    };
+
+    // The runs of a case: as the original, as the translation and, for a
+    // path that cannot be loaded, on both sides.
+    static std::vector<TSides> Sides(const THostile& c)
+    {
+        const auto original = c.Name + " as the original";
+        const auto translation = c.Name + " as the translation";
+        if (c.Unable)
+            return {{original, c.Path, FGood, unable(&c.Path, nullptr), 0, 2},
+                    {translation, FGood, c.Path, unable(nullptr, &c.Path), 0, 2},
+                    {c.Name + " on both sides", c.Path, c.Path, unable(&c.Path, &c.Path), 0, 2}};
+        const auto issues = [](const TLines& problems) { return static_cast<int>(problems.size()); };
+        return {{original, c.Path, FGood, walked(c.AsOriginal), issues(c.AsOriginal), c.AsOriginal.empty() ? 0 : 1},
+                {translation, FGood, c.Path, walked(c.AsTranslation), issues(c.AsTranslation),
+                 c.AsTranslation.empty() ? 0 : 1}};
+    }
+};
+
+} // namespace
+
+TEST_F(HostileInput, TheRunEndsWithItsReportOrUnableToLoad)
+{
+    for (const auto& c : *FCases) {
+        for (const auto& side : Sides(c)) {
+            SCOPED_TRACE(side.Label);
+            TLinesReport report;
+            TCheckResult result;
+            ASSERT_NO_THROW(result = CheckCatalogues(side.Original, side.Translated, pcmNumbered, report));
+            EXPECT_TRUE(sameLines(report.Lines, side.Report));
+            EXPECT_EQ(result.Loaded, !c.Unable);
+            EXPECT_EQ(result.IssueCount, side.Issues);
+        }
+    }
+}
+
+TEST_F(HostileInput, PolyvetCheckPrintsTheSameReportAndExitsAccordingly)
+{
+    for (const auto& c : *FCases) {
+        for (const auto& side : Sides(c)) {
+            SCOPED_TRACE(side.Label);
+            const TCliRun run = runCli({side.Original, side.Translated});
+            ASSERT_FALSE(run.Hung);
+            EXPECT_TRUE(sameLines(splitOutput(run.Out), side.Report));
+            EXPECT_EQ(run.Status, side.Status);
+            EXPECT_EQ(run.Err, "");
+        }
+    }
+}
+
+// A file that holds fewer bytes than its size says, as a file truncated
+// between the size being taken and the read: lines come only from the bytes
+// that were read. Attributes in /sys are such files on every kernel (size
+// 4096, a few bytes of text).
+TEST(ShrinkingFile, ShortReadGivesOnlyTheLinesRead)
+{
+    std::string path;
+    std::string content;
+    for (const char* candidate : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/devices/system/cpu/online",
+                                  "/sys/devices/system/cpu/possible", "/sys/power/state"}) {
+        struct stat info {};
+        if (::stat(candidate, &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        std::ifstream in(candidate, std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), {});
+        if (in.bad() || content.empty() || static_cast<std::size_t>(info.st_size) <= content.size())
+            continue;
+        path = candidate;
+        break;
+    }
+    if (path.empty())
+        GTEST_SKIP() << "no file in /sys holds fewer bytes than its size";
+
+    std::vector<std::string_view> expected;
+    SplitCatalogueText(content, expected);
+    TLineList list;
+    list.LoadFromFile(path);
+    ASSERT_EQ(list.Count(), static_cast<TLineIndex>(expected.size())) << path;
+    for (TLineIndex i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(list.Get(i), expected[static_cast<std::size_t>(i)]) << path;
+}
+
+// The same, with a file that another thread cuts short while it is loaded.
+// Where the cut falls depends on timing; whatever it is, the lines are those
+// of a prefix of the file, at least as long as what the cut kept, and none
+// holds bytes that were never in the file.
+TEST(ShrinkingFile, ACutWhileLoadingLeavesAPrefixOfTheLines)
+{
+    TTempDir dir;
+    std::string content;
+    for (int i = 0; content.size() < (64u << 20); ++i)
+        content += "msgid \"entry " + std::to_string(i) + "\"\n";
+    const std::size_t kept = content.find('\n', 1u << 20) + 1;
+
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const std::string path = dir.Write("shrinking.po", content);
+        std::atomic<bool> go{false};
+        std::thread cutter([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept)), 0);
+        });
+        TLineList list;
+        go = true;
+        list.LoadFromFile(path);
+        cutter.join();
+
+        std::string read;
+        for (TLineIndex i = 0; i < list.Count(); ++i) {
+            read.append(list.Get(i));
+            read += '\n';
+        }
+        ASSERT_GE(read.size(), kept) << "attempt " << attempt;
+        if (read.size() > content.size() || content.compare(0, read.size() - 1, read, 0, read.size() - 1) != 0)
+            FAIL() << "attempt " << attempt << ": the lines are not a prefix of the file";
+    }
+}
