@@ -158,6 +158,9 @@ void TKivFilenameEdit::BrowseWith(QFileDialog& dialog)
     dialog.setDirectory(QDir::current().absoluteFilePath(startDir));
     SetupFileDialog(dialog, Filename());
 
+    // A dialog is a child window of the field and so is disabled with it; a
+    // disabled modal dialog could never be closed.
+    dialog.setEnabled(true);
     if (!ExecuteDialog(dialog))
         return;
     const QStringList chosen = dialog.selectedFiles();

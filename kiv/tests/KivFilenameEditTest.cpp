@@ -613,7 +613,7 @@ void TKivFilenameEditTest::enablingCascades()
 
     QWidget form;
     auto* label = new QLabel(QStringLiteral("&Original"), &form);
-    auto* field = new TKivFilenameEdit(&form);
+    auto* field = new TScriptedField(&form);
     label->setBuddy(field);
     QPalette yellow = field->edFilename()->palette();
     yellow.setColor(QPalette::Base, Qt::yellow);
@@ -637,6 +637,17 @@ void TKivFilenameEditTest::enablingCascades()
         QCOMPARE(field->edFilename()->palette().color(QPalette::Base), window);
         QVERIFY(field->pbBrowse()->isEnabled());
     }
+
+    // A browse on a disabled field still gets a dialog the user can work.
+    field->setEnabled(false);
+    bool dialogEnabled = false;
+    field->Script = [&](QFileDialog& dialog) {
+        dialogEnabled = dialog.isEnabled();
+        return false;
+    };
+    field->Browse();
+    QVERIFY(dialogEnabled);
+    field->setEnabled(true);
 
     // Disabled with its window and back.
     form.setEnabled(false);
