@@ -1,0 +1,320 @@
+#include "Main_F.h"
+
+#include "KivAnchors.h"
+#include "KivErrors.h"
+#include "KivFilenameEdit_U.h"
+#include "KivGeneral.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+const QString ApplicationTitle = QStringLiteral("Polyvet");
+const QString CatalogueFilter = QStringLiteral("Translation files (*.po)|*.po|All files|*.*");
+
+int rightOf(const QWidget* control)
+{
+    return control->x() + control->width();
+}
+
+int bottomOf(const QWidget* control)
+{
+    return control->y() + control->height();
+}
+
+// Makes a control at least as large as the given size, keeping its place.
+void growTo(QWidget* control, QSize least)
+{
+    control->resize(control->size().expandedTo(least));
+}
+
+// The size a push button needs to show its caption whole: the caption and
+// the style's margins, without the style's preferred least width.
+QSize captionSize(const QPushButton* button)
+{
+    const QStyle* style = button->style();
+    const int margin = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                            style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    return text + QSize(margin, margin);
+}
+
+// Shows the wait cursor while a check runs.
+class TWaitCursor
+{
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+} // namespace
+
+// --- TPaneReport ---
+
+TPaneReport::TPaneReport(QPlainTextEdit& pane) : FPane(pane) {}
+
+TPaneReport::~TPaneReport()
+{
+    try {
+        Flush();
+    } catch (...) {
+        // Out of memory while showing the last lines: the error that ended
+        // the run is the one to report.
+    }
+}
+
+void TPaneReport::Clear()
+{
+    FPending.clear();
+    FPane.clear();
+}
+
+void TPaneReport::Append(std::string_view line)
+{
+    FPending.append(line);
+    FPending += '\n';
+}
+
+void TPaneReport::Flush()
+{
+    if (FPending.empty())
+        return;
+    const QString text = QString::fromUtf8(FPending.data(), static_cast<qsizetype>(FPending.size()));
+    if (FPane.document()->isEmpty()) {
+        FPane.setPlainText(text);
+    } else {
+        QTextCursor cursor(FPane.document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    }
+    FPending.clear();
+}
+
+// --- TMain ---
+
+TMain::TMain(QWidget* parent) : TKivForm(parent)
+{
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(QStringLiteral("APPLICATION TITLE SET AUTOMATICALLY"));
+    SetClientSize(598, 485);
+
+    Label3 = new QLabel(QStringLiteral("Please specify the locations of the original, untranslated, "
+                                       "\"default.po\" file, and the translated version, and click \"Check\""),
+                        this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setGeometry(12, 12, 561, 13);
+
+    Label1 = new QLabel(QStringLiteral("&English original:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(12, 36, 73, 13);
+
+    feOriginal = new TKivFilenameEdit(this);
+    feOriginal->setObjectName(QStringLiteral("feOriginal"));
+    feOriginal->setGeometry(108, 32, 465, 21);
+    feOriginal->SetTabStop(false);
+    feOriginal->SetFilterIndex(1);
+    Label1->setBuddy(feOriginal);
+
+    Label2 = new QLabel(QStringLiteral("&Translation:"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(12, 60, 55, 13);
+
+    feTranslated = new TKivFilenameEdit(this);
+    feTranslated->setObjectName(QStringLiteral("feTranslated"));
+    feTranslated->setGeometry(108, 60, 465, 21);
+    feTranslated->SetTabStop(false);
+    feTranslated->SetFilterIndex(1);
+    Label2->setBuddy(feTranslated);
+
+    rgParamCheck = new QGroupBox(QStringLiteral("Parameters check"), this);
+    rgParamCheck->setObjectName(QStringLiteral("rgParamCheck"));
+    rgParamCheck->setGeometry(108, 92, 185, 73);
+    auto* items = new QVBoxLayout(rgParamCheck);
+    items->setContentsMargins(8, 2, 8, 4);
+    items->setSpacing(0);
+    FParamCheckItems = new QButtonGroup(this);
+    int index = 0;
+    for (const QString& caption : {QStringLiteral("No parameter checking"),
+                                  QStringLiteral("Check %1, %2 style parameters"),
+                                  QStringLiteral("Check %s, %d style parameters")}) {
+        auto* item = new QRadioButton(caption, rgParamCheck);
+        item->setObjectName(QStringLiteral("rgParamCheckItem%1").arg(index));
+        items->addWidget(item);
+        FParamCheckItems->addButton(item, index);
+        ++index;
+    }
+    FParamCheckItems->button(1)->setChecked(true);
+    // The group is one stop in the Tab order, at its selected item; the arrow
+    // keys move between the items.
+    const auto oneTabStop = [this] {
+        for (QAbstractButton* item : FParamCheckItems->buttons())
+            item->setFocusPolicy(item->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    oneTabStop();
+    connect(FParamCheckItems, &QButtonGroup::idToggled, this, [oneTabStop] { KivGuard(oneTabStop); });
+
+    pbCheck = new QPushButton(QStringLiteral("&Check"), this);
+    pbCheck->setObjectName(QStringLiteral("pbCheck"));
+    pbCheck->setGeometry(11, 176, 75, 25);
+
+    reReport = new QPlainTextEdit(QStringLiteral("reReport"), this);
+    reReport->setObjectName(QStringLiteral("reReport"));
+    reReport->setGeometry(12, 212, 573, 229);
+    reReport->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    reReport->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    reReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    reReport->setReadOnly(false);
+    // Tab moves on to the next control, as in every other pane.
+    reReport->setTabChangesFocus(true);
+
+    pbClose = new QPushButton(QStringLiteral("Close"), this);
+    pbClose->setObjectName(QStringLiteral("pbClose"));
+    pbClose->setGeometry(512, 450, 75, 25);
+
+    SetDefaultButton(pbCheck);
+    SetCancelButton(pbClose);
+
+    // Tab order: each field's edit box and browse button, the mode, Check,
+    // the report and Close.
+    const std::initializer_list<QWidget*> tabOrder = {
+        feOriginal->edFilename(), feOriginal->pbBrowse(), feTranslated->edFilename(), feTranslated->pbBrowse(),
+        FParamCheckItems->button(0), FParamCheckItems->button(1), FParamCheckItems->button(2),
+        pbCheck, reReport, pbClose};
+    for (auto it = tabOrder.begin(); std::next(it) != tabOrder.end(); ++it)
+        setTabOrder(*it, *std::next(it));
+
+    FitCaptions();
+    Anchors().SetAnchors(feOriginal, akLeft | akTop | akRight);
+    Anchors().SetAnchors(feTranslated, akLeft | akTop | akRight);
+    Anchors().SetAnchors(reReport, akAll);
+    Anchors().SetAnchors(pbClose, akRight | akBottom);
+    // What the captions need beyond the design's width, the anchored
+    // controls take up.
+    const int rightMargin = 598 - 573;
+    const int captionsWidth = std::max({rightOf(Label3), rightOf(Label1), rightOf(Label2), rightOf(rgParamCheck)}) +
+                              rightMargin;
+    SetClientSize(std::max(width(), captionsWidth), height());
+
+    feOriginal->Loaded();
+    feTranslated->Loaded();
+
+    OnShow = [this](QObject* sender) { FormShow(sender); };
+    OnResize = [this](QObject* sender) { FormResize(sender); };
+    connect(pbCheck, &QPushButton::clicked, this, [this] { KivGuard([this] { pbCheckClick(pbCheck); }); });
+    connect(pbClose, &QPushButton::clicked, this, [this] { KivGuard([this] { pbCloseClick(pbClose); }); });
+
+    feOriginal->edFilename()->setFocus(Qt::OtherFocusReason);
+}
+
+TMain::~TMain() = default;
+
+void TMain::FitCaptions()
+{
+    // The places and sizes above suit a narrow 8-point font. Where a caption
+    // does not fit in its control in the font at hand, the control grows to
+    // what the caption needs, keeping its place; what stands right of or
+    // below it moves out of its way.
+    for (QLabel* label : {Label3, Label1, Label2})
+        growTo(label, label->sizeHint());
+    for (QPushButton* button : {pbCheck, pbClose})
+        growTo(button, captionSize(button));
+
+    // The fields and the mode stand in one column right of the labels.
+    const int labelGap = 8;
+    const int shift = std::max(rightOf(Label1), rightOf(Label2)) + labelGap - feOriginal->x();
+    if (shift > 0) {
+        for (TKivFilenameEdit* field : {feOriginal, feTranslated})
+            field->setGeometry(field->x() + shift, field->y(), field->width() - shift, field->height());
+        rgParamCheck->move(rgParamCheck->x() + shift, rgParamCheck->y());
+    }
+
+    // A taller radio group pushes Check, the report and Close down; the
+    // window grows by as much, so the report keeps its height.
+    const int groupBottom = bottomOf(rgParamCheck);
+    growTo(rgParamCheck, rgParamCheck->sizeHint());
+    const int down = bottomOf(rgParamCheck) - groupBottom;
+    if (down > 0) {
+        for (QWidget* control : std::initializer_list<QWidget*>{pbCheck, reReport, pbClose})
+            control->move(control->x(), control->y() + down);
+        SetClientSize(width(), height() + down);
+    }
+}
+
+int TMain::ParamCheckMode() const
+{
+    return FParamCheckItems->checkedId();
+}
+
+void TMain::FormShow(QObject* /*sender*/)
+{
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    reReport->clear();
+    for (TKivFilenameEdit* field : {feOriginal, feTranslated}) {
+        field->SetFilter(CatalogueFilter);
+        field->SetDefaultExt(QStringLiteral(".po"));
+    }
+}
+
+void TMain::FormResize(QObject* /*sender*/)
+{
+    CenterControlInParent(pbCheck, 2);
+}
+
+void TMain::pbCheckClick(QObject* /*sender*/)
+{
+    const TWaitCursor waiting;
+    TPaneReport report(*reReport);
+    CheckCatalogues(feOriginal->Filename().toStdString(), feTranslated->Filename().toStdString(), ParamCheckMode(),
+                    report);
+    report.Flush();
+}
+
+void TMain::pbCloseClick(QObject* /*sender*/)
+{
+    close();
+}
+
+// --- Start-up ---
+
+void SetupApplication()
+{
+    QApplication::setApplicationName(ApplicationTitle);
+    QApplication::setApplicationDisplayName(ApplicationTitle);
+    QApplication::setApplicationVersion(QStringLiteral(POLYVET_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("polyvet"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/polyvet/polyvet.png")));
+    KivUseErrorBox();
+}
+
+int RunApplication(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    SetupApplication();
+    try {
+        TMain main;
+        main.show();
+        return QApplication::exec();
+    } catch (...) {
+        // The window could not be built: say why, then end.
+        KivHandleException(std::current_exception());
+        return 1;
+    }
+}

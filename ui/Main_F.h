@@ -1,0 +1,84 @@
+#pragma once
+
+#include "CheckRun.h"
+#include "KivForms.h"
+
+#include <string>
+#include <string_view>
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TKivFilenameEdit;
+
+// The report pane as the report of one check run. Appended lines are
+// collected and reach the pane together, by Flush or, when the run ends by
+// an exception, by the destructor, so the lines written before the error
+// stay; a run of any length costs one update of the pane.
+class TPaneReport : public TReport
+{
+public:
+    explicit TPaneReport(QPlainTextEdit& pane);
+    ~TPaneReport() override;
+    TPaneReport(const TPaneReport&) = delete;
+    TPaneReport& operator=(const TPaneReport&) = delete;
+
+    // Empties the pane and forgets the lines not yet shown.
+    void Clear() override;
+    // Adds the line and a line break at the end of the pane's text (on Flush).
+    void Append(std::string_view line) override;
+    // Shows the collected lines at the end of the pane's text.
+    void Flush();
+
+private:
+    QPlainTextEdit& FPane;
+    std::string FPending; // UTF-8, each line followed by '\n'
+};
+
+// The main window: the two catalogues' file-name fields, the parameter-check
+// mode, the Check button, the report pane and Close. Closing it ends the
+// program.
+class TMain : public TKivForm
+{
+    Q_OBJECT
+
+public:
+    explicit TMain(QWidget* parent = nullptr);
+    ~TMain() override;
+
+    // The selected index of rgParamCheck, the parameter-check mode: 0, 1 or 2.
+    int ParamCheckMode() const;
+
+    // The controls, each named (objectName) as here.
+    QLabel* Label3;
+    QLabel* Label1;
+    TKivFilenameEdit* feOriginal;
+    QLabel* Label2;
+    TKivFilenameEdit* feTranslated;
+    QGroupBox* rgParamCheck;
+    QPushButton* pbCheck;
+    QPlainTextEdit* reReport;
+    QPushButton* pbClose;
+
+    // Event handlers.
+    void FormShow(QObject* sender);
+    void FormResize(QObject* sender);
+    void pbCheckClick(QObject* sender);
+    void pbCloseClick(QObject* sender);
+
+private:
+    void FitCaptions();
+
+    QButtonGroup* FParamCheckItems;
+};
+
+// The application's settings, set once a QApplication exists: its name and
+// title "Polyvet", its icon and desktop entry, and the error box as the way
+// every escaped error is shown.
+void SetupApplication();
+
+// The whole program: initialises the application, creates the main window,
+// shows it and runs the message loop until the window has closed.
+int RunApplication(int argc, char* argv[]);

@@ -1,0 +1,6 @@
+#include "Main_F.h"
+
+int main(int argc, char* argv[])
+{
+    return RunApplication(argc, argv);
+}

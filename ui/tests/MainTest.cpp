@@ -1,0 +1,483 @@
+// The main window, driven as a user drives it: a fresh window per test,
+// controls found by their names, keys typed into the focused control.
+
+#include "Main_F.h"
+
+#include "BoxWatcher.h"
+
+#include "KivErrors.h"
+#include "KivFilenameEdit_U.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// A small pair of catalogues: one identifier has no translation.
+const QByteArray OriginalPo = "msgid \"\"\n"
+                              "msgstr \"\"\n"
+                              "\n"
+                              "msgid \"Open\"\n"
+                              "msgstr \"\"\n"
+                              "\n"
+                              "msgid \"Missing\"\n"
+                              "msgstr \"\"\n";
+const QByteArray TranslatedPo = "msgid \"\"\n"
+                                "msgstr \"\"\n"
+                                "\n"
+                                "msgid \"Open\"\n"
+                                "msgstr \"\xc3\x96" "ffnen\"\n";
+
+// The report of a check of that pair, as the pane shows it.
+const QString PairReport = QStringLiteral("Loading original...\n"
+                                          "Loading translation...\n"
+                                          "Checking translation...\n"
+                                          "\n"
+                                          "No translation found for: msgid \"Missing\"\n"
+                                          "\n"
+                                          "Finished.\n"
+                                          "Found 1 issue(s)\n");
+
+QString controlName(const QWidget* widget)
+{
+    if (!widget)
+        return QStringLiteral("(none)");
+    // A field's inner controls are named after the field: feOriginal.edFilename.
+    if (qobject_cast<const TKivFilenameEdit*>(widget->parentWidget()))
+        return widget->parentWidget()->objectName() + '.' + widget->objectName();
+    return widget->objectName();
+}
+
+} // namespace
+
+class TMainTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startState();
+    void layoutFollowsResize_data();
+    void layoutFollowsResize();
+    void narrowWindowGivesCheckNegativeLeft_data();
+    void narrowWindowGivesCheckNegativeLeft();
+    void keyboard_data();
+    void keyboard();
+    void labelAcceleratorsFocusTheFields_data();
+    void labelAcceleratorsFocusTheFields();
+    void tabOrder();
+    void arrowsPickTheMode();
+    void checkUsesSelectedMode_data();
+    void checkUsesSelectedMode();
+    void runReplacesTypedText();
+    void failedLoadsAreReported();
+    void closingEndsProgram_data();
+    void closingEndsProgram();
+    void failedRunKeepsItsLines();
+
+private:
+    QString WriteCatalogue(const QString& name, const QByteArray& content);
+    void NamePair();
+    template <class T>
+    T* Control(const char* name)
+    {
+        auto* control = FMain->findChild<T*>(QLatin1String(name));
+        if (!control)
+            qFatal("no control %s", name);
+        return control;
+    }
+    QLineEdit* Edit(const char* field) { return Control<TKivFilenameEdit>(field)->edFilename(); }
+    QWidget* Named(const QString& name);
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TMain> FMain;
+};
+
+void TMainTest::initTestCase()
+{
+    SetupApplication();
+}
+
+void TMainTest::init()
+{
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+    FMain = std::make_unique<TMain>();
+    FMain->show();
+    QVERIFY(QTest::qWaitForWindowActive(FMain.get()));
+}
+
+void TMainTest::cleanup()
+{
+    FMain.reset();
+    FDir.reset();
+}
+
+QString TMainTest::WriteCatalogue(const QString& name, const QByteArray& content)
+{
+    const QString path = FDir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// Names the small pair of catalogues in the two fields.
+void TMainTest::NamePair()
+{
+    Control<TKivFilenameEdit>("feOriginal")->SetFilename(WriteCatalogue("default.po", OriginalPo));
+    Control<TKivFilenameEdit>("feTranslated")->SetFilename(WriteCatalogue("de.po", TranslatedPo));
+}
+
+QWidget* TMainTest::Named(const QString& name)
+{
+    const auto parts = name.split('.');
+    QWidget* widget = FMain->findChild<QWidget*>(parts.first());
+    if (widget && parts.size() == 2)
+        widget = widget->findChild<QWidget*>(parts.last());
+    if (!widget)
+        qFatal("no control %s", qPrintable(name));
+    return widget;
+}
+
+void TMainTest::startState()
+{
+    QCOMPARE(FMain->windowTitle(), QStringLiteral("Polyvet"));
+    // The pane's placeholder text is gone before the window shows.
+    QCOMPARE(Control<QPlainTextEdit>("reReport")->toPlainText(), QString());
+    QCOMPARE(FMain->ParamCheckMode(), 1);
+    const auto items = Control<QGroupBox>("rgParamCheck")->findChildren<QRadioButton*>();
+    QCOMPARE(items.size(), 3);
+    QVERIFY(items[1]->isChecked());
+    QCOMPARE(items[1]->text(), QStringLiteral("Check %1, %2 style parameters"));
+    for (const char* field : {"feOriginal", "feTranslated"}) {
+        auto* edit = Control<TKivFilenameEdit>(field);
+        QCOMPARE(edit->Filename(), QString());
+        QCOMPARE(edit->Filter(), QStringLiteral("Translation files (*.po)|*.po|All files|*.*"));
+        QCOMPARE(edit->DefaultExt(), QStringLiteral(".po"));
+        QCOMPARE(edit->FilterIndex(), 1);
+    }
+    QCOMPARE(QApplication::focusWidget(), Edit("feOriginal"));
+    // Check sits in the middle of the client area.
+    auto* check = Control<QPushButton>("pbCheck");
+    QCOMPARE(check->x(), (FMain->width() - check->width()) / 2);
+}
+
+void TMainTest::layoutFollowsResize_data()
+{
+    QTest::addColumn<int>("dw");
+    QTest::addColumn<int>("dh");
+    QTest::newRow("wider by 100") << 100 << 0;
+    QTest::newRow("taller by 100") << 0 << 100;
+    QTest::newRow("narrower and shorter by 40") << -40 << -40;
+}
+
+void TMainTest::layoutFollowsResize()
+{
+    QFETCH(int, dw);
+    QFETCH(int, dh);
+    const QStringList names = {"Label3", "Label1", "Label2", "feOriginal", "feTranslated",
+                               "rgParamCheck", "pbCheck", "reReport", "pbClose"};
+    std::map<QString, QRect> before;
+    for (const QString& name : names)
+        before[name] = Named(name)->geometry();
+    const QSize size = FMain->size();
+
+    FMain->resize(size.width() + dw, size.height() + dh);
+    QTRY_COMPARE(FMain->size(), QSize(size.width() + dw, size.height() + dh));
+
+    // Name -> how its left, top, width and height move with dw and dh.
+    struct TMove { int Left, Top, Width, Height; };
+    const std::map<QString, TMove> expected = {
+        {"Label3", {0, 0, 0, 0}},       {"Label1", {0, 0, 0, 0}},       {"Label2", {0, 0, 0, 0}},
+        {"rgParamCheck", {0, 0, 0, 0}}, {"feOriginal", {0, 0, dw, 0}},  {"feTranslated", {0, 0, dw, 0}},
+        {"pbCheck", {dw / 2, 0, 0, 0}}, {"reReport", {0, 0, dw, dh}},  {"pbClose", {dw, dh, 0, 0}},
+    };
+    for (const auto& [name, move] : expected) {
+        const QRect was = before[name];
+        const QRect want(was.x() + move.Left, was.y() + move.Top, was.width() + move.Width,
+                         was.height() + move.Height);
+        if (Named(name)->geometry() != want)
+            QFAIL(qPrintable(QStringLiteral("%1 at %2,%3 %4x%5, expected %6,%7 %8x%9")
+                                 .arg(name)
+                                 .arg(Named(name)->x())
+                                 .arg(Named(name)->y())
+                                 .arg(Named(name)->width())
+                                 .arg(Named(name)->height())
+                                 .arg(want.x())
+                                 .arg(want.y())
+                                 .arg(want.width())
+                                 .arg(want.height())));
+    }
+}
+
+void TMainTest::narrowWindowGivesCheckNegativeLeft_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("left");
+    // Check is 75 wide: (width - 75) / 2, truncated toward zero.
+    QTest::newRow("15 narrower") << 60 << -7;
+    QTest::newRow("5 narrower") << 70 << -2;
+    QTest::newRow("1 narrower") << 74 << 0;
+}
+
+void TMainTest::narrowWindowGivesCheckNegativeLeft()
+{
+    QFETCH(int, width);
+    QFETCH(int, left);
+    auto* check = Control<QPushButton>("pbCheck");
+    QCOMPARE(check->width(), 75);
+    FMain->resize(width, FMain->height());
+    QTRY_COMPARE(FMain->width(), width);
+    QCOMPARE(check->x(), left);
+    QCOMPARE(check->width(), 75);
+}
+
+void TMainTest::keyboard_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("outcome");
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("Enter in the original's edit box") << "feOriginal.edFilename" << int(Qt::Key_Return) << none
+                                                      << "check";
+    QTest::newRow("keypad Enter in the translation's edit box")
+        << "feTranslated.edFilename" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "check";
+    QTest::newRow("Enter on a mode") << "rgParamCheckItem1" << int(Qt::Key_Return) << none << "check";
+    QTest::newRow("Enter on focused Check") << "pbCheck" << int(Qt::Key_Return) << none << "check";
+    QTest::newRow("Enter on focused Close") << "pbClose" << int(Qt::Key_Return) << none << "close";
+    QTest::newRow("Enter in the report") << "reReport" << int(Qt::Key_Return) << none << "new line";
+    QTest::newRow("Alt+C in the report") << "reReport" << int(Qt::Key_C) << int(Qt::AltModifier) << "check";
+    QTest::newRow("Esc in an edit box") << "feOriginal.edFilename" << int(Qt::Key_Escape) << none << "close";
+    QTest::newRow("Esc on focused Check") << "pbCheck" << int(Qt::Key_Escape) << none << "close";
+    QTest::newRow("Esc in the report") << "reReport" << int(Qt::Key_Escape) << none << "nothing";
+}
+
+void TMainTest::keyboard()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, outcome);
+
+    NamePair();
+    auto* report = Control<QPlainTextEdit>("reReport");
+    report->setPlainText(QStringLiteral("typed"));
+    report->moveCursor(QTextCursor::End);
+    QWidget* target = Named(focus);
+    target->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    const QString text = report->toPlainText();
+    if (outcome == "check") {
+        // An accelerator presses its button with a short animation.
+        QTRY_COMPARE(report->toPlainText(), PairReport);
+        QVERIFY(FMain->isVisible());
+    } else if (outcome == "close") {
+        QVERIFY(!FMain->isVisible());
+        QCOMPARE(text, QStringLiteral("typed"));
+    } else if (outcome == "new line") {
+        QCOMPARE(text, QStringLiteral("typed\n"));
+        QVERIFY(FMain->isVisible());
+    } else {
+        QCOMPARE(text, QStringLiteral("typed"));
+        QVERIFY(FMain->isVisible());
+    }
+}
+
+void TMainTest::labelAcceleratorsFocusTheFields_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("Alt+E") << int(Qt::Key_E) << "Label1" << "feOriginal.edFilename";
+    QTest::newRow("Alt+T") << int(Qt::Key_T) << "Label2" << "feTranslated.edFilename";
+}
+
+void TMainTest::labelAcceleratorsFocusTheFields()
+{
+    QFETCH(int, key);
+    QFETCH(QString, label);
+    QFETCH(QString, focus);
+    // The label shows the whole caption in its own place.
+    auto* shown = qobject_cast<QLabel*>(Named(label));
+    QVERIFY(shown->width() >= shown->sizeHint().width());
+
+    auto* report = Control<QPlainTextEdit>("reReport");
+    report->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(report, Qt::Key(key), Qt::AltModifier);
+    QCOMPARE(controlName(QApplication::focusWidget()), focus);
+}
+
+void TMainTest::tabOrder()
+{
+    const QStringList expected = {"feOriginal.pbBrowse", "feTranslated.edFilename", "feTranslated.pbBrowse",
+                                  "rgParamCheckItem1",   "pbCheck",                 "reReport",
+                                  "pbClose",             "feOriginal.edFilename"};
+    QStringList visited;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << controlName(QApplication::focusWidget());
+    }
+    QCOMPARE(visited, expected);
+}
+
+void TMainTest::arrowsPickTheMode()
+{
+    // The arrow keys move the selection; Tab then stops at the new item only.
+    auto* selected = Control<QRadioButton>("rgParamCheckItem1");
+    selected->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(selected, Qt::Key_Down);
+    QCOMPARE(FMain->ParamCheckMode(), 2);
+    QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("rgParamCheckItem2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("feTranslated.pbBrowse"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("rgParamCheckItem2"));
+}
+
+void TMainTest::checkUsesSelectedMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("problems");
+    const QString swapped = QStringLiteral("Parameters different for: msgid \"Copy %1 to %2\"");
+    const QString changed = QStringLiteral("Parameters different for: msgid \"Open %1\"");
+    QTest::newRow("0: no checking") << 0 << QStringList{};
+    QTest::newRow("1: %1 style, as sets") << 1 << QStringList{changed};
+    QTest::newRow("2: %s style, in order") << 2 << QStringList{swapped, changed};
+}
+
+void TMainTest::checkUsesSelectedMode()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, problems);
+    const QByteArray original = "msgid \"Copy %1 to %2\"\nmsgstr \"\"\n\nmsgid \"Open %1\"\nmsgstr \"\"\n";
+    const QByteArray translated = "msgid \"Copy %1 to %2\"\nmsgstr \"Nach %2: %1 kopieren\"\n\n"
+                                  "msgid \"Open %1\"\nmsgstr \"%2 \xc3\xb6" "ffnen\"\n";
+    Control<TKivFilenameEdit>("feOriginal")->SetFilename(WriteCatalogue("default.po", original));
+    Control<TKivFilenameEdit>("feTranslated")->SetFilename(WriteCatalogue("de.po", translated));
+
+    QTest::mouseClick(FMain->findChild<QRadioButton*>(QStringLiteral("rgParamCheckItem%1").arg(mode)),
+                      Qt::LeftButton);
+    QCOMPARE(FMain->ParamCheckMode(), mode);
+    QTest::mouseClick(Control<QPushButton>("pbCheck"), Qt::LeftButton);
+
+    QStringList lines = {"Loading original...", "Loading translation...", "Checking translation...", ""};
+    lines << problems << "" << "Finished."
+          << (problems.isEmpty() ? QStringLiteral("Check found no problems")
+                                 : QStringLiteral("Found %1 issue(s)").arg(problems.size()));
+    QCOMPARE(Control<QPlainTextEdit>("reReport")->toPlainText(), lines.join('\n') + '\n');
+}
+
+void TMainTest::runReplacesTypedText()
+{
+    // The pane takes typing; the next run replaces what was typed, and a
+    // second run replaces the first one's report rather than adding to it.
+    NamePair();
+    auto* report = Control<QPlainTextEdit>("reReport");
+    report->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(report, QStringLiteral("my notes"));
+    QCOMPARE(report->toPlainText(), QStringLiteral("my notes"));
+    auto* check = Control<QPushButton>("pbCheck");
+    QTest::mouseClick(check, Qt::LeftButton);
+    QCOMPARE(report->toPlainText(), PairReport);
+    QTest::mouseClick(check, Qt::LeftButton);
+    QCOMPARE(report->toPlainText(), PairReport);
+}
+
+void TMainTest::failedLoadsAreReported()
+{
+    // File names go to the run exactly as typed, blanks included.
+    QTest::keyClicks(Edit("feOriginal"), FDir->filePath("none.po"));
+    QTest::keyClicks(Edit("feTranslated"), QStringLiteral(" "));
+    QTest::keyClick(Edit("feTranslated"), Qt::Key_Return);
+    QCOMPARE(Control<QPlainTextEdit>("reReport")->toPlainText(),
+             QStringLiteral("Loading original...\nUnable to load: %1\nLoading translation...\nUnable to load:  \n")
+                 .arg(FDir->filePath("none.po")));
+}
+
+void TMainTest::closingEndsProgram_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Close") << "Close";
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("the window's close box") << "close box";
+}
+
+void TMainTest::closingEndsProgram()
+{
+    QFETCH(QString, how);
+    QVERIFY(QApplication::quitOnLastWindowClosed());
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    // Even with a report on screen, nothing is asked.
+    NamePair();
+    QTest::mouseClick(Control<QPushButton>("pbCheck"), Qt::LeftButton);
+
+    // Closing is done from inside the message loop, which must then end by
+    // itself; a loop still running after a while ends with 99.
+    QTimer::singleShot(0, FMain.get(), [&] {
+        if (how == "Close")
+            QTest::mouseClick(Control<QPushButton>("pbClose"), Qt::LeftButton);
+        else if (how == "Esc")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            FMain->windowHandle()->close();
+    });
+    QTimer hang;
+    hang.setSingleShot(true);
+    connect(&hang, &QTimer::timeout, [] { QApplication::exit(99); });
+    hang.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+
+    QVERIFY(!FMain->isVisible());
+    QCOMPARE(lastClosed.count(), 1);
+}
+
+void TMainTest::failedRunKeepsItsLines()
+{
+    // A run that fails after some lines: the lines reach the pane before the
+    // error box shows, and the program goes on.
+    auto* pane = Control<QPlainTextEdit>("reReport");
+    pane->setPlainText(QStringLiteral("old report"));
+    QString paneAtBox;
+    TBoxWatcher box([&] { paneAtBox = pane->toPlainText(); });
+    KivGuard([&] {
+        TPaneReport report(*pane);
+        report.Clear();
+        report.Append("Loading original...");
+        report.Append("Ca\xc3\xb1" "on");
+        throw std::out_of_range("List index out of bounds (4)");
+    });
+    QCOMPARE(box.Shown, 1);
+    QCOMPARE(box.Text, QStringLiteral("List index out of bounds (4)"));
+    QCOMPARE(paneAtBox, QString::fromUtf8("Loading original...\nCa\xc3\xb1on\n"));
+
+    NamePair();
+    QTest::mouseClick(Control<QPushButton>("pbCheck"), Qt::LeftButton);
+    QCOMPARE(pane->toPlainText(), PairReport);
+    QCOMPARE(box.Shown, 1);
+}
+
+QTEST_MAIN(TMainTest)
+#include "MainTest.moc"
