@@ -3,12 +3,18 @@
 #include "LineCollator.h"
 #include "Messages.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <system_error>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,14 +33,43 @@ EFileOpenError::EFileOpenError(const std::string& path, const std::string& reaso
 {
 }
 
+namespace {
+
+// The first byte from p on that is CR, LF or NUL, or end.
+const char* findLineEnd(const char* p, const char* const end)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    while (end - p >= 16) {
+        __m128i block;
+        std::memcpy(&block, p, sizeof block);
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
+                                          _mm_cmpeq_epi8(block, nul));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask)
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
+    while (p != end && *p != '\r' && *p != '\n' && *p != '\0')
+        ++p;
+    return p;
+}
+
+} // namespace
+
 void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& lines)
 {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
+    // Catalogue lines are rarely shorter than this on average; reserving
+    // spares the copies of a growing list.
+    lines.reserve(lines.size() + bytes.size() / 24 + 1);
     while (p != end && *p != '\0') {
         const char* start = p;
-        while (p != end && *p != '\r' && *p != '\n' && *p != '\0')
-            ++p;
+        p = findLineEnd(p, end);
         lines.emplace_back(start, static_cast<std::size_t>(p - start));
         if (p != end && *p == '\r')
             ++p;
@@ -194,70 +229,85 @@ TLineIndex TLineList::IndexOf(std::string_view line) const
 // examined again. Done literally, a run of n continuation lines copies O(n^2)
 // bytes and deletes n times from the middle of the list. Here the line being
 // formed is kept as a chain of pieces (front piece last) and written out once,
-// when it stops being a continuation line; the finished lines are collected
-// bottom-up and reversed at the end. The result is exactly the literal walk's.
+// when it stops being a continuation line. Finished lines are written into
+// the list itself from its end upward (never over a line not yet read), and
+// the unused front is removed once at the end; joined lines are packed into
+// a few large blocks. The result is exactly the literal walk's.
 void JoinContinuationLines(TLineList& list)
 {
     auto& lines = list.FLines;
     if (lines.empty())
         return;
 
-    std::vector<std::string_view> out; // bottom-up
-    out.reserve(lines.size());
-    std::vector<std::string_view> pieces; // the line being formed, front piece at the back
+    auto isContinuation = [](std::string_view line) { return !line.empty() && line.front() == '"'; };
 
-    auto pieceFront = [&]() -> char {
-        // First byte of the formed line; the caller knows it is not empty.
-        while (pieces.back().empty())
-            pieces.pop_back();
-        return pieces.back().front();
+    char* blockFree = nullptr;
+    std::size_t blockLeft = 0;
+    auto allocate = [&](std::size_t size) {
+        if (size > blockLeft) {
+            const std::size_t blockSize = std::max<std::size_t>(size, 256 * 1024);
+            list.FStorage.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+            blockFree = list.FStorage.back().get();
+            blockLeft = blockSize;
+        }
+        char* block = blockFree;
+        blockFree += size;
+        blockLeft -= size;
+        return block;
     };
-    auto formedIsContinuation = [&]() {
+
+    std::vector<std::string_view> pieces; // the line being formed, front piece at the back
+    auto dropEmptyFront = [&]() {
         while (!pieces.empty() && pieces.back().empty())
             pieces.pop_back();
-        return !pieces.empty() && pieces.back().front() == '"';
     };
-    auto finishFormed = [&]() {
-        if (pieces.size() == 1) {
-            out.push_back(pieces.front()); // untouched line, or a view of one
-        } else {
-            std::size_t length = 0;
-            for (auto piece : pieces)
-                length += piece.size();
-            std::string joined;
-            joined.reserve(length);
-            for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
-                joined.append(*it);
-            out.push_back(list.Store(joined));
+    auto formed = [&]() -> std::string_view {
+        dropEmptyFront();
+        if (pieces.empty())
+            return {};
+        if (pieces.size() == 1)
+            return pieces.front(); // a view of one line
+        std::size_t length = 0;
+        for (auto piece : pieces)
+            length += piece.size();
+        char* joined = allocate(length);
+        char* out = joined;
+        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+            std::memcpy(out, it->data(), it->size());
+            out += it->size();
         }
-        pieces.clear();
+        return {joined, length};
     };
 
-    std::size_t i = lines.size() - 1;
-    pieces.push_back(lines[i]);
-    for (;;) {
-        if (formedIsContinuation()) {
+    const std::size_t count = lines.size();
+    std::size_t write = count; // lines[write, count) are finished, in order
+    std::size_t i = count;     // lines[0, i) are not read yet
+    while (i > 0) {
+        const std::string_view line = lines[--i];
+        if (!isContinuation(line)) {
+            lines[--write] = line;
+            continue;
+        }
+        pieces.clear();
+        pieces.push_back(line);
+        for (;;) {
+            // The formed line is a continuation line: its front piece is
+            // not empty and begins with a double quote.
             if (i == 0) {
-                finishFormed();
-                lines.assign(out.rbegin(), out.rend());
+                lines[--write] = formed();
+                lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(write));
                 throw EListError(-1);
             }
-            // Drop the formed line's first byte, then put the line above,
-            // without its last byte, in front of it.
-            (void)pieceFront();
             pieces.back().remove_prefix(1);
             std::string_view above = lines[--i];
             if (!above.empty())
                 above.remove_suffix(1);
             pieces.push_back(above);
-            continue;
+            dropEmptyFront();
+            if (pieces.empty() || pieces.back().front() != '"')
+                break;
         }
-        if (pieces.empty())
-            pieces.push_back(std::string_view());
-        finishFormed();
-        if (i == 0)
-            break;
-        pieces.push_back(lines[--i]);
+        lines[--write] = formed();
     }
-    lines.assign(out.rbegin(), out.rend());
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(write));
 }

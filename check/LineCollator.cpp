@@ -1,7 +1,9 @@
 #include "LineCollator.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
 #include <unicode/uloc.h>
+#include <unicode/uset.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -58,12 +60,169 @@ std::u16string& scratch(int which)
     return buffers[which];
 }
 
+// The running hashes of the primary and of the secondary weights advance by
+// h = h * weightFactor + weight, one weight at a time, in the order of the
+// collation elements. Weights are taken from the 32-bit form that ICU's
+// element iterator returns (a long primary or secondary continues in a
+// second element): the upper 16 bits carry primary weight, the next 8 bits
+// secondary weight, and zero weights are skipped. Two lines that are equal
+// at secondary strength (alternate non-ignorable) have the same sequence of
+// non-zero primaries and the same sequence of non-zero secondaries, so they
+// get the same hashes.
+constexpr std::uint64_t weightFactor = 0x9e3779b97f4a7c15ull;
+
+inline std::uint32_t primaryOf(std::int32_t element) { return static_cast<std::uint32_t>(element) >> 16; }
+inline std::uint32_t secondaryOf(std::int32_t element) { return (static_cast<std::uint32_t>(element) >> 8) & 0xFF; }
+
+std::uint64_t mix(std::uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::uint64_t finishHash(std::uint64_t primaries, std::uint64_t secondaries)
+{
+    return mix(primaries ^ mix(secondaries + 0x632be59bd9b4e019ull));
+}
+
+std::uint64_t hashBytes(std::string_view bytes)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return mix(h);
+}
+
+class TElements
+{
+public:
+    explicit TElements(const UCollator* collator)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        FElements = ucol_openElements(collator, nullptr, 0, &status);
+        if (U_FAILURE(status))
+            throw std::runtime_error(std::string("Cannot iterate collation elements: ") + u_errorName(status));
+    }
+    ~TElements() { ucol_closeElements(FElements); }
+    TElements(const TElements&) = delete;
+    TElements& operator=(const TElements&) = delete;
+    UCollationElements* Get() const { return FElements; }
+
+private:
+    UCollationElements* FElements;
+};
+
 } // namespace
 
 TLineCollator::TLineCollator(UCollator* collator, std::string locale)
     : FCollator(collator)
     , FLocale(std::move(locale))
 {
+    PrepareAsciiTables();
+}
+
+// Decides how lines are hashed and whether ASCII lines may skip ICU. Every
+// shortcut is derived from the collation itself, never assumed:
+// - Hashing collation elements needs the settings under which equality is
+//   a matter of the elements' weights alone: alternate non-ignorable, no
+//   case level, no numeric ordering. Otherwise sort keys are hashed.
+// - An ASCII line's elements are those of its characters one by one unless
+//   a contraction (or a prefix rule) is made of ASCII characters alone, as
+//   "ch" in Czech or "aa" in Danish; then every line goes through ICU.
+// - Two lines of printable ASCII are compared by the classes of their
+//   characters when each such character has exactly one element with a
+//   primary weight: such lines are equal exactly when their elements are
+//   equal position by position. Characters whose letter case makes no
+//   difference share a class ('a' and 'A' in most collations, but not 'i'
+//   and 'I' in Turkish).
+void TLineCollator::PrepareAsciiTables()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto attribute = [&](UColAttribute which) { return ucol_getAttribute(FCollator, which, &status); };
+    const bool weightsDecide = attribute(UCOL_ALTERNATE_HANDLING) == UCOL_NON_IGNORABLE
+        && attribute(UCOL_CASE_LEVEL) == UCOL_OFF && attribute(UCOL_NUMERIC_COLLATION) == UCOL_OFF
+        && attribute(UCOL_STRENGTH) == UCOL_SECONDARY;
+    if (U_FAILURE(status) || !weightsDecide)
+        return;
+    FHashMode = hmElements;
+
+    // Contractions of the root collation are not made of ASCII characters
+    // alone (the tests hold this against the ICU in use); a tailoring may
+    // add such contractions, and they are among its tailored strings.
+    bool asciiContraction = false;
+    {
+        USet* tailored = ucol_getTailoredSet(FCollator, &status);
+        const int32_t items = U_SUCCESS(status) ? uset_getItemCount(tailored) : 0;
+        for (int32_t i = 0; i < items && !asciiContraction; ++i) {
+            UChar32 start = 0;
+            UChar32 end = 0;
+            UChar text[256];
+            UErrorCode itemStatus = U_ZERO_ERROR;
+            const int32_t length = uset_getItem(tailored, i, &start, &end, text, 256, &itemStatus);
+            if (U_FAILURE(itemStatus)) {
+                asciiContraction = true; // not known: take no shortcut
+                break;
+            }
+            bool ascii = length > 0; // a range of single characters is no contraction
+            for (int32_t k = 0; k < length; ++k)
+                ascii = ascii && text[k] < 0x80;
+            asciiContraction = ascii;
+        }
+        if (tailored)
+            uset_close(tailored);
+    }
+    if (U_FAILURE(status) || asciiContraction)
+        return;
+
+    TElements elements(FCollator);
+    std::array<std::uint32_t, 128> single{}; // the one element of a printable character, else 0
+    for (unsigned c = 0; c < 128; ++c) {
+        const UChar ch = static_cast<UChar>(c);
+        ucol_setText(elements.Get(), &ch, 1, &status);
+        TAsciiWeights weights;
+        int count = 0;
+        std::int32_t first = 0;
+        for (;;) {
+            const std::int32_t element = ucol_next(elements.Get(), &status);
+            if (U_FAILURE(status))
+                return;
+            if (element == UCOL_NULLORDER)
+                break;
+            if (const auto p = primaryOf(element)) {
+                weights.PrimaryAdd = weights.PrimaryAdd * weightFactor + p;
+                weights.PrimaryFactor *= weightFactor;
+            }
+            if (const auto sec = secondaryOf(element)) {
+                weights.SecondaryAdd = weights.SecondaryAdd * weightFactor + sec;
+                weights.SecondaryFactor *= weightFactor;
+            }
+            if (count++ == 0)
+                first = element;
+        }
+        FAsciiWeights[c] = weights;
+        if (c >= 0x20 && c <= 0x7E && count == 1 && primaryOf(first) != 0)
+            single[c] = static_cast<std::uint32_t>(first) & 0xFFFFFF00u;
+    }
+    FHashMode = hmElementsAsciiTable;
+
+    for (unsigned c = 0x20; c <= 0x7E; ++c) {
+        if (!single[c])
+            continue;
+        unsigned representative = c;
+        for (unsigned d = 0x20; d < c; ++d)
+            if (single[d] == single[c]) {
+                representative = d;
+                break;
+            }
+        FAsciiClass[c] = static_cast<unsigned char>(representative);
+        FAsciiSame = true;
+    }
 }
 
 TLineCollator::~TLineCollator()
@@ -139,6 +298,34 @@ bool TLineCollator::Same(std::string_view a, std::string_view b) const
 {
     if (a == b)
         return true;
+    if (FAsciiSame) {
+        // Both lines of characters with one element each: equal exactly
+        // when of equal length and equal class at every position.
+        auto allInClasses = [&](std::string_view line) {
+            for (unsigned char c : line)
+                if (!FAsciiClass[c])
+                    return false;
+            return true;
+        };
+        if (a.size() != b.size()) {
+            if (allInClasses(a) && allInClasses(b))
+                return false;
+        } else {
+            bool inClasses = true;
+            bool differ = false;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                const unsigned char ca = FAsciiClass[static_cast<unsigned char>(a[i])];
+                const unsigned char cb = FAsciiClass[static_cast<unsigned char>(b[i])];
+                if (!ca || !cb) {
+                    inClasses = false;
+                    break;
+                }
+                differ = differ || ca != cb;
+            }
+            if (inClasses)
+                return !differ;
+        }
+    }
     auto& ua = scratch(0);
     auto& ub = scratch(1);
     DecodeLine(a, ua);
@@ -166,4 +353,70 @@ void TLineCollator::SortKey(std::string_view line, std::string& key) const
         }
         key.resize(static_cast<std::size_t>(needed));
     }
+}
+
+std::uint64_t TLineCollator::LineHash(std::string_view line) const
+{
+    THasher hasher(*this);
+    return hasher.Hash(line);
+}
+
+TLineCollator::THasher::THasher(const TLineCollator& collator)
+    : FCollator(collator)
+{
+}
+
+TLineCollator::THasher::~THasher()
+{
+    if (FElements)
+        ucol_closeElements(FElements);
+}
+
+std::uint64_t TLineCollator::THasher::Hash(std::string_view line)
+{
+    if (FCollator.FHashMode == hmSortKey) {
+        FCollator.SortKey(line, FKey);
+        return hashBytes(FKey);
+    }
+    std::uint64_t primaries = 0;
+    std::uint64_t secondaries = 0;
+    if (FCollator.FHashMode == hmElementsAsciiTable) {
+        bool ascii = true;
+        for (unsigned char c : line) {
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            const auto& weights = FCollator.FAsciiWeights[c];
+            primaries = primaries * weights.PrimaryFactor + weights.PrimaryAdd;
+            secondaries = secondaries * weights.SecondaryFactor + weights.SecondaryAdd;
+        }
+        if (ascii)
+            return finishHash(primaries, secondaries);
+        primaries = 0;
+        secondaries = 0;
+    }
+
+    UErrorCode status = U_ZERO_ERROR;
+    if (!FElements) {
+        FElements = ucol_openElements(FCollator.FCollator, nullptr, 0, &status);
+        if (U_FAILURE(status)) {
+            FElements = nullptr;
+            throw std::runtime_error(std::string("Cannot iterate collation elements: ") + u_errorName(status));
+        }
+    }
+    DecodeLine(line, FText);
+    ucol_setText(FElements, FText.data(), static_cast<int32_t>(FText.size()), &status);
+    for (;;) {
+        const std::int32_t element = ucol_next(FElements, &status);
+        if (U_FAILURE(status))
+            throw std::runtime_error(std::string("Cannot iterate collation elements: ") + u_errorName(status));
+        if (element == UCOL_NULLORDER)
+            break;
+        if (const auto p = primaryOf(element))
+            primaries = primaries * weightFactor + p;
+        if (const auto sec = secondaryOf(element))
+            secondaries = secondaries * weightFactor + sec;
+    }
+    return finishHash(primaries, secondaries);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 struct UCollator;
+struct UCollationElements;
 
 // The comparison behind every lookup of a catalogue line: two lines are the
 // same line when the collation of the chosen locale finds them equal with
@@ -46,9 +49,63 @@ public:
     // Decodes UTF-8 bytes to UTF-16 the way the comparison reads them.
     static void DecodeLine(std::string_view line, std::u16string& out);
 
+    // A hash of the line's class under the comparison: lines that are Same
+    // always have equal hashes. For many lines use a THasher, which keeps
+    // its buffers and ICU state from one line to the next.
+    std::uint64_t LineHash(std::string_view line) const;
+
+    // Hashes lines for one thread at a time; must not outlive its collator.
+    class THasher
+    {
+    public:
+        explicit THasher(const TLineCollator& collator);
+        ~THasher();
+        THasher(const THasher&) = delete;
+        THasher& operator=(const THasher&) = delete;
+
+        std::uint64_t Hash(std::string_view line);
+
+    private:
+        const TLineCollator& FCollator;
+        UCollationElements* FElements = nullptr; // opened for the first line that needs ICU
+        std::u16string FText;
+        std::string FKey;
+    };
+
+    // How hashes are formed, for the tests and the benchmarks:
+    // hmSortKey hashes ICU sort keys (collations whose settings make some
+    // characters ignorable by position, such as alternate shifted);
+    // hmElements hashes the primary and secondary weights of the collation
+    // elements, and for ASCII lines takes those weights from a table built
+    // at creation when no contraction of the collation is made of ASCII
+    // characters alone (hmElementsAsciiTable).
+    enum THashMode { hmSortKey, hmElements, hmElementsAsciiTable };
+    THashMode HashMode() const noexcept { return FHashMode; }
+
+    // True when two lines of printable ASCII characters are compared by a
+    // table of their collation classes instead of ICU (every printable
+    // ASCII character maps to one collation element with a primary weight).
+    bool HasAsciiComparison() const noexcept { return FAsciiSame; }
+
 private:
     TLineCollator(UCollator* collator, std::string locale);
+    void PrepareAsciiTables();
+
+    // Per ASCII character: how it moves the two running hashes of its
+    // collation elements' primary and secondary weights.
+    struct TAsciiWeights {
+        std::uint64_t PrimaryFactor = 1;
+        std::uint64_t PrimaryAdd = 0;
+        std::uint64_t SecondaryFactor = 1;
+        std::uint64_t SecondaryAdd = 0;
+    };
 
     UCollator* FCollator;
     std::string FLocale;
+    THashMode FHashMode = hmSortKey;
+    bool FAsciiSame = false;
+    std::array<TAsciiWeights, 128> FAsciiWeights{};
+    // Collation class of each printable ASCII character (the first character
+    // with the same single collation element); 0 for every other byte.
+    std::array<unsigned char, 256> FAsciiClass{};
 };

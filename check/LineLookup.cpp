@@ -5,39 +5,11 @@
 #include <algorithm>
 #include <bit>
 #include <exception>
-#include <functional>
-#include <string>
 #include <thread>
 
-namespace {
-
-std::uint64_t hashKey(std::string_view key)
+std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
+                                                   std::span<const std::string_view> lines, unsigned threads)
 {
-    // 64-bit FNV-1a, mixed at the end so that the low bits spread well.
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : key) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return h;
-}
-
-} // namespace
-
-std::uint64_t TLineLookup::HashOf(std::string_view line) const
-{
-    thread_local std::string key;
-    FList.Collator().SortKey(line, key);
-    return hashKey(key);
-}
-
-TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
-    : FList(list)
-{
-    const auto lines = list.Lines();
     const std::size_t n = lines.size();
     std::vector<std::uint64_t> hashes(n);
 
@@ -47,32 +19,42 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, (n + perThread - 1) / perThread));
 
     auto hashRange = [&](std::size_t from, std::size_t to) {
+        TLineCollator::THasher hasher(collator);
         for (std::size_t i = from; i < to; ++i)
-            hashes[i] = HashOf(lines[i]);
+            hashes[i] = hasher.Hash(lines[i]);
     };
     if (threads <= 1) {
         hashRange(0, n);
-    } else {
-        std::vector<std::thread> workers;
-        std::vector<std::exception_ptr> errors(threads);
-        const std::size_t chunk = (n + threads - 1) / threads;
-        for (unsigned t = 0; t < threads; ++t) {
-            const std::size_t from = std::min(n, t * chunk);
-            const std::size_t to = std::min(n, from + chunk);
-            workers.emplace_back([&, t, from, to] {
-                try {
-                    hashRange(from, to);
-                } catch (...) {
-                    errors[t] = std::current_exception();
-                }
-            });
-        }
-        for (auto& worker : workers)
-            worker.join();
-        for (auto& error : errors)
-            if (error)
-                std::rethrow_exception(error);
+        return hashes;
     }
+    std::vector<std::thread> workers;
+    std::vector<std::exception_ptr> errors(threads);
+    const std::size_t chunk = (n + threads - 1) / threads;
+    for (unsigned t = 0; t < threads; ++t) {
+        const std::size_t from = std::min(n, t * chunk);
+        const std::size_t to = std::min(n, from + chunk);
+        workers.emplace_back([&, t, from, to] {
+            try {
+                hashRange(from, to);
+            } catch (...) {
+                errors[t] = std::current_exception();
+            }
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    for (auto& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+    return hashes;
+}
+
+TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
+    : FList(list)
+{
+    const auto lines = list.Lines();
+    const std::size_t n = lines.size();
+    const std::vector<std::uint64_t> hashes = HashLines(list.Collator(), lines, threads);
 
     // Open addressing, filled in list order; of lines that are the same
     // line only the first gets a slot.
@@ -99,8 +81,12 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
 
 TLineIndex TLineLookup::IndexOf(std::string_view line) const
 {
+    return IndexOf(line, FList.Collator().LineHash(line));
+}
+
+TLineIndex TLineLookup::IndexOf(std::string_view line, std::uint64_t h) const
+{
     const auto lines = FList.Lines();
-    const std::uint64_t h = HashOf(line);
     for (std::size_t slot = h & FMask; FSlots[slot].Index >= 0; slot = (slot + 1) & FMask) {
         const auto& entry = FSlots[slot];
         if (entry.Hash == h && FList.Collator().Same(lines[static_cast<std::size_t>(entry.Index)], line))

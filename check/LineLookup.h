@@ -3,6 +3,7 @@
 #include "CatalogueText.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -18,13 +19,20 @@ public:
 
     TLineIndex IndexOf(std::string_view line) const;
 
+    // The same, for a line whose hash under the list's collator is known
+    // (TLineCollator::LineHash, or HashLines below).
+    TLineIndex IndexOf(std::string_view line, std::uint64_t hash) const;
+
+    // The LineHash of every line, computed on up to threads threads (0: one
+    // per hardware thread).
+    static std::vector<std::uint64_t> HashLines(const TLineCollator& collator,
+                                                std::span<const std::string_view> lines, unsigned threads = 0);
+
 private:
     struct TSlot {
         std::uint64_t Hash;
         TLineIndex Index; // -1: empty slot
     };
-
-    std::uint64_t HashOf(std::string_view line) const;
 
     const TLineList& FList;
     std::vector<TSlot> FSlots;

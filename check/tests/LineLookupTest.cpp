@@ -1,0 +1,233 @@
+// The lookup's shortcuts against plain ICU and against the plain scan: the
+// line comparison's ASCII class table and the line hashes must agree with
+// ICU's own comparison, and the index must find exactly the first line that
+// TLineList::IndexOf finds.
+
+#include "CatalogueText.h"
+#include "LineCollator.h"
+#include "LineLookup.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/ucol.h>
+#include <unicode/uset.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+// ICU's comparison set up as the line comparison is, without any shortcut.
+class TIcuReference
+{
+public:
+    explicit TIcuReference(const char* locale)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        FCollator = ucol_open(locale, &status);
+        ucol_setStrength(FCollator, UCOL_SECONDARY);
+        ucol_setAttribute(FCollator, UCOL_NORMALIZATION_MODE, UCOL_OFF, &status);
+        EXPECT_TRUE(U_SUCCESS(status)) << locale << ": " << u_errorName(status);
+    }
+    ~TIcuReference() { ucol_close(FCollator); }
+    TIcuReference(const TIcuReference&) = delete;
+    TIcuReference& operator=(const TIcuReference&) = delete;
+
+    bool Equal(const std::string& a, const std::string& b) const
+    {
+        std::u16string ua, ub;
+        TLineCollator::DecodeLine(a, ua);
+        TLineCollator::DecodeLine(b, ub);
+        return ucol_strcoll(FCollator, ua.data(), static_cast<int32_t>(ua.size()), ub.data(),
+                            static_cast<int32_t>(ub.size()))
+            == UCOL_EQUAL;
+    }
+
+private:
+    UCollator* FCollator = nullptr;
+};
+
+// Lines where a shortcut could go wrong: letter case and the tailorings
+// that change it (Turkish i), contractions of ASCII letters (Czech ch,
+// Danish aa, Croatian lj, Spanish ll), ASCII lines that equal non-ASCII
+// ones (sharp s, ligatures, fullwidth letters, ignorable characters),
+// accents precomposed and combining, punctuation that other settings
+// ignore, Japanese marks whose weight depends on the character before,
+// undecodable bytes.
+const std::vector<std::string> trickyLines = {
+    "", " ", "\"", "\"\"", "msgid \"\"", "msgid \"File\"", "MSGID \"FILE\"", "msgid \"file \"",
+    "msgid \"Close...\"", "msgid \"Close\"", "msgid \"Clos\"", "c", "h", "ch", "CH", "Ch", "cH", "cha", "cza", "hc",
+    "a", "aa", "AA", "Aa", "ab", "\xc3\xa5", "\xc3\x85", "i", "I", "\xc4\xb1", "\xc4\xb0", "dz", "DZ",
+    "\xc7\x86", "\xc7\x85", "d\xc5\xbe", "lj", "LJ", "\xc7\x89", "ll", "LL", "l", "L", "n", "nj",
+    "Stra\xc3\x9f" "e", "STRASSE", "strasse", "Strasse", "ss", "\xc3\x9f", "\xef\xac\x81le", "file", "FILE",
+    "fi", "\xef\xbc\xa6\xef\xbd\x89\xef\xbd\x8c\xef\xbd\x85", "fi\x01le", "fi\x1fle", "file\t", "a\tb",
+    "a b", "a-b", "a_b", "-ab", "a\xc2\xad" "b", "a\xe2\x80\x8b" "b", "e\xcc\x81", "\xc3\xa9", "\xc3\x89",
+    "E\xcc\x81", "resume", "r\xc3\xa9sum\xc3\xa9", "10", "010", "1O", "%s", "%S", "%1", "%d", "%D",
+    "\xe0\xb9\x80\xe0\xb8\x81", "\xe0\xb8\x81\xe0\xb9\x80", "\xe3\x82\xab", "\xe3\x81\x8b", "\xef\xbd\xb6",
+    "\xe3\x82\xab\xe3\x83\xbc", "\xe3\x82\xab\xe3\x82\xa2", "\xe3\x81\x8b\xe3\x81\x82", "\xff", "a\xc3",
+    "\xed\xa0\x80", "l\xc2\xb7l", "L\xc2\xb7L", "ae", "\xc3\xa6", "AE", "oe", "\xc3\xb6", "o\xcc\x88", "OE",
+    "u\xcc\x88" "ber", "\xc3\xbc" "ber", "UEBER", "ueber", "\xc5\x93", "th", "\xc3\xbe", "w", "v", "vv", "W",
+    "y", "\xc3\xbd", "~", "`", "^", "\\", "|", "{}", "[]", "<>",
+};
+
+// The tricky lines, their letter case turned, inside identifier lines, and
+// short random ASCII lines over letters that contractions and case
+// tailorings concern.
+std::vector<std::string> testLines()
+{
+    std::vector<std::string> lines;
+    for (const auto& line : trickyLines) {
+        lines.push_back(line);
+        std::string flipped = line;
+        for (char& c : flipped)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            else if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        lines.push_back(flipped);
+        lines.push_back("msgid \"" + line + "\"");
+    }
+    std::mt19937 random(7);
+    const std::string alphabet = "aAcChHiIlLjJsSzZ -.\"1";
+    for (int n = 0; n < 200; ++n) {
+        std::string line;
+        const int length = 1 + static_cast<int>(random() % 4);
+        for (int k = 0; k < length; ++k)
+            line += alphabet[random() % alphabet.size()];
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
+struct TLocaleCase {
+    const char* Locale;
+    TLineCollator::THashMode Mode;
+    bool AsciiComparison;
+};
+
+// Locales chosen for what their collations do to ASCII: nothing (root, en,
+// de, fr_CA with its backward accents, ja), letter case (tr), ASCII
+// contractions (da, cs, hr, cy), punctuation ignored
+// (th is alternate shifted by default).
+const TLocaleCase localeCases[] = {
+    {"root", TLineCollator::hmElementsAsciiTable, true},
+    {"en", TLineCollator::hmElementsAsciiTable, true},
+    {"de", TLineCollator::hmElementsAsciiTable, true},
+    {"fr_CA", TLineCollator::hmElementsAsciiTable, true},
+    {"ja", TLineCollator::hmElementsAsciiTable, true},
+    {"tr", TLineCollator::hmElementsAsciiTable, true},
+    {"da", TLineCollator::hmElements, false},
+    {"cs", TLineCollator::hmElements, false},
+    {"hr", TLineCollator::hmElements, false},
+    {"cy", TLineCollator::hmElements, false},
+    {"th", TLineCollator::hmSortKey, false},
+};
+
+} // namespace
+
+TEST(LineCollator, ShortcutsAgreeWithIcuOnEveryPairOfLines)
+{
+    const auto lines = testLines();
+    for (const auto& c : localeCases) {
+        SCOPED_TRACE(c.Locale);
+        const auto collator = TLineCollator::Create(c.Locale);
+        EXPECT_EQ(collator->HashMode(), c.Mode);
+        EXPECT_EQ(collator->HasAsciiComparison(), c.AsciiComparison);
+        const TIcuReference icu(collator->Locale().c_str());
+
+        std::vector<std::uint64_t> hashes;
+        TLineCollator::THasher hasher(*collator); // one hasher for all: its reused state must not leak
+        for (const auto& line : lines) {
+            hashes.push_back(hasher.Hash(line));
+            EXPECT_EQ(hashes.back(), collator->LineHash(line)) << line;
+        }
+        int equalPairs = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            for (std::size_t j = i; j < lines.size(); ++j) {
+                const bool equal = icu.Equal(lines[i], lines[j]);
+                equalPairs += equal;
+                ASSERT_EQ(collator->Same(lines[i], lines[j]), equal) << lines[i] << " / " << lines[j];
+                ASSERT_EQ(collator->Same(lines[j], lines[i]), equal) << lines[j] << " / " << lines[i];
+                if (equal) {
+                    ASSERT_EQ(hashes[i], hashes[j]) << lines[i] << " / " << lines[j];
+                }
+            }
+        // Hashes that collided for most unequal lines would make the index
+        // no faster than a scan.
+        std::vector<std::uint64_t> distinct = hashes;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        EXPECT_GT(distinct.size(), lines.size() / 2);
+        EXPECT_GT(equalPairs, static_cast<int>(lines.size())); // the table holds equal pairs beyond identity
+    }
+}
+
+// The ASCII table relies on the root collation having no contraction made
+// of ASCII characters alone; tailorings are checked when a collator is made.
+TEST(LineCollator, RootHasNoContractionOfAsciiCharactersAlone)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* root = ucol_open("root", &status);
+    USet* contractions = uset_openEmpty();
+    ucol_getContractionsAndExpansions(root, contractions, nullptr, true, &status);
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    const int32_t items = uset_getItemCount(contractions);
+    EXPECT_GT(items, 0);
+    for (int32_t i = 0; i < items; ++i) {
+        UChar32 start = 0, end = 0;
+        UChar text[256];
+        UErrorCode itemStatus = U_ZERO_ERROR;
+        const int32_t length = uset_getItem(contractions, i, &start, &end, text, 256, &itemStatus);
+        ASSERT_TRUE(U_SUCCESS(itemStatus));
+        if (length == 0)
+            continue;
+        EXPECT_TRUE(std::any_of(text, text + length, [](UChar u) { return u >= 0x80; })) << "item " << i;
+    }
+    uset_close(contractions);
+    ucol_close(root);
+}
+
+TEST(LineLookup, FindsTheSameFirstLineAsThePlainScan)
+{
+    // Thousands of filler lines (enough for the index to be built on several
+    // threads) with the tricky lines scattered among them, several times and
+    // in turned case, so that the first of several equal lines matters.
+    const auto tricky = testLines();
+    std::mt19937 random(11);
+    for (const char* locale : {"root", "tr", "cs", "th"}) {
+        SCOPED_TRACE(locale);
+        const auto collator = TLineCollator::Create(locale);
+        TLineList list(collator);
+        for (int n = 0; n < 12000; ++n) {
+            if (random() % 8 == 0)
+                list.Append(tricky[random() % tricky.size()]);
+            else
+                list.Append("#: src/unit" + std::to_string(n) + ".cpp:" + std::to_string(random() % 1000));
+        }
+        std::vector<std::string> queries = tricky;
+        queries.insert(queries.end(), {"#: src/unit5.cpp:1", "#: SRC/UNIT17.CPP:", "not in the list", "\xc3\xa9t\xc3\xa9"});
+        std::vector<std::string_view> views(queries.begin(), queries.end());
+        const auto hashes = TLineLookup::HashLines(*collator, views, 3);
+
+        std::vector<TLineIndex> expected;
+        for (const auto& query : queries)
+            expected.push_back(list.IndexOf(query));
+        EXPECT_TRUE(std::count(expected.begin(), expected.end(), -1) > 0);
+        for (unsigned threads : {1u, 4u}) {
+            const TLineLookup lookup(list, threads);
+            for (std::size_t q = 0; q < queries.size(); ++q) {
+                ASSERT_EQ(lookup.IndexOf(queries[q]), expected[q]) << threads << " threads: " << queries[q];
+                ASSERT_EQ(lookup.IndexOf(queries[q], hashes[q]), expected[q]) << queries[q];
+            }
+        }
+    }
+    const TLineList empty(TLineCollator::Create("root"));
+    EXPECT_EQ(TLineLookup(empty).IndexOf("a"), -1);
+}
