@@ -52,6 +52,11 @@ void checkLookup(const TLineList& list, const TLineCollator& collator)
         expectSame(std::string(line) + " ");
         if (!line.empty())
             expectSame(line.substr(0, line.size() - 1));
+        // Characters the collation may ignore: a control character, a
+        // soft hyphen, a zero-width no-break space.
+        const std::size_t middle = line.size() / 2;
+        for (std::string_view ignorable : {"\x01", "\xc2\xad", "\xef\xbb\xbf"})
+            expectSame(std::string(line.substr(0, middle)).append(ignorable).append(line.substr(middle)));
 
         // The lookup hashes sort keys: equal keys exactly for the same line.
         collator.SortKey(line, keyA);
