@@ -49,8 +49,8 @@ void growTo(QWidget* control, QSize least)
 QSize captionSize(const QPushButton* button)
 {
     const QStyle* style = button->style();
-    const int margin = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
-                            style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                       2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
     const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
     return text + QSize(margin, margin);
 }

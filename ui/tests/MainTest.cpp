@@ -160,6 +160,7 @@ QWidget* TMainTest::Named(const QString& name)
 void TMainTest::startState()
 {
     QCOMPARE(FMain->windowTitle(), QStringLiteral("Polyvet"));
+    QVERIFY(!FMain->windowIcon().isNull());
     // The pane's placeholder text is gone before the window shows.
     QCOMPARE(Control<QPlainTextEdit>("reReport")->toPlainText(), QString());
     QCOMPARE(FMain->ParamCheckMode(), 1);
