@@ -7,9 +7,11 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -58,9 +60,7 @@ const char* findLineEnd(const char* p, const char* const end)
     return p;
 }
 
-} // namespace
-
-void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& lines)
+void splitPiece(std::string_view bytes, std::vector<std::string_view>& lines)
 {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
@@ -76,6 +76,73 @@ void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& l
         if (p != end && *p == '\n')
             ++p;
     }
+}
+
+} // namespace
+
+// A large text is split in pieces on several threads. The text ends at its
+// first zero byte, so only what stands before it is split. Every LF ends a
+// line (alone or after a CR), so a piece that begins right after an LF
+// begins with a line, and the pieces' lines in order are the lines of the
+// whole text.
+void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& lines)
+{
+    if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
+        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+    constexpr std::size_t pieceSize = std::size_t(1) << 20;
+    const auto threads = static_cast<unsigned>(
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), bytes.size() / pieceSize));
+    if (threads <= 1) {
+        splitPiece(bytes, lines);
+        return;
+    }
+
+    std::vector<std::size_t> cuts{0};
+    for (unsigned t = 1; t < threads; ++t) {
+        const std::size_t from = std::max(cuts.back(), t * (bytes.size() / threads));
+        const void* lf = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+        if (!lf)
+            break;
+        const auto cut = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+        if (cut < bytes.size() && cut > cuts.back())
+            cuts.push_back(cut);
+    }
+    cuts.push_back(bytes.size());
+
+    const std::size_t pieces = cuts.size() - 1;
+    std::vector<std::vector<std::string_view>> pieceLines(pieces);
+    std::vector<std::exception_ptr> errors(pieces);
+    auto splitOne = [&](std::size_t k) {
+        try {
+            splitPiece(bytes.substr(cuts[k], cuts[k + 1] - cuts[k]), pieceLines[k]);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::thread> workers;
+        workers.reserve(pieces);
+        try {
+            for (std::size_t k = 1; k < pieces; ++k)
+                workers.emplace_back(splitOne, k);
+        } catch (...) {
+            for (auto& worker : workers)
+                worker.join();
+            throw;
+        }
+        splitOne(0);
+        for (auto& worker : workers)
+            worker.join();
+    }
+    for (auto& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+    std::size_t total = lines.size();
+    for (const auto& part : pieceLines)
+        total += part.size();
+    lines.reserve(total);
+    for (const auto& part : pieceLines)
+        lines.insert(lines.end(), part.begin(), part.end());
 }
 
 namespace {

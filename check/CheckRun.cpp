@@ -5,7 +5,11 @@
 #include "Messages.h"
 #include "ParameterCheck.h"
 
+#include <algorithm>
+#include <exception>
+#include <mutex>
 #include <ostream>
+#include <thread>
 
 void TStreamReport::Append(std::string_view line)
 {
@@ -34,6 +38,33 @@ private:
     std::chrono::nanoseconds* FPhase;
     TClock::time_point FStart;
 };
+
+enum TWalkOutcome : unsigned char { woFine, woMissing, woParametersDiffer };
+
+// Runs work over [0, n) in contiguous chunks, one per hardware thread (at
+// least a few thousand items each), and waits for all of them. work must
+// not throw.
+template <typename TWork>
+void parallelChunks(std::size_t n, TWork work)
+{
+    const std::size_t perThread = 2048;
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(
+        std::max(1u, std::thread::hardware_concurrency()), (n + perThread - 1) / perThread));
+    if (threads <= 1) {
+        work(std::size_t(0), n);
+        return;
+    }
+    const std::size_t chunk = (n + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        const std::size_t from = std::min(n, t * chunk);
+        const std::size_t to = std::min(n, from + chunk);
+        workers.emplace_back([&work, from, to] { work(from, to); });
+    }
+    for (auto& worker : workers)
+        worker.join();
+}
 
 bool loadOne(TLineList& list, const std::string& name, TReport& report, TCheckPhases* phases)
 {
@@ -90,27 +121,61 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
     TPhaseTimer timer(options.Phases ? &options.Phases->Walk : nullptr);
     constexpr std::string_view headerLine = "msgid \"\"";
     constexpr std::string_view keyword = "msgid \"";
+    std::vector<std::string_view> identifiers;
+    for (const std::string_view line : untranslated.Lines())
+        if (line != headerLine && line.find(keyword) != std::string_view::npos)
+            identifiers.push_back(line);
+
+    // Every identifier is looked up and its parameters compared on all
+    // cores first; the report is then written in the catalogue's order. An
+    // error met for an identifier is raised when the walk reaches it, so the
+    // report holds exactly the lines that a walk one by one would have
+    // written before it.
+    const std::vector<std::uint64_t> hashes = TLineLookup::HashLines(*collator, identifiers);
     const auto translatedLines = translated.Lines();
-    for (const std::string_view line : untranslated.Lines()) {
-        if (line == headerLine || line.find(keyword) == std::string_view::npos)
-            continue;
-        const TLineIndex k = lookup->IndexOf(line);
-        if (k < 0) {
-            ++result.IssueCount;
-            report.Append(FormatUIText(L"No translation found for: %s", {line}));
-            continue;
+    std::vector<TWalkOutcome> outcomes(identifiers.size());
+    std::size_t failedAt = identifiers.size();
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    parallelChunks(identifiers.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t j = from; j < to; ++j) {
+            try {
+                const std::string_view line = identifiers[j];
+                const TLineIndex k = lookup->IndexOf(line, hashes[j]);
+                if (k < 0) {
+                    outcomes[j] = woMissing;
+                    continue;
+                }
+                // The source text is the line from its 7th byte on, the
+                // translated text the next translated line from its 8th byte
+                // on. A match on the last translated line has no translation
+                // line: its text is empty.
+                const std::string_view source = line.substr(6);
+                std::string_view target;
+                const auto next = static_cast<std::size_t>(k) + 1;
+                if (next < translatedLines.size() && translatedLines[next].size() >= 8)
+                    target = translatedLines[next].substr(7);
+                outcomes[j] = ParametersMatch(source, target, mode, *collator) ? woFine : woParametersDiffer;
+            } catch (...) {
+                const std::lock_guard<std::mutex> guard(failureLock);
+                if (j < failedAt) {
+                    failedAt = j;
+                    failure = std::current_exception();
+                }
+                return;
+            }
         }
-        // The source text is the line from its 7th byte on, the translated
-        // text the next translated line from its 8th byte on. A match on the
-        // last translated line has no translation line: its text is empty.
-        const std::string_view source = line.substr(6);
-        std::string_view target;
-        const auto next = static_cast<std::size_t>(k) + 1;
-        if (next < translatedLines.size() && translatedLines[next].size() >= 8)
-            target = translatedLines[next].substr(7);
-        if (!ParametersMatch(source, target, mode, *collator)) {
+    });
+
+    for (std::size_t j = 0; j < identifiers.size(); ++j) {
+        if (j == failedAt)
+            std::rethrow_exception(failure);
+        if (outcomes[j] == woMissing) {
             ++result.IssueCount;
-            report.Append(FormatUIText(L"Parameters different for: %s", {line}));
+            report.Append(FormatUIText(L"No translation found for: %s", {identifiers[j]}));
+        } else if (outcomes[j] == woParametersDiffer) {
+            ++result.IssueCount;
+            report.Append(FormatUIText(L"Parameters different for: %s", {identifiers[j]}));
         }
     }
 

@@ -3,6 +3,7 @@
 #include "CatalogueText.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,10 @@ private:
         TLineIndex Index; // -1: empty slot
     };
 
+    std::size_t RegionOf(std::uint64_t hash) const noexcept { return FRegionShift ? hash >> FRegionShift : 0; }
+
     const TLineList& FList;
-    std::vector<TSlot> FSlots;
-    std::size_t FMask = 0;
+    std::unique_ptr<TSlot[]> FSlots;
+    unsigned FRegionShift = 0; // 64 minus the bits that choose a region; 0 for one region
+    std::size_t FRegionSize = 0;
 };

@@ -231,3 +231,52 @@ TEST(LineLookup, FindsTheSameFirstLineAsThePlainScan)
     const TLineList empty(TLineCollator::Create("root"));
     EXPECT_EQ(TLineLookup(empty).IndexOf("a"), -1);
 }
+
+// Large texts are split in pieces on several threads; the lines must be
+// those of a split in one piece, whatever line ends meet at the cuts.
+TEST(LineSplit, ALargeTextSplitsAsInOnePiece)
+{
+    auto splitOneByOne = [](std::string_view bytes) {
+        std::vector<std::string_view> lines;
+        std::size_t p = 0;
+        while (p < bytes.size() && bytes[p] != '\0') {
+            const std::size_t start = p;
+            while (p < bytes.size() && bytes[p] != '\r' && bytes[p] != '\n' && bytes[p] != '\0')
+                ++p;
+            lines.push_back(bytes.substr(start, p - start));
+            if (p < bytes.size() && bytes[p] == '\r')
+                ++p;
+            if (p < bytes.size() && bytes[p] == '\n')
+                ++p;
+        }
+        return lines;
+    };
+    std::mt19937 random(5);
+    const std::vector<std::string> ends = {"\n", "\r\n", "\r", "\n\r", "\r\r\n", "\n\n"};
+    std::string text;
+    while (text.size() < (std::size_t(9) << 20)) {
+        text.append(random() % 40, 'x');
+        text += ends[random() % ends.size()];
+    }
+    std::string onlyCr(std::size_t(3) << 20, 'y'); // no LF to cut after
+    for (std::size_t i = 50; i < onlyCr.size(); i += 97)
+        onlyCr[i] = '\r';
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {
+        {"mixed line ends", text},
+        {"ends with a lone CR", text + "tail\r"},
+        {"zero byte in the middle", text.substr(0, text.size() / 2) + "z"s + '\0' + text},
+        {"only CR line ends", onlyCr},
+        {"one line", std::string(std::size_t(5) << 20, 'w')},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string_view> lines = {"kept"};
+        SplitCatalogueText(c.Bytes, lines);
+        auto expected = splitOneByOne(c.Bytes);
+        expected.insert(expected.begin(), "kept");
+        ASSERT_EQ(lines.size(), expected.size()) << c.Name;
+        EXPECT_TRUE(lines == expected) << c.Name;
+    }
+}
