@@ -35,19 +35,30 @@ void checkSplit(std::string_view bytes, const std::vector<std::string>& expected
 void checkLookup(const TLineList& list, const TLineCollator& collator)
 {
     const TLineLookup lookup(list, 1);
-    std::string keyA;
-    std::string keyB;
+    TLineCollator::THasher hasher(collator);
+    std::string lineKey;
+    std::string otherKey;
+    const auto lines = list.Lines();
+    std::string_view line;
+    // The query finds what the scan finds; it is the same line as the list's
+    // line exactly when their sort keys are equal, and then has its hash.
     auto expectSame = [&](std::string_view query) {
         FUZZ_CHECK(lookup.IndexOf(query) == list.IndexOf(query));
+        collator.SortKey(query, otherKey);
+        const bool same = collator.Same(line, query);
+        FUZZ_CHECK(same == (lineKey == otherKey));
+        FUZZ_CHECK(same == collator.Same(query, line));
+        FUZZ_CHECK(!same || collator.LineHash(query) == collator.LineHash(line));
     };
-    const auto lines = list.Lines();
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
+        line = lines[i];
+        collator.SortKey(line, lineKey);
+        FUZZ_CHECK(hasher.Hash(line) == collator.LineHash(line));
         const TLineIndex first = list.IndexOf(line);
         FUZZ_CHECK(first >= 0 && first <= static_cast<TLineIndex>(i));
         FUZZ_CHECK(lookup.IndexOf(line) == first);
-        const std::string upper = AsciiUpper(line);
-        expectSame(upper);
+
+        expectSame(AsciiUpper(line));
         expectSame(AsciiLower(line));
         expectSame(std::string(line) + " ");
         if (!line.empty())
@@ -57,16 +68,11 @@ void checkLookup(const TLineList& list, const TLineCollator& collator)
         const std::size_t middle = line.size() / 2;
         for (std::string_view ignorable : {"\x01", "\xc2\xad", "\xef\xbb\xbf"})
             expectSame(std::string(line.substr(0, middle)).append(ignorable).append(line.substr(middle)));
-
-        // The lookup hashes sort keys: equal keys exactly for the same line.
-        collator.SortKey(line, keyA);
-        collator.SortKey(upper, keyB);
-        FUZZ_CHECK((keyA == keyB) == collator.Same(line, upper));
-        if (i > 0) {
-            collator.SortKey(lines[i - 1], keyB);
-            FUZZ_CHECK((keyA == keyB) == collator.Same(line, lines[i - 1]));
-        }
+        if (i > 0)
+            expectSame(lines[i - 1]);
     }
+    line = "";
+    collator.SortKey(line, lineKey);
     expectSame("");
     expectSame("msgid \"\"");
 }

@@ -24,12 +24,14 @@
 
 #define FUZZ_CHECK(condition) ((condition) ? void(0) : FuzzFail(__FILE__, __LINE__, #condition))
 
-// A few collations that behave differently on letter case and on letters
-// made of several characters; the root collation first.
+// A few collations that differ on letter case, on letters made of several
+// characters, on ignorable characters and on the order of accents, so that
+// every way of hashing a line is taken; the root collation first.
 inline const std::shared_ptr<const TLineCollator>& FuzzCollator(std::uint8_t selector)
 {
-    static const std::array<std::shared_ptr<const TLineCollator>, 4> collators{
+    static const std::array<std::shared_ptr<const TLineCollator>, 7> collators{
         TLineCollator::Create("root"), TLineCollator::Create("tr"), TLineCollator::Create("da"),
+        TLineCollator::Create("th"),   TLineCollator::Create("fr_CA"), TLineCollator::Create("cs"),
         TLineCollator::Create("ja")};
     return collators[selector % collators.size()];
 }
