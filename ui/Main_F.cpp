@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
@@ -282,8 +283,9 @@ void TMain::pbCheckClick(QObject* /*sender*/)
 {
     const TWaitCursor waiting;
     TPaneReport report(*reReport);
-    CheckCatalogues(feOriginal->Filename().toStdString(), feTranslated->Filename().toStdString(), ParamCheckMode(),
-                    report);
+    // File names go to the engine in the file system's own encoding.
+    CheckCatalogues(QFile::encodeName(feOriginal->Filename()).toStdString(),
+                    QFile::encodeName(feTranslated->Filename()).toStdString(), ParamCheckMode(), report);
     report.Flush();
 }
 
