@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -187,7 +188,10 @@ std::unique_ptr<char[]> readWholeFile(const std::string& path, std::size_t& size
         throw EFileOpenError(fullPath(path), std::strerror(EISDIR));
     if (!S_ISREG(info.st_mode))
         throw EFileOpenError(fullPath(path), "Not a regular file");
-    if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > SIZE_MAX / 2)
+    // The size is a signed 32-bit count of bytes, as the comparison's
+    // lengths are: a larger file is not held, however much memory it would
+    // seem to get (a sparse file costs no disk but all of it in memory).
+    if (info.st_size < 0 || info.st_size > INT32_MAX)
         throw std::bad_alloc();
 
     const auto wanted = static_cast<std::size_t>(info.st_size);
