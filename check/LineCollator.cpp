@@ -1,5 +1,6 @@
 #include "LineCollator.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
 #include <unicode/uloc.h>
@@ -127,14 +128,19 @@ TLineCollator::TLineCollator(UCollator* collator, std::string locale)
     PrepareAsciiTables();
 }
 
-// Decides how lines are hashed and whether ASCII lines may skip ICU. Every
+// Decides how lines are hashed and whether lines may skip ICU. Every
 // shortcut is derived from the collation itself, never assumed:
 // - Hashing collation elements needs the settings under which equality is
 //   a matter of the elements' weights alone: alternate non-ignorable, no
 //   case level, no numeric ordering. Otherwise sort keys are hashed.
-// - An ASCII line's elements are those of its characters one by one unless
-//   a contraction (or a prefix rule) is made of ASCII characters alone, as
-//   "ch" in Czech or "aa" in Danish; then every line goes through ICU.
+// - A line's elements are those of its characters one by one when no two
+//   of its characters form a contraction (or a prefix rule) and none
+//   combines with the character before it. So the table holds ASCII, unless
+//   a contraction is made of ASCII characters alone (as "ch" in Czech or
+//   "aa" in Danish: then every line goes through ICU), and the characters
+//   of two UTF-8 bytes that have combining class 0 and belong to no
+//   contraction whose characters could all be in the table. A line with
+//   any other character goes through ICU.
 // - Two lines of printable ASCII are compared by the classes of their
 //   characters when each such character has exactly one element with a
 //   primary weight: such lines are equal exactly when their elements are
@@ -152,40 +158,59 @@ void TLineCollator::PrepareAsciiTables()
         return;
     FHashMode = hmElements;
 
-    // Contractions of the root collation are not made of ASCII characters
-    // alone (the tests hold this against the ICU in use); a tailoring may
-    // add such contractions, and they are among its tailored strings.
-    bool asciiContraction = false;
+    std::vector<unsigned char> inTable(tableEnd, 1);
+    for (char32_t c = 0x80; c < tableEnd; ++c)
+        inTable[c] = u_getCombiningClass(static_cast<UChar32>(c)) == 0;
+    // The root collation's only contractions of such characters are those of
+    // L and l with a middle dot (the tests hold this against the ICU in use).
+    inTable[0xB7] = 0;
+    inTable[0x387] = 0;
+    // A tailoring may add contractions; they are among its tailored strings.
     {
         USet* tailored = ucol_getTailoredSet(FCollator, &status);
         const int32_t items = U_SUCCESS(status) ? uset_getItemCount(tailored) : 0;
-        for (int32_t i = 0; i < items && !asciiContraction; ++i) {
+        for (int32_t i = 0; i < items; ++i) {
             UChar32 start = 0;
             UChar32 end = 0;
             UChar text[256];
             UErrorCode itemStatus = U_ZERO_ERROR;
             const int32_t length = uset_getItem(tailored, i, &start, &end, text, 256, &itemStatus);
             if (U_FAILURE(itemStatus)) {
-                asciiContraction = true; // not known: take no shortcut
+                status = itemStatus; // not known: take no shortcut
                 break;
             }
-            bool ascii = length > 0; // a range of single characters is no contraction
-            for (int32_t k = 0; k < length; ++k)
+            if (length == 0)
+                continue; // a range of single characters is no contraction
+            bool ascii = true;
+            bool tableOnly = true;
+            for (int32_t k = 0; k < length; ++k) {
                 ascii = ascii && text[k] < 0x80;
-            asciiContraction = ascii;
+                tableOnly = tableOnly && text[k] < tableEnd;
+            }
+            if (ascii) {
+                status = U_UNSUPPORTED_ERROR; // a contraction of ASCII alone: no table
+                break;
+            }
+            if (tableOnly)
+                for (int32_t k = 0; k < length; ++k)
+                    if (text[k] >= 0x80)
+                        inTable[text[k]] = 0;
         }
         if (tailored)
             uset_close(tailored);
     }
-    if (U_FAILURE(status) || asciiContraction)
+    if (U_FAILURE(status))
         return;
 
     TElements elements(FCollator);
+    std::vector<TCharWeights> weights(tableEnd);
     std::array<std::uint32_t, 128> single{}; // the one element of a printable character, else 0
-    for (unsigned c = 0; c < 128; ++c) {
+    for (char32_t c = 0; c < tableEnd; ++c) {
+        if (!inTable[c])
+            continue;
         const UChar ch = static_cast<UChar>(c);
         ucol_setText(elements.Get(), &ch, 1, &status);
-        TAsciiWeights weights;
+        TCharWeights& w = weights[c];
         int count = 0;
         std::int32_t first = 0;
         for (;;) {
@@ -195,21 +220,22 @@ void TLineCollator::PrepareAsciiTables()
             if (element == UCOL_NULLORDER)
                 break;
             if (const auto p = primaryOf(element)) {
-                weights.PrimaryAdd = weights.PrimaryAdd * weightFactor + p;
-                weights.PrimaryFactor *= weightFactor;
+                w.PrimaryAdd = w.PrimaryAdd * weightFactor + p;
+                w.PrimaryFactor *= weightFactor;
             }
             if (const auto sec = secondaryOf(element)) {
-                weights.SecondaryAdd = weights.SecondaryAdd * weightFactor + sec;
-                weights.SecondaryFactor *= weightFactor;
+                w.SecondaryAdd = w.SecondaryAdd * weightFactor + sec;
+                w.SecondaryFactor *= weightFactor;
             }
             if (count++ == 0)
                 first = element;
         }
-        FAsciiWeights[c] = weights;
         if (c >= 0x20 && c <= 0x7E && count == 1 && primaryOf(first) != 0)
             single[c] = static_cast<std::uint32_t>(first) & 0xFFFFFF00u;
     }
-    FHashMode = hmElementsAsciiTable;
+    FCharWeights = std::move(weights);
+    FCharInTable = std::move(inTable);
+    FHashMode = hmElementsTable;
 
     for (unsigned c = 0x20; c <= 0x7E; ++c) {
         if (!single[c])
@@ -380,18 +406,28 @@ std::uint64_t TLineCollator::THasher::Hash(std::string_view line)
     }
     std::uint64_t primaries = 0;
     std::uint64_t secondaries = 0;
-    if (FCollator.FHashMode == hmElementsAsciiTable) {
-        bool ascii = true;
-        for (unsigned char c : line) {
-            if (c >= 0x80) {
-                ascii = false;
+    if (FCollator.FHashMode == hmElementsTable) {
+        const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+        const auto* const end = p + line.size();
+        const TCharWeights* const table = FCollator.FCharWeights.data();
+        const unsigned char* const inTable = FCollator.FCharInTable.data();
+        while (p != end) {
+            unsigned c = *p;
+            if (c < 0x80) {
+                ++p;
+            } else if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+                c = ((c & 0x1F) << 6) | (p[1] & 0x3F);
+                if (!inTable[c])
+                    break;
+                p += 2;
+            } else {
                 break;
             }
-            const auto& weights = FCollator.FAsciiWeights[c];
+            const auto& weights = table[c];
             primaries = primaries * weights.PrimaryFactor + weights.PrimaryAdd;
             secondaries = secondaries * weights.SecondaryFactor + weights.SecondaryAdd;
         }
-        if (ascii)
+        if (p == end)
             return finishHash(primaries, secondaries);
         primaries = 0;
         secondaries = 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct UCollator;
 struct UCollationElements;
@@ -76,10 +77,12 @@ public:
     // hmSortKey hashes ICU sort keys (collations whose settings make some
     // characters ignorable by position, such as alternate shifted);
     // hmElements hashes the primary and secondary weights of the collation
-    // elements, and for ASCII lines takes those weights from a table built
-    // at creation when no contraction of the collation is made of ASCII
-    // characters alone (hmElementsAsciiTable).
-    enum THashMode { hmSortKey, hmElements, hmElementsAsciiTable };
+    // elements; hmElementsTable does the same but takes the weights of
+    // ASCII characters, and of the other characters below U+0800 that are
+    // part of no contraction and combine with nothing, from a table built
+    // at creation. It needs a collation in which no contraction is made of
+    // ASCII characters alone.
+    enum THashMode { hmSortKey, hmElements, hmElementsTable };
     THashMode HashMode() const noexcept { return FHashMode; }
 
     // True when two lines of printable ASCII characters are compared by a
@@ -91,20 +94,22 @@ private:
     TLineCollator(UCollator* collator, std::string locale);
     void PrepareAsciiTables();
 
-    // Per ASCII character: how it moves the two running hashes of its
-    // collation elements' primary and secondary weights.
-    struct TAsciiWeights {
+    // Per character below U+0800: how it moves the two running hashes of
+    // its collation elements' primary and secondary weights.
+    struct TCharWeights {
         std::uint64_t PrimaryFactor = 1;
         std::uint64_t PrimaryAdd = 0;
         std::uint64_t SecondaryFactor = 1;
         std::uint64_t SecondaryAdd = 0;
     };
+    static constexpr char32_t tableEnd = 0x800; // the characters of one or two UTF-8 bytes
 
     UCollator* FCollator;
     std::string FLocale;
     THashMode FHashMode = hmSortKey;
     bool FAsciiSame = false;
-    std::array<TAsciiWeights, 128> FAsciiWeights{};
+    std::vector<TCharWeights> FCharWeights;  // tableEnd entries in hmElementsTable
+    std::vector<unsigned char> FCharInTable; // per character: its weights may be taken from the table
     // Collation class of each printable ASCII character (the first character
     // with the same single collation element); 0 for every other byte.
     std::array<unsigned char, 256> FAsciiClass{};

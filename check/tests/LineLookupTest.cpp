@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/uset.h>
 
@@ -73,6 +74,20 @@ const std::vector<std::string> trickyLines = {
     "\xed\xa0\x80", "l\xc2\xb7l", "L\xc2\xb7L", "ae", "\xc3\xa6", "AE", "oe", "\xc3\xb6", "o\xcc\x88", "OE",
     "u\xcc\x88" "ber", "\xc3\xbc" "ber", "UEBER", "ueber", "\xc5\x93", "th", "\xc3\xbe", "w", "v", "vv", "W",
     "y", "\xc3\xbd", "~", "`", "^", "\\", "|", "{}", "[]", "<>",
+    // Characters of two UTF-8 bytes, which the hash takes from a table, next
+    // to the lines they equal: no-break space, feminine ordinal, superscript
+    // two, micro sign and mu, long s, ij, Kelvin and Angstrom signs (three
+    // bytes), Cyrillic short i and Greek alpha with tonos precomposed and
+    // combined, Catalan l with middle dot, Polish l with stroke, modifier
+    // apostrophe, Hebrew and Arabic letters with and without points.
+    "a\xc2\xa0" "b", "\xc2\xaa", "\xc2\xb2", "2", "\xc2\xb5", "\xce\xbc", "\xc5\xbf", "s", "\xc4\xb3", "ij",
+    "\xe2\x84\xaa", "k", "\xe2\x84\xab", "\xd0\xb9", "\xd0\x99", "\xd0\xb8\xcc\x86", "\xd0\xb8",
+    "\xce\xac", "\xce\xb1\xcc\x81", "\xce\x86", "\xce\xb1", "\xc5\x80", "\xc5\x80l", "l\xc2\xb7", "\xc5\x82",
+    "\xc5\x81\xc3\xb3" "d\xc5\xba", "\xca\xbc", "'", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d",
+    "\xd7\xa9\xd7\x81\xd7\x9c\xd7\x95\xd7\x9d", "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85", "\xd9\x84\xd8\xa7",
+    "\xd8\xb3\xd9\x8e\xd9\x84\xd8\xa7\xd9\x85", "\xc3\xb8", "\xc3\x98", "O", "\xc3\xa4", "a\xcc\x88",
+    "\xc3\xa4\xcc\x88", "\xc3\xb1", "n\xcc\x83", "\xc3\xbf", "\xc5\x89", "\xca\xbcn", "cs", "CS", "gy",
+    "\xc4\x91", "\xc4\x90", "\xc4\x83", "a\xcc\x86",
 };
 
 // The tricky lines, their letter case turned, inside identifier lines, and
@@ -112,17 +127,27 @@ struct TLocaleCase {
     bool AsciiComparison;
 };
 
-// Locales chosen for what their collations do to ASCII: nothing (root, en,
-// de, fr_CA with its backward accents, ja), letter case (tr), ASCII
-// contractions (da, cs, hr, cy), punctuation ignored
-// (th is alternate shifted by default).
+// Locales chosen for what their collations do to the table's characters:
+// nothing (root, en, de, fr_CA with its backward accents, ja), letter case
+// (tr), letters of their own (sv, pl, ru, el, he, ar, vi), a contraction
+// with a non-ASCII character (ca), ASCII contractions (da, cs, hr, cy, hu),
+// punctuation ignored (th is alternate shifted by default).
 const TLocaleCase localeCases[] = {
-    {"root", TLineCollator::hmElementsAsciiTable, true},
-    {"en", TLineCollator::hmElementsAsciiTable, true},
-    {"de", TLineCollator::hmElementsAsciiTable, true},
-    {"fr_CA", TLineCollator::hmElementsAsciiTable, true},
-    {"ja", TLineCollator::hmElementsAsciiTable, true},
-    {"tr", TLineCollator::hmElementsAsciiTable, true},
+    {"root", TLineCollator::hmElementsTable, true},
+    {"en", TLineCollator::hmElementsTable, true},
+    {"de", TLineCollator::hmElementsTable, true},
+    {"fr_CA", TLineCollator::hmElementsTable, true},
+    {"ja", TLineCollator::hmElementsTable, true},
+    {"tr", TLineCollator::hmElementsTable, true},
+    {"sv", TLineCollator::hmElementsTable, true},
+    {"pl", TLineCollator::hmElementsTable, true},
+    {"ru", TLineCollator::hmElementsTable, true},
+    {"el", TLineCollator::hmElementsTable, true},
+    {"he", TLineCollator::hmElementsTable, true},
+    {"ar", TLineCollator::hmElementsTable, true},
+    {"vi", TLineCollator::hmElementsTable, true},
+    {"ca", TLineCollator::hmElementsTable, true},
+    {"hu", TLineCollator::hmElements, false},
     {"da", TLineCollator::hmElements, false},
     {"cs", TLineCollator::hmElements, false},
     {"hr", TLineCollator::hmElements, false},
@@ -169,9 +194,11 @@ TEST(LineCollator, ShortcutsAgreeWithIcuOnEveryPairOfLines)
     }
 }
 
-// The ASCII table relies on the root collation having no contraction made
-// of ASCII characters alone; tailorings are checked when a collator is made.
-TEST(LineCollator, RootHasNoContractionOfAsciiCharactersAlone)
+// The table relies on the root collation having no contraction made of
+// characters below U+0800 of combining class 0 alone, but for those of L
+// and l with a middle dot, whose dots stay out of the table; tailorings are
+// checked when a collator is made.
+TEST(LineCollator, RootContractionsStayOutOfTheTable)
 {
     UErrorCode status = U_ZERO_ERROR;
     UCollator* root = ucol_open("root", &status);
@@ -188,7 +215,10 @@ TEST(LineCollator, RootHasNoContractionOfAsciiCharactersAlone)
         ASSERT_TRUE(U_SUCCESS(itemStatus));
         if (length == 0)
             continue;
-        EXPECT_TRUE(std::any_of(text, text + length, [](UChar u) { return u >= 0x80; })) << "item " << i;
+        const bool outOfTable = std::any_of(text, text + length, [](UChar u) {
+            return u >= 0x800 || u == 0xB7 || u == 0x387 || u_getCombiningClass(u) != 0;
+        });
+        EXPECT_TRUE(outOfTable) << "item " << i << " begins with U+" << std::hex << static_cast<unsigned>(text[0]);
     }
     uset_close(contractions);
     ucol_close(root);
