@@ -66,7 +66,10 @@ void parallelChunks(std::size_t n, TWork work)
         worker.join();
 }
 
-bool loadOne(TLineList& list, const std::string& name, TReport& report, TCheckPhases* phases)
+// Loads the catalogue and joins its continuation lines; false when any of
+// it failed. Whatever went wrong, the report is to name the catalogue and no
+// more.
+bool loadOne(TLineList& list, const std::string& name, TCheckPhases* phases) noexcept
 {
     try {
         {
@@ -77,23 +80,55 @@ bool loadOne(TLineList& list, const std::string& name, TReport& report, TCheckPh
         JoinContinuationLines(list);
         return true;
     } catch (...) {
-        // Whatever went wrong, the report names the catalogue and no more.
+        return false;
     }
-    report.Append(FormatUIText(L"Unable to load: %s", {name}));
-    return false;
 }
 
 } // namespace
 
+// The translation loads on a thread of its own while the original loads on
+// this one; the report gets its lines in the same order as when one loads
+// after the other. Each catalogue's phases are measured on its own thread
+// and added up.
 bool LoadCatalogues(TLineList& untranslated, TLineList& translated, const std::string& untranslatedName,
                     const std::string& translatedName, TReport& report, TCheckPhases* phases)
 {
     untranslated.Clear();
     translated.Clear();
     report.Append(FormatUIText(L"Loading original..."));
-    const bool originalLoaded = loadOne(untranslated, untranslatedName, report, phases);
+
+    TCheckPhases translationPhases;
+    TCheckPhases* const translationTimes = phases ? &translationPhases : nullptr;
+    bool translationLoaded = false;
+    std::thread loader;
+    try {
+        loader = std::thread([&] { translationLoaded = loadOne(translated, translatedName, translationTimes); });
+    } catch (...) {
+        // No thread to be had: the translation loads after the original.
+    }
+    struct TJoin {
+        std::thread& Thread;
+        ~TJoin()
+        {
+            if (Thread.joinable())
+                Thread.join();
+        }
+    } joinLoader{loader};
+
+    const bool originalLoaded = loadOne(untranslated, untranslatedName, phases);
+    if (!originalLoaded)
+        report.Append(FormatUIText(L"Unable to load: %s", {untranslatedName}));
     report.Append(FormatUIText(L"Loading translation..."));
-    const bool translationLoaded = loadOne(translated, translatedName, report, phases);
+    if (loader.joinable())
+        loader.join();
+    else
+        translationLoaded = loadOne(translated, translatedName, translationTimes);
+    if (phases) {
+        phases->Load += translationPhases.Load;
+        phases->Join += translationPhases.Join;
+    }
+    if (!translationLoaded)
+        report.Append(FormatUIText(L"Unable to load: %s", {translatedName}));
     return originalLoaded && translationLoaded;
 }
 
@@ -139,6 +174,8 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
     std::mutex failureLock;
     parallelChunks(identifiers.size(), [&](std::size_t from, std::size_t to) {
         for (std::size_t j = from; j < to; ++j) {
+            if (j + 8 < to)
+                lookup->Prefetch(hashes[j + 8]);
             try {
                 const std::string_view line = identifiers[j];
                 const TLineIndex k = lookup->IndexOf(line, hashes[j]);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <exception>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -84,6 +85,8 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
 {
     const auto lines = list.Lines();
     const std::size_t n = lines.size();
+    if (n >= emptySlot)
+        throw std::length_error("Too many lines to index");
     threads = threadsFor(n, threads);
     const std::vector<std::uint64_t> hashes = HashLines(list.Collator(), lines, threads);
 
@@ -100,9 +103,12 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
     runOnThreads(threads, [&](unsigned t) {
         for (std::size_t r = 0; r < regions; ++r)
             if (owner[r] == t)
-                std::fill_n(FSlots.get() + r * FRegionSize, FRegionSize, TSlot{0, -1});
+                std::fill_n(FSlots.get() + r * FRegionSize, FRegionSize, TSlot{0, emptySlot});
         const std::size_t mask = FRegionSize - 1;
+        constexpr std::size_t ahead = 16; // slots are fetched this many lines early
         for (std::size_t i = 0; i < n; ++i) {
+            if (i + ahead < n && owner[RegionOf(hashes[i + ahead])] == t)
+                Prefetch(hashes[i + ahead]);
             const std::uint64_t h = hashes[i];
             const std::size_t region = RegionOf(h);
             if (owner[region] != t)
@@ -110,16 +116,16 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
             TSlot* const base = FSlots.get() + region * FRegionSize;
             std::size_t slot = h & mask;
             bool known = false;
-            while (base[slot].Index >= 0) {
-                if (base[slot].Hash == h
-                    && collator.Same(lines[static_cast<std::size_t>(base[slot].Index)], lines[i])) {
+            const std::uint32_t tag = TagOf(h);
+            while (base[slot].Index != emptySlot) {
+                if (base[slot].Tag == tag && collator.Same(lines[base[slot].Index], lines[i])) {
                     known = true;
                     break;
                 }
                 slot = (slot + 1) & mask;
             }
             if (!known)
-                base[slot] = TSlot{h, static_cast<TLineIndex>(i)};
+                base[slot] = TSlot{tag, static_cast<std::uint32_t>(i)};
         }
     });
 }
@@ -134,10 +140,20 @@ TLineIndex TLineLookup::IndexOf(std::string_view line, std::uint64_t h) const
     const auto lines = FList.Lines();
     const TSlot* const base = FSlots.get() + RegionOf(h) * FRegionSize;
     const std::size_t mask = FRegionSize - 1;
-    for (std::size_t slot = h & mask; base[slot].Index >= 0; slot = (slot + 1) & mask) {
+    const std::uint32_t tag = TagOf(h);
+    for (std::size_t slot = h & mask; base[slot].Index != emptySlot; slot = (slot + 1) & mask) {
         const auto& entry = base[slot];
-        if (entry.Hash == h && FList.Collator().Same(lines[static_cast<std::size_t>(entry.Index)], line))
-            return entry.Index;
+        if (entry.Tag == tag && FList.Collator().Same(lines[entry.Index], line))
+            return static_cast<TLineIndex>(entry.Index);
     }
     return -1;
+}
+
+void TLineLookup::Prefetch(std::uint64_t hash) const noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(FSlots.get() + RegionOf(hash) * FRegionSize + (hash & (FRegionSize - 1)));
+#else
+    (void)hash;
+#endif
 }
