@@ -122,16 +122,17 @@ void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& l
     };
     {
         std::vector<std::thread> workers;
-        workers.reserve(pieces);
+        std::size_t started = 1; // piece 0 is split here
         try {
-            for (std::size_t k = 1; k < pieces; ++k)
-                workers.emplace_back(splitOne, k);
+            workers.reserve(pieces);
+            for (; started < pieces; ++started)
+                workers.emplace_back(splitOne, started);
         } catch (...) {
-            for (auto& worker : workers)
-                worker.join();
-            throw;
+            // No more threads to be had: the rest is split here.
         }
         splitOne(0);
+        for (std::size_t k = started; k < pieces; ++k)
+            splitOne(k);
         for (auto& worker : workers)
             worker.join();
     }

@@ -42,8 +42,8 @@ private:
 enum TWalkOutcome : unsigned char { woFine, woMissing, woParametersDiffer };
 
 // Runs work over [0, n) in contiguous chunks, one per hardware thread (at
-// least a few thousand items each), and waits for all of them. work must
-// not throw.
+// least a few thousand items each; a chunk for which no thread can be
+// started runs here), and waits for all of them. work must not throw.
 template <typename TWork>
 void parallelChunks(std::size_t n, TWork work)
 {
@@ -56,12 +56,19 @@ void parallelChunks(std::size_t n, TWork work)
     }
     const std::size_t chunk = (n + threads - 1) / threads;
     std::vector<std::thread> workers;
-    workers.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) {
-        const std::size_t from = std::min(n, t * chunk);
-        const std::size_t to = std::min(n, from + chunk);
-        workers.emplace_back([&work, from, to] { work(from, to); });
+    unsigned started = 0;
+    try {
+        workers.reserve(threads);
+        for (; started < threads; ++started) {
+            const std::size_t from = std::min(n, started * chunk);
+            const std::size_t to = std::min(n, from + chunk);
+            workers.emplace_back([&work, from, to] { work(from, to); });
+        }
+    } catch (...) {
+        // No more threads to be had: the rest runs here.
     }
+    for (unsigned t = started; t < threads; ++t)
+        work(std::min(n, t * chunk), std::min(n, std::min(n, t * chunk) + chunk));
     for (auto& worker : workers)
         worker.join();
 }

@@ -125,7 +125,14 @@ TLineCollator::TLineCollator(UCollator* collator, std::string locale)
     : FCollator(collator)
     , FLocale(std::move(locale))
 {
-    PrepareAsciiTables();
+    try {
+        PrepareShortcuts();
+    } catch (...) {
+        // The shortcuts only save time: without them every line goes
+        // through ICU's sort keys and comparison.
+        FHashMode = hmSortKey;
+        FAsciiSame = false;
+    }
 }
 
 // Decides how lines are hashed and whether lines may skip ICU. Every
@@ -147,7 +154,7 @@ TLineCollator::TLineCollator(UCollator* collator, std::string locale)
 //   equal position by position. Characters whose letter case makes no
 //   difference share a class ('a' and 'A' in most collations, but not 'i'
 //   and 'I' in Turkish).
-void TLineCollator::PrepareAsciiTables()
+void TLineCollator::PrepareShortcuts()
 {
     UErrorCode status = U_ZERO_ERROR;
     auto attribute = [&](UColAttribute which) { return ucol_getAttribute(FCollator, which, &status); };

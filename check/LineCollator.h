@@ -92,7 +92,7 @@ public:
 
 private:
     TLineCollator(UCollator* collator, std::string locale);
-    void PrepareAsciiTables();
+    void PrepareShortcuts();
 
     // Per character below U+0800: how it moves the two running hashes of
     // its collation elements' primary and secondary weights.

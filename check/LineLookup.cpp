@@ -21,7 +21,8 @@ unsigned threadsFor(std::size_t n, unsigned threads)
 }
 
 // Runs work(t) for t from 0 to threads - 1, each on a thread of its own
-// (the last on the calling thread), and raises the first error any raised.
+// (the last on the calling thread, and any for which no thread could be
+// started too), and raises the first error any raised.
 template <typename TWork>
 void runOnThreads(unsigned threads, TWork work)
 {
@@ -38,10 +39,16 @@ void runOnThreads(unsigned threads, TWork work)
         }
     };
     std::vector<std::thread> workers;
-    workers.reserve(threads - 1);
-    for (unsigned t = 0; t + 1 < threads; ++t)
-        workers.emplace_back(guarded, t);
-    guarded(threads - 1);
+    unsigned started = 0;
+    try {
+        workers.reserve(threads - 1);
+        for (; started + 1 < threads; ++started)
+            workers.emplace_back(guarded, started);
+    } catch (...) {
+        // No more threads to be had: the rest runs here.
+    }
+    for (unsigned t = started; t < threads; ++t)
+        guarded(t);
     for (auto& worker : workers)
         worker.join();
     for (auto& error : errors)
