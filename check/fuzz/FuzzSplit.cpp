@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 namespace {
 
@@ -50,13 +51,19 @@ void checkLookup(const TLineList& list, const TLineCollator& collator)
         FUZZ_CHECK(same == collator.Same(query, line));
         FUZZ_CHECK(!same || collator.LineHash(query) == collator.LineHash(line));
     };
+    // Every line finds the first line with its sort key; the scans, which
+    // cost the list's length each, are made for a sample of a long list.
+    std::unordered_map<std::string, TLineIndex> firstByKey;
+    const std::size_t stride = lines.size() <= 128 ? 1 : lines.size() / 64;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         line = lines[i];
         collator.SortKey(line, lineKey);
         FUZZ_CHECK(hasher.Hash(line) == collator.LineHash(line));
-        const TLineIndex first = list.IndexOf(line);
-        FUZZ_CHECK(first >= 0 && first <= static_cast<TLineIndex>(i));
+        const TLineIndex first = firstByKey.try_emplace(lineKey, static_cast<TLineIndex>(i)).first->second;
         FUZZ_CHECK(lookup.IndexOf(line) == first);
+        if (i % stride != 0)
+            continue;
+        FUZZ_CHECK(list.IndexOf(line) == first);
 
         expectSame(AsciiUpper(line));
         expectSame(AsciiLower(line));
