@@ -319,6 +319,7 @@ protected:
 
 TEST_F(HostileInput, TheRunEndsWithItsReportOrUnableToLoad)
 {
+    ASSERT_NE(FCases, nullptr) << "the inputs could not be made";
     for (const auto& c : *FCases) {
         for (const auto& side : Sides(c)) {
             SCOPED_TRACE(side.Label);
@@ -334,6 +335,7 @@ TEST_F(HostileInput, TheRunEndsWithItsReportOrUnableToLoad)
 
 TEST_F(HostileInput, PolyvetCheckPrintsTheSameReportAndExitsAccordingly)
 {
+    ASSERT_NE(FCases, nullptr) << "the inputs could not be made";
     for (const auto& c : *FCases) {
         for (const auto& side : Sides(c)) {
             SCOPED_TRACE(side.Label);
