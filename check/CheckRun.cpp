@@ -6,8 +6,10 @@
 #include "ParameterCheck.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -39,36 +41,36 @@ private:
     TClock::time_point FStart;
 };
 
-enum TWalkOutcome : unsigned char { woFine, woMissing, woParametersDiffer };
+enum TWalkOutcome : unsigned char { woSkipped, woFine, woMissing, woParametersDiffer };
 
-// Runs work over [0, n) in contiguous chunks, one per hardware thread (at
-// least a few thousand items each; a chunk for which no thread can be
-// started runs here), and waits for all of them. work must not throw.
+// Runs work(from, to) over [0, n) in blocks of a few thousand items, taken
+// by one thread per hardware thread as each becomes free (a thread that
+// cannot be started leaves its share to the others and to this one), and
+// waits for all of them. work must not throw.
 template <typename TWork>
-void parallelChunks(std::size_t n, TWork work)
+void parallelBlocks(std::size_t n, TWork work)
 {
-    const std::size_t perThread = 2048;
-    const auto threads = static_cast<unsigned>(std::min<std::size_t>(
-        std::max(1u, std::thread::hardware_concurrency()), (n + perThread - 1) / perThread));
-    if (threads <= 1) {
-        work(std::size_t(0), n);
-        return;
-    }
-    const std::size_t chunk = (n + threads - 1) / threads;
+    constexpr std::size_t block = 2048;
+    const auto threads = static_cast<unsigned>(
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), (n + block - 1) / block));
+    std::atomic<std::size_t> next{0};
+    auto take = [&] {
+        for (;;) {
+            const std::size_t from = next.fetch_add(block, std::memory_order_relaxed);
+            if (from >= n)
+                return;
+            work(from, std::min(n, from + block));
+        }
+    };
     std::vector<std::thread> workers;
-    unsigned started = 0;
     try {
         workers.reserve(threads);
-        for (; started < threads; ++started) {
-            const std::size_t from = std::min(n, started * chunk);
-            const std::size_t to = std::min(n, from + chunk);
-            workers.emplace_back([&work, from, to] { work(from, to); });
-        }
+        while (workers.size() + 1 < threads)
+            workers.emplace_back(take);
     } catch (...) {
-        // No more threads to be had: the rest runs here.
+        // No more threads to be had.
     }
-    for (unsigned t = started; t < threads; ++t)
-        work(std::min(n, t * chunk), std::min(n, std::min(n, t * chunk) + chunk));
+    take();
     for (auto& worker : workers)
         worker.join();
 }
@@ -163,63 +165,95 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
     TPhaseTimer timer(options.Phases ? &options.Phases->Walk : nullptr);
     constexpr std::string_view headerLine = "msgid \"\"";
     constexpr std::string_view keyword = "msgid \"";
-    std::vector<std::string_view> identifiers;
-    for (const std::string_view line : untranslated.Lines())
-        if (line != headerLine && line.find(keyword) != std::string_view::npos)
-            identifiers.push_back(line);
-
-    // Every identifier is looked up and its parameters compared on all
-    // cores first; the report is then written in the catalogue's order. An
-    // error met for an identifier is raised when the walk reaches it, so the
-    // report holds exactly the lines that a walk one by one would have
-    // written before it.
-    const std::vector<std::uint64_t> hashes = TLineLookup::HashLines(*collator, identifiers);
+    const auto lines = untranslated.Lines();
     const auto translatedLines = translated.Lines();
-    std::vector<TWalkOutcome> outcomes(identifiers.size());
-    std::size_t failedAt = identifiers.size();
+
+    // The identifier lines are found, looked up and their parameters
+    // compared on all cores first; the report is then written in the
+    // catalogue's order. An error met for a line is raised when the walk
+    // reaches it, so the report holds exactly the lines that a walk one by
+    // one would have written before it.
+    std::vector<TWalkOutcome> outcomes(lines.size(), woSkipped);
+    std::size_t failedAt = lines.size();
     std::exception_ptr failure;
     std::mutex failureLock;
-    parallelChunks(identifiers.size(), [&](std::size_t from, std::size_t to) {
-        for (std::size_t j = from; j < to; ++j) {
-            if (j + 8 < to)
-                lookup->Prefetch(hashes[j + 8]);
-            try {
-                const std::string_view line = identifiers[j];
-                const TLineIndex k = lookup->IndexOf(line, hashes[j]);
-                if (k < 0) {
-                    outcomes[j] = woMissing;
-                    continue;
-                }
-                // The source text is the line from its 7th byte on, the
-                // translated text the next translated line from its 8th byte
-                // on. A match on the last translated line has no translation
-                // line: its text is empty.
-                const std::string_view source = line.substr(6);
-                std::string_view target;
-                const auto next = static_cast<std::size_t>(k) + 1;
-                if (next < translatedLines.size() && translatedLines[next].size() >= 8)
-                    target = translatedLines[next].substr(7);
-                outcomes[j] = ParametersMatch(source, target, mode, *collator) ? woFine : woParametersDiffer;
-            } catch (...) {
-                const std::lock_guard<std::mutex> guard(failureLock);
-                if (j < failedAt) {
-                    failedAt = j;
-                    failure = std::current_exception();
-                }
-                return;
+    parallelBlocks(lines.size(), [&](std::size_t from, std::size_t to) {
+        // Keeps the first line of the catalogue at which anything failed.
+        auto fail = [&](std::size_t j) {
+            const std::lock_guard<std::mutex> guard(failureLock);
+            if (j < failedAt) {
+                failedAt = j;
+                failure = std::current_exception();
             }
+        };
+        std::optional<TLineCollator::THasher> hasher;
+        try {
+            hasher.emplace(*collator);
+        } catch (...) {
+            fail(from);
+            return;
+        }
+        // Identifier lines go in batches: hashing a batch and asking for its
+        // slots first lets the slots arrive while the batch is hashed.
+        constexpr std::size_t batchSize = 16;
+        std::size_t batch[batchSize];
+        std::uint64_t hashes[batchSize];
+        std::size_t j = from;
+        while (j < to) {
+            std::size_t count = 0;
+            bool hashFailed = false;
+            for (; j < to && count < batchSize; ++j) {
+                const std::string_view line = lines[j];
+                if (line == headerLine || line.find(keyword) == std::string_view::npos)
+                    continue;
+                try {
+                    hashes[count] = hasher->Hash(line);
+                } catch (...) {
+                    fail(j); // after the lines of the batch before it
+                    hashFailed = true;
+                    break;
+                }
+                lookup->Prefetch(hashes[count]);
+                batch[count++] = j;
+            }
+            for (std::size_t b = 0; b < count; ++b) {
+                const std::size_t at = batch[b];
+                try {
+                    const std::string_view line = lines[at];
+                    const TLineIndex k = lookup->IndexOf(line, hashes[b]);
+                    if (k < 0) {
+                        outcomes[at] = woMissing;
+                        continue;
+                    }
+                    // The source text is the line from its 7th byte on, the
+                    // translated text the next translated line from its 8th
+                    // byte on. A match on the last translated line has no
+                    // translation line: its text is empty.
+                    const std::string_view source = line.substr(6);
+                    std::string_view target;
+                    const auto next = static_cast<std::size_t>(k) + 1;
+                    if (next < translatedLines.size() && translatedLines[next].size() >= 8)
+                        target = translatedLines[next].substr(7);
+                    outcomes[at] = ParametersMatch(source, target, mode, *collator) ? woFine : woParametersDiffer;
+                } catch (...) {
+                    fail(at);
+                    return;
+                }
+            }
+            if (hashFailed)
+                return;
         }
     });
 
-    for (std::size_t j = 0; j < identifiers.size(); ++j) {
+    for (std::size_t j = 0; j < lines.size(); ++j) {
         if (j == failedAt)
             std::rethrow_exception(failure);
         if (outcomes[j] == woMissing) {
             ++result.IssueCount;
-            report.Append(FormatUIText(L"No translation found for: %s", {identifiers[j]}));
+            report.Append(FormatUIText(L"No translation found for: %s", {lines[j]}));
         } else if (outcomes[j] == woParametersDiffer) {
             ++result.IssueCount;
-            report.Append(FormatUIText(L"Parameters different for: %s", {identifiers[j]}));
+            report.Append(FormatUIText(L"Parameters different for: %s", {lines[j]}));
         }
     }
 

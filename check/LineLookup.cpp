@@ -84,9 +84,9 @@ std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
 
 // The slots form 2^k regions, chosen by a hash's top bits, each an open-
 // addressing table of its own. Equal lines have equal hashes and so share a
-// region; every thread fills its own regions, taking the lines in list order,
-// so the first of several lines that are the same line gets the slot, as
-// with one table filled by one thread.
+// region; each region is filled by one thread taking its lines in list
+// order, so the first of several lines that are the same line gets the slot,
+// as with one table filled by one thread.
 TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
     : FList(list)
 {
@@ -103,36 +103,67 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
     FSlots = std::make_unique_for_overwrite<TSlot[]>(size);
     FRegionShift = regionBits == 0 ? 0 : 64 - regionBits;
     FRegionSize = size / regions;
-    std::vector<unsigned> owner(regions); // the thread that fills each region
-    for (std::size_t r = 0; r < regions; ++r)
-        owner[r] = static_cast<unsigned>(r * threads / regions);
+    // The lines of each region in list order (a counting sort by region:
+    // each thread counts and places the lines of one stretch of the list),
+    // then the regions are filled by whichever thread is free.
+    const std::size_t stretch = (n + threads - 1) / threads;
+    auto stretchOf = [&](unsigned c) { return std::pair(std::min(n, c * stretch), std::min(n, (c + 1) * stretch)); };
+    std::vector<std::size_t> place(std::size_t(threads) * regions, 0); // [stretch * regions + region]
+    runOnThreads(threads, [&](unsigned c) {
+        std::size_t* const counts = place.data() + std::size_t(c) * regions;
+        const auto [from, to] = stretchOf(c);
+        for (std::size_t i = from; i < to; ++i)
+            ++counts[RegionOf(hashes[i])];
+    });
+    std::vector<std::size_t> regionStart(regions + 1);
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < regions; ++r) {
+        regionStart[r] = at;
+        for (unsigned c = 0; c < threads; ++c) {
+            const std::size_t count = place[std::size_t(c) * regions + r];
+            place[std::size_t(c) * regions + r] = at;
+            at += count;
+        }
+    }
+    regionStart[regions] = at;
+    std::vector<std::uint32_t> order(n);
+    runOnThreads(threads, [&](unsigned c) {
+        std::size_t* const next = place.data() + std::size_t(c) * regions;
+        const auto [from, to] = stretchOf(c);
+        for (std::size_t i = from; i < to; ++i)
+            order[next[RegionOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
+    });
+
     const auto& collator = list.Collator();
-    runOnThreads(threads, [&](unsigned t) {
-        for (std::size_t r = 0; r < regions; ++r)
-            if (owner[r] == t)
-                std::fill_n(FSlots.get() + r * FRegionSize, FRegionSize, TSlot{0, emptySlot});
+    std::atomic<std::size_t> nextRegion{0};
+    runOnThreads(threads, [&](unsigned) {
         const std::size_t mask = FRegionSize - 1;
         constexpr std::size_t ahead = 16; // slots are fetched this many lines early
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + ahead < n && owner[RegionOf(hashes[i + ahead])] == t)
-                Prefetch(hashes[i + ahead]);
-            const std::uint64_t h = hashes[i];
-            const std::size_t region = RegionOf(h);
-            if (owner[region] != t)
-                continue;
-            TSlot* const base = FSlots.get() + region * FRegionSize;
-            std::size_t slot = h & mask;
-            bool known = false;
-            const std::uint32_t tag = TagOf(h);
-            while (base[slot].Index != emptySlot) {
-                if (base[slot].Tag == tag && collator.Same(lines[base[slot].Index], lines[i])) {
-                    known = true;
-                    break;
+        for (;;) {
+            const std::size_t r = nextRegion.fetch_add(1, std::memory_order_relaxed);
+            if (r >= regions)
+                break;
+            TSlot* const base = FSlots.get() + r * FRegionSize;
+            std::fill_n(base, FRegionSize, TSlot{0, emptySlot});
+            const std::size_t end = regionStart[r + 1];
+            for (std::size_t k = regionStart[r]; k < end; ++k) {
+                if (k + ahead < end)
+                    Prefetch(hashes[order[k + ahead]]);
+                const std::uint32_t i = order[k];
+                const std::uint64_t h = hashes[i];
+                const std::uint32_t tag = TagOf(h);
+                std::size_t slot = h & mask;
+                bool known = false;
+                while (base[slot].Index != emptySlot) {
+                    if (base[slot].Tag == tag && collator.Same(lines[base[slot].Index], lines[i])) {
+                        known = true;
+                        break;
+                    }
+                    slot = (slot + 1) & mask;
                 }
-                slot = (slot + 1) & mask;
+                if (!known)
+                    base[slot] = TSlot{tag, i};
             }
-            if (!known)
-                base[slot] = TSlot{tag, static_cast<std::uint32_t>(i)};
         }
     });
 }
