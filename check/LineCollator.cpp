@@ -7,6 +7,7 @@
 #include <unicode/uset.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -240,8 +241,19 @@ void TLineCollator::PrepareShortcuts()
         if (c >= 0x20 && c <= 0x7E && count == 1 && primaryOf(first) != 0)
             single[c] = static_cast<std::uint32_t>(first) & 0xFFFFFF00u;
     }
+    std::vector<TQuadWeights> quads(128);
+    for (unsigned c = 0; c < 128; ++c) {
+        const TCharWeights& w = weights[c];
+        FAsciiUniform[c] = w.PrimaryFactor == weightFactor && w.SecondaryFactor == weightFactor;
+        std::uint64_t power = 1;
+        for (int k = 0; k < 4; ++k, power *= weightFactor) {
+            quads[c].Primary[k] = w.PrimaryAdd * power;
+            quads[c].Secondary[k] = w.SecondaryAdd * power;
+        }
+    }
     FCharWeights = std::move(weights);
     FCharInTable = std::move(inTable);
+    FAsciiQuads = std::move(quads);
     FHashMode = hmElementsTable;
 
     for (unsigned c = 0x20; c <= 0x7E; ++c) {
@@ -418,7 +430,25 @@ std::uint64_t TLineCollator::THasher::Hash(std::string_view line)
         const auto* const end = p + line.size();
         const TCharWeights* const table = FCollator.FCharWeights.data();
         const unsigned char* const inTable = FCollator.FCharInTable.data();
+        const TQuadWeights* const quads = FCollator.FAsciiQuads.data();
+        const unsigned char* const uniform = FCollator.FAsciiUniform.data();
+        constexpr std::uint64_t factor4 = weightFactor * weightFactor * weightFactor * weightFactor;
         while (p != end) {
+            // Four ASCII characters of one weight each at a time: the same
+            // as four single steps, h * F^4 + w0 F^3 + w1 F^2 + w2 F + w3.
+            if (end - p >= 4) {
+                std::uint32_t word;
+                std::memcpy(&word, p, sizeof word);
+                if ((word & 0x80808080u) == 0 && (uniform[p[0]] & uniform[p[1]] & uniform[p[2]] & uniform[p[3]])) {
+                    const TQuadWeights &q0 = quads[p[0]], &q1 = quads[p[1]], &q2 = quads[p[2]], &q3 = quads[p[3]];
+                    primaries = primaries * factor4
+                        + (q0.Primary[3] + q1.Primary[2] + q2.Primary[1] + q3.Primary[0]);
+                    secondaries = secondaries * factor4
+                        + (q0.Secondary[3] + q1.Secondary[2] + q2.Secondary[1] + q3.Secondary[0]);
+                    p += 4;
+                    continue;
+                }
+            }
             unsigned c = *p;
             if (c < 0x80) {
                 ++p;

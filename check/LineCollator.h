@@ -110,6 +110,16 @@ private:
     bool FAsciiSame = false;
     std::vector<TCharWeights> FCharWeights;  // tableEnd entries in hmElementsTable
     std::vector<unsigned char> FCharInTable; // per character: its weights may be taken from the table
+    // For ASCII characters with one primary and one secondary weight
+    // (Factor == weightFactor at both levels), their weights times
+    // weightFactor^k, k = 0 to 3, so that four of them advance the hashes
+    // at once; Uniform tells which characters these are.
+    struct TQuadWeights {
+        std::uint64_t Primary[4];
+        std::uint64_t Secondary[4];
+    };
+    std::vector<TQuadWeights> FAsciiQuads;
+    std::array<unsigned char, 128> FAsciiUniform{};
     // Collation class of each printable ASCII character (the first character
     // with the same single collation element); 0 for every other byte.
     std::array<unsigned char, 256> FAsciiClass{};
