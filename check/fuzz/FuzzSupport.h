@@ -62,9 +62,9 @@ inline std::string AsciiLower(std::string_view text)
 namespace ref {
 
 // The split of a catalogue's bytes, one step at a time.
-inline std::vector<std::string> SplitLines(std::string_view bytes)
+inline std::vector<std::string_view> SplitLineViews(std::string_view bytes)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     std::size_t current = 0;
     for (;;) {
         if (current == bytes.size() || bytes[current] == '\0')
@@ -72,7 +72,7 @@ inline std::vector<std::string> SplitLines(std::string_view bytes)
         std::size_t stop = current;
         while (stop < bytes.size() && bytes[stop] != '\r' && bytes[stop] != '\n' && bytes[stop] != '\0')
             ++stop;
-        lines.emplace_back(bytes.substr(current, stop - current));
+        lines.push_back(bytes.substr(current, stop - current));
         current = stop;
         if (current < bytes.size() && bytes[current] == '\r')
             ++current;
@@ -80,6 +80,12 @@ inline std::vector<std::string> SplitLines(std::string_view bytes)
             ++current;
     }
     return lines;
+}
+
+inline std::vector<std::string> SplitLines(std::string_view bytes)
+{
+    const auto views = SplitLineViews(bytes);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 // A line list with nothing but get, put and delete, each refusing an index

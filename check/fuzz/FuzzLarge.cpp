@@ -1,0 +1,117 @@
+// The paths that only long catalogues take, where the work is shared out
+// among threads: the split of a text of megabytes in pieces, the hashes of
+// more than 4096 lines, and the walk over thousands of identifier lines in
+// blocks. The first byte picks which of the three (and the collation and
+// the mode); the rest is grown into a long text, a long list or a long
+// original catalogue, each checked against the plain walks.
+
+#include "FuzzRun.h"
+#include "LineLookup.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+namespace {
+
+// The input and a line feed, over and over, to a text the split cuts in
+// pieces. A line feed always ends a line, so the text's lines are the
+// unit's lines over and over (up to its first zero byte, if it has one).
+void checkLargeSplit(std::string_view input)
+{
+    const std::string unit = std::string(input) + "\n";
+    std::string text;
+    while (text.size() <= (std::size_t(2) << 20))
+        text.append(unit);
+    std::vector<std::string_view> lines;
+    SplitCatalogueText(text, lines);
+
+    const auto unitLines = ref::SplitLineViews(unit);
+    if (unit.find('\0') != std::string::npos) {
+        FUZZ_CHECK(lines == unitLines);
+        return;
+    }
+    FUZZ_CHECK(lines.size() == unitLines.size() * (text.size() / unit.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        FUZZ_CHECK(lines[i] == unitLines[i % unitLines.size()]);
+}
+
+// The input's lines and then the starts of those lines in several
+// spellings, to a little over 4096 lines: the hashes must not depend on the
+// number of threads, and every line finds the first line with its sort key.
+void checkLargeLookup(const std::shared_ptr<const TLineCollator>& collator, const std::vector<std::string>& lines)
+{
+    TLineList list(collator);
+    for (const auto& line : lines)
+        list.Append(line);
+    for (std::size_t i = 0; list.Count() <= 4096; ++i) {
+        const std::string start = lines[i % lines.size()].substr(0, 24);
+        const std::size_t round = i / lines.size();
+        list.Append(round % 2 ? AsciiUpper(start) : AsciiLower(start) + std::to_string(round % 5));
+    }
+    const auto all = list.Lines();
+    FUZZ_CHECK(TLineLookup::HashLines(*collator, all, 1) == TLineLookup::HashLines(*collator, all, 2));
+
+    const TLineLookup lookup(list, 2);
+    std::unordered_map<std::string, TLineIndex> firstByKey;
+    std::string key;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        collator->SortKey(all[i], key);
+        const TLineIndex first = firstByKey.try_emplace(key, static_cast<TLineIndex>(i)).first->second;
+        FUZZ_CHECK(lookup.IndexOf(all[i]) == first);
+    }
+    for (std::size_t i = 0; i < lines.size() && i < 8; ++i)
+        FUZZ_CHECK(lookup.IndexOf(lines[i]) == list.IndexOf(lines[i]));
+}
+
+// The input as the translation; as the original, the input followed by its
+// identifier lines in several spellings, to some thousands of lines.
+void checkLargeRun(const std::shared_ptr<const TLineCollator>& collator, int mode, const std::string& input,
+                   const std::vector<std::string>& lines)
+{
+    std::vector<std::string> identifiers;
+    for (const auto& line : lines)
+        if (line.find("msgid \"") != std::string::npos)
+            identifiers.push_back(line);
+    if (identifiers.empty())
+        identifiers.push_back("msgid \"x\"");
+    std::string original = input + "\n";
+    for (std::size_t i = 0; i < 3 * 2048; ++i) {
+        const std::string& line = identifiers[i % identifiers.size()];
+        const std::size_t round = i / identifiers.size();
+        original += round % 3 == 0 ? line : round % 3 == 1 ? AsciiUpper(line) : line + std::to_string(round % 7);
+        original += '\n';
+    }
+    const std::string originalName = WriteScratchFile("large-default.po", original);
+    const std::string translatedName = WriteScratchFile("large-de.po", input);
+    TLinesReport report;
+    TCheckOptions options;
+    options.Collator = collator;
+    CheckCatalogues(originalName, translatedName, mode, report, options);
+    FUZZ_CHECK(report.Lines
+               == PlainReport(originalName, original, translatedName, input, mode, collator, TPlainLookup::SortKeys));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const std::uint8_t choice = data[0];
+    const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const auto& collator = FuzzCollator(choice / 3);
+    switch (choice % 3) {
+    case 0:
+        checkLargeSplit(input);
+        break;
+    case 1:
+        if (const auto lines = ref::SplitLines(input); !lines.empty())
+            checkLargeLookup(collator, lines);
+        break;
+    default:
+        checkLargeRun(collator, choice / 21 % 4 - 1, input, ref::SplitLines(input));
+        break;
+    }
+    return 0;
+}
