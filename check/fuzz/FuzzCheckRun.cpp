@@ -59,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Now and then a catalogue that is not there, to walk the failure path.
     const bool originalMissing = (flags & 0x0F) == 1;
     const bool translatedMissing = (flags & 0x0F) == 2;
-    const std::string originalName =
-        originalMissing ? (ScratchFolder() / "missing.po").string() : WriteScratchFile("default.po", original);
+    TScratchFiles files;
+    const std::string originalName = originalMissing ? ScratchPath("missing.po") : files.Write("default.po", original);
     const std::string translatedName =
-        translatedMissing ? (ScratchFolder() / "gone %s %n.po").string() : WriteScratchFile("de.po", translated);
+        translatedMissing ? ScratchPath("gone %s %n.po") : files.Write("de.po", translated);
 
     TLinesReport report;
     report.Lines.push_back("left from the last run");

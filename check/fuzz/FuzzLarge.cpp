@@ -82,8 +82,9 @@ void checkLargeRun(const std::shared_ptr<const TLineCollator>& collator, int mod
         original += round % 3 == 0 ? line : round % 3 == 1 ? AsciiUpper(line) : line + std::to_string(round % 7);
         original += '\n';
     }
-    const std::string originalName = WriteScratchFile("large-default.po", original);
-    const std::string translatedName = WriteScratchFile("large-de.po", input);
+    TScratchFiles files;
+    const std::string originalName = files.Write("large-default.po", original);
+    const std::string translatedName = files.Write("large-de.po", input);
     TLinesReport report;
     TCheckOptions options;
     options.Collator = collator;

@@ -15,31 +15,43 @@
 
 #include <unistd.h>
 
-inline const std::filesystem::path& ScratchFolder()
+// A path for a scratch file of this process, in /dev/shm where there is one.
+inline std::string ScratchPath(const std::string& name)
 {
-    static const std::filesystem::path folder = [] {
-        const char* shm = "/dev/shm";
-        std::filesystem::path base = std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
-        auto path = base / ("polyvet-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(ScratchFolder(), ignored);
-        });
-        return path;
-    }();
-    return folder;
+    static const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+        ? std::filesystem::path("/dev/shm")
+        : std::filesystem::temp_directory_path();
+    return (base / ("polyvet-fuzz-" + std::to_string(::getpid()) + "-" + name)).string();
 }
 
-inline std::string WriteScratchFile(const char* name, const std::string& bytes)
+// Scratch files written for one input, removed with it: libFuzzer may end
+// the process without running exit handlers.
+class TScratchFiles
 {
-    const auto path = (ScratchFolder() / name).string();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    FUZZ_CHECK(out.good());
-    return path;
-}
+public:
+    TScratchFiles() = default;
+    TScratchFiles(const TScratchFiles&) = delete;
+    TScratchFiles& operator=(const TScratchFiles&) = delete;
+    ~TScratchFiles()
+    {
+        for (const auto& path : FPaths)
+            std::filesystem::remove(path, FIgnored);
+    }
+
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        FPaths.push_back(ScratchPath(name));
+        std::ofstream out(FPaths.back(), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        FUZZ_CHECK(out.good());
+        return FPaths.back();
+    }
+
+private:
+    std::vector<std::string> FPaths;
+    std::error_code FIgnored;
+};
 
 // A catalogue loaded and joined the plain way; nullopt when the join fails.
 inline std::optional<TLineList> PlainLoad(const std::string& bytes, const std::shared_ptr<const TLineCollator>& collator)
