@@ -173,6 +173,15 @@ private:
     int FFd;
 };
 
+std::uint64_t physicalMemory()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return UINT64_MAX;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
 // Reads the whole regular file at path. Opening never blocks: a FIFO or a
 // device is refused by its kind, checked on the open descriptor.
 std::unique_ptr<char[]> readWholeFile(const std::string& path, std::size_t& size)
@@ -189,10 +198,10 @@ std::unique_ptr<char[]> readWholeFile(const std::string& path, std::size_t& size
         throw EFileOpenError(fullPath(path), std::strerror(EISDIR));
     if (!S_ISREG(info.st_mode))
         throw EFileOpenError(fullPath(path), "Not a regular file");
-    // The size is a signed 32-bit count of bytes, as the comparison's
-    // lengths are: a larger file is not held, however much memory it would
-    // seem to get (a sparse file costs no disk but all of it in memory).
-    if (info.st_size < 0 || info.st_size > INT32_MAX)
+    // The whole file is held at once: one larger than the machine's memory
+    // cannot be held, however much address space an allocation seems to get
+    // (a sparse file costs no disk, but all of its size in memory).
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > physicalMemory())
         throw std::bad_alloc();
 
     const auto wanted = static_cast<std::size_t>(info.st_size);

@@ -59,8 +59,8 @@ public:
 
     // Replaces the content with the lines of the file. The file must be an
     // existing regular file; it is read whole into memory at once, and one
-    // of more than INT32_MAX bytes is never held. When it cannot be opened or
-    // held, the list keeps its previous content (EFileOpenError,
+    // larger than the machine's memory is never held. When it cannot be
+    // opened or held, the list keeps its previous content (EFileOpenError,
     // std::bad_alloc).
     void LoadFromFile(const std::string& path);
 

@@ -87,6 +87,10 @@ bool loadOne(TLineList& list, const std::string& name, TCheckPhases* phases) noe
         }
         TPhaseTimer timer(phases ? &phases->Join : nullptr);
         JoinContinuationLines(list);
+        // A line too long to compare cannot be checked.
+        for (const std::string_view line : list.Lines())
+            if (line.size() > TLineCollator::MaxLineLength)
+                return false;
         return true;
     } catch (...) {
         return false;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -315,6 +316,9 @@ std::shared_ptr<const TLineCollator> TLineCollator::UserDefault()
 
 void TLineCollator::DecodeLine(std::string_view line, std::u16string& out)
 {
+    if (line.size() > MaxLineLength)
+        throw std::length_error("A line of more than " + std::to_string(MaxLineLength)
+                                + " bytes is too long to compare");
     out.clear();
     out.reserve(line.size());
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());

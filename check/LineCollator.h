@@ -47,6 +47,10 @@ public:
     // two lines are Same exactly when their keys are equal.
     void SortKey(std::string_view line, std::string& key) const;
 
+    // The longest line the comparison takes: ICU counts in 32-bit lengths.
+    // Comparing or hashing a longer line raises std::length_error.
+    static constexpr std::size_t MaxLineLength = (std::size_t(INT32_MAX) - 16) / 2;
+
     // Decodes UTF-8 bytes to UTF-16 the way the comparison reads them.
     static void DecodeLine(std::string_view line, std::u16string& out);
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 using namespace std::string_literals;
 
 namespace {
@@ -378,4 +380,18 @@ TEST(LineCollator, TakesTheLocaleFromTheEnvironment)
         TLocaleEnvironment environment(c.All, c.Collate, c.Lang);
         EXPECT_EQ(TLineCollator::LocaleFromEnvironment(), c.Locale);
     }
+}
+
+TEST(LineCollator, RefusesALineTooLongToCompare)
+{
+    // Address space for the line, never touched, so it costs no memory.
+    const std::size_t length = TLineCollator::MaxLineLength + 1;
+    void* bytes = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(bytes, MAP_FAILED);
+    const std::string_view line(static_cast<const char*>(bytes), length);
+    const auto collator = TLineCollator::Create("C");
+    std::string key;
+    EXPECT_THROW(collator->Same(line, "x"), std::length_error);
+    EXPECT_THROW(collator->SortKey(line, key), std::length_error);
+    ::munmap(bytes, length);
 }

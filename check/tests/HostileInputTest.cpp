@@ -230,10 +230,11 @@ protected:
         ASSERT_EQ(::bind(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         ASSERT_EQ(::listen(FSocket, 1), 0);
         std::filesystem::create_directory(dir / "folder.po");
-        // Larger than a catalogue may be (its size is a signed 32-bit
-        // count), and taking no disk space: its bytes are never read.
+        // Larger than the machine's memory, and taking no disk space: its
+        // bytes are never read.
         const std::string tooLarge = path("too-large.po");
-        std::filesystem::resize_file(FDir->Write("too-large.po", ""), std::uintmax_t(1) << 31);
+        const auto memory = std::uintmax_t(::sysconf(_SC_PHYS_PAGES)) * std::uintmax_t(::sysconf(_SC_PAGESIZE));
+        std::filesystem::resize_file(FDir->Write("too-large.po", ""), memory + (std::uintmax_t(1) << 30));
         std::filesystem::create_symlink(dir / "loop-b.po", dir / "loop-a.po");
         std::filesystem::create_symlink(dir / "loop-a.po", dir / "loop-b.po");
 
@@ -262,7 +263,7 @@ protected:
             {"symbolic link to a FIFO", path("link-to-fifo.po"), true, {}, {}},
             {"socket", socketPath, true, {}, {}},
             {"endless device", "/dev/zero", true, {}, {}},
-            {"sparse file of 2 GiB", tooLarge, true, {}, {}},
+            {"sparse file larger than memory", tooLarge, true, {}, {}},
             {"present, named with %s, %n and blanks", FDir->Write(" 100%s %n %d .po", goodCatalogue), false, {}, {}},
             // Its first zero byte ends the text: line 0 is the mark and "m".
             {"UTF-16 with a byte-order mark", FDir->Write("utf16.po", utf16WithMark(goodCatalogue)), false, {},
