@@ -2,6 +2,7 @@
 
 #include "LineCollator.h"
 #include "Messages.h"
+#include "Parallel.h"
 
 #include <algorithm>
 #include <bit>
@@ -112,33 +113,9 @@ void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& l
 
     const std::size_t pieces = cuts.size() - 1;
     std::vector<std::vector<std::string_view>> pieceLines(pieces);
-    std::vector<std::exception_ptr> errors(pieces);
-    auto splitOne = [&](std::size_t k) {
-        try {
-            splitPiece(bytes.substr(cuts[k], cuts[k + 1] - cuts[k]), pieceLines[k]);
-        } catch (...) {
-            errors[k] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::thread> workers;
-        std::size_t started = 1; // piece 0 is split here
-        try {
-            workers.reserve(pieces);
-            for (; started < pieces; ++started)
-                workers.emplace_back(splitOne, started);
-        } catch (...) {
-            // No more threads to be had: the rest is split here.
-        }
-        splitOne(0);
-        for (std::size_t k = started; k < pieces; ++k)
-            splitOne(k);
-        for (auto& worker : workers)
-            worker.join();
-    }
-    for (auto& error : errors)
-        if (error)
-            std::rethrow_exception(error);
+    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
+        splitPiece(bytes.substr(cuts[k], cuts[k + 1] - cuts[k]), pieceLines[k]);
+    });
     std::size_t total = lines.size();
     for (const auto& part : pieceLines)
         total += part.size();

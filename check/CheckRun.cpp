@@ -2,6 +2,7 @@
 
 #include "LineCollator.h"
 #include "LineLookup.h"
+#include "Parallel.h"
 #include "Messages.h"
 #include "ParameterCheck.h"
 
@@ -45,8 +46,8 @@ enum TWalkOutcome : unsigned char { woSkipped, woFine, woMissing, woParametersDi
 
 // Runs work(from, to) over [0, n) in blocks of a few thousand items, taken
 // by one thread per hardware thread as each becomes free (a thread that
-// cannot be started leaves its share to the others and to this one), and
-// waits for all of them. work must not throw.
+// cannot be started leaves its share to the others), and waits for all of
+// them. work must not throw.
 template <typename TWork>
 void parallelBlocks(std::size_t n, TWork work)
 {
@@ -62,17 +63,7 @@ void parallelBlocks(std::size_t n, TWork work)
             work(from, std::min(n, from + block));
         }
     };
-    std::vector<std::thread> workers;
-    try {
-        workers.reserve(threads);
-        while (workers.size() + 1 < threads)
-            workers.emplace_back(take);
-    } catch (...) {
-        // No more threads to be had.
-    }
-    take();
-    for (auto& worker : workers)
-        worker.join();
+    RunOnThreads(threads, [&](unsigned) { take(); });
 }
 
 // Loads the catalogue and joins its continuation lines; false when any of

@@ -1,6 +1,7 @@
 #include "LineLookup.h"
 
 #include "LineCollator.h"
+#include "Parallel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,42 +21,6 @@ unsigned threadsFor(std::size_t n, unsigned threads)
     return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, (n + perThread - 1) / perThread)));
 }
 
-// Runs work(t) for t from 0 to threads - 1, each on a thread of its own
-// (the last on the calling thread, and any for which no thread could be
-// started too), and raises the first error any raised.
-template <typename TWork>
-void runOnThreads(unsigned threads, TWork work)
-{
-    if (threads <= 1) {
-        work(0u);
-        return;
-    }
-    std::vector<std::exception_ptr> errors(threads);
-    auto guarded = [&](unsigned t) {
-        try {
-            work(t);
-        } catch (...) {
-            errors[t] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> workers;
-    unsigned started = 0;
-    try {
-        workers.reserve(threads - 1);
-        for (; started + 1 < threads; ++started)
-            workers.emplace_back(guarded, started);
-    } catch (...) {
-        // No more threads to be had: the rest runs here.
-    }
-    for (unsigned t = started; t < threads; ++t)
-        guarded(t);
-    for (auto& worker : workers)
-        worker.join();
-    for (auto& error : errors)
-        if (error)
-            std::rethrow_exception(error);
-}
-
 } // namespace
 
 std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
@@ -68,7 +33,7 @@ std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
     // take small blocks of lines as they go.
     const std::size_t block = 1024;
     std::atomic<std::size_t> next{0};
-    runOnThreads(threadsFor(n, threads), [&](unsigned) {
+    RunOnThreads(threadsFor(n, threads), [&](unsigned) {
         TLineCollator::THasher hasher(collator);
         for (;;) {
             const std::size_t from = next.fetch_add(block, std::memory_order_relaxed);
@@ -109,7 +74,7 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
     const std::size_t stretch = (n + threads - 1) / threads;
     auto stretchOf = [&](unsigned c) { return std::pair(std::min(n, c * stretch), std::min(n, (c + 1) * stretch)); };
     std::vector<std::size_t> place(std::size_t(threads) * regions, 0); // [stretch * regions + region]
-    runOnThreads(threads, [&](unsigned c) {
+    RunOnThreads(threads, [&](unsigned c) {
         std::size_t* const counts = place.data() + std::size_t(c) * regions;
         const auto [from, to] = stretchOf(c);
         for (std::size_t i = from; i < to; ++i)
@@ -127,7 +92,7 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
     }
     regionStart[regions] = at;
     std::vector<std::uint32_t> order(n);
-    runOnThreads(threads, [&](unsigned c) {
+    RunOnThreads(threads, [&](unsigned c) {
         std::size_t* const next = place.data() + std::size_t(c) * regions;
         const auto [from, to] = stretchOf(c);
         for (std::size_t i = from; i < to; ++i)
@@ -136,7 +101,7 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
 
     const auto& collator = list.Collator();
     std::atomic<std::size_t> nextRegion{0};
-    runOnThreads(threads, [&](unsigned) {
+    RunOnThreads(threads, [&](unsigned) {
         const std::size_t mask = FRegionSize - 1;
         constexpr std::size_t ahead = 16; // slots are fetched this many lines early
         for (;;) {
