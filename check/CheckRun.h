@@ -46,6 +46,8 @@ private:
 };
 
 // How long the phases of a run took, for measuring.
+// The two catalogues load at the same time, each on a thread of its own:
+// Load and Join add up the time taken for both.
 struct TCheckPhases {
     std::chrono::nanoseconds Load{};  // reading and splitting both files
     std::chrono::nanoseconds Join{};  // joining continuation lines
