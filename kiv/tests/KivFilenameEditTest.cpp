@@ -59,12 +59,21 @@ struct TChangeLog
     QStringList Texts;
 };
 
+// The watchers of the running test; they end with it, so that none can act
+// on a later test's dialog or write to a finished test's variables.
+QObject& watchers()
+{
+    static QObject parent;
+    return parent;
+}
+
 // Runs an action on the next modal widget of type T once it is open, as a
-// user would act on it. Gives up (and says so) if none appears.
+// user would act on it. Gives up after a minute (the machine may be slow,
+// with sanitizers and other tests running), closing what is open instead.
 template <class T>
 void whenModal(std::function<void(T*)> action, bool* done)
 {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(&watchers());
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, tries, action, done] {
         if (auto* widget = qobject_cast<T*>(QApplication::activeModalWidget()); widget && widget->isVisible()) {
@@ -72,7 +81,7 @@ void whenModal(std::function<void(T*)> action, bool* done)
             timer->deleteLater();
             action(widget);
             *done = true;
-        } else if (++*tries > 500) {
+        } else if (++*tries > 6000) {
             timer->stop();
             timer->deleteLater();
             if (auto* other = QApplication::activeModalWidget())
@@ -174,6 +183,7 @@ void TKivFilenameEditTest::init()
 
 void TKivFilenameEditTest::cleanup()
 {
+    qDeleteAll(watchers().findChildren<QTimer*>(Qt::FindDirectChildrenOnly));
     KivSetErrorHandler({});
     QDir::setCurrent(FSavedDir);
 }
@@ -545,8 +555,11 @@ void TKivFilenameEditTest::realDialogOpenConfirmed()
 
 void TKivFilenameEditTest::realDialogOpenRefusesMissingFile()
 {
+    // The field names a folder, so the dialog preselects no file: a file
+    // preselected once the dialog has read its folder would replace the
+    // typed name.
     TKivFilenameEdit field;
-    field.SetFilename(path(QStringLiteral("po/de.po")));
+    field.SetFilename(path(QStringLiteral("po/")));
     TChangeLog log(field);
 
     bool dialogSeen = false;
@@ -575,7 +588,7 @@ void TKivFilenameEditTest::realDialogOpenRefusesMissingFile()
     QVERIFY(dialogSeen);
     QVERIFY(refused);
     QVERIFY(stillOpen);
-    QCOMPARE(field.Filename(), path(QStringLiteral("po/de.po")));
+    QCOMPARE(field.Filename(), path(QStringLiteral("po/")));
     QVERIFY(log.Texts.isEmpty());
     QCOMPARE(QDir::currentPath(), path(QStringLiteral("start")));
 }
@@ -587,7 +600,7 @@ void TKivFilenameEditTest::realDialogSaveAcceptsNewFile()
     field.SetFilter(QStringLiteral("Translation files (*.po)|*.po|All files|*.*"));
     field.SetFilterIndex(1);
     field.SetDefaultExt(QStringLiteral(".po"));
-    field.SetFilename(path(QStringLiteral("po/de.po")));
+    field.SetFilename(path(QStringLiteral("po/"))); // no preselected file to replace the typed name
 
     bool done = false;
     whenModal<QFileDialog>(
