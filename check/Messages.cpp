@@ -16,11 +16,11 @@ std::string FormatUIText(std::wstring_view literal, std::initializer_list<TMessa
             out += c;
             continue;
         }
-        const char spec = format[i + 1];
-        if (spec == '%') {
+        const char conversion = format[i + 1];
+        if (conversion == '%') {
             out += '%';
             ++i;
-        } else if ((spec == 's' || spec == 'd') && arg != args.end()) {
+        } else if ((conversion == 's' || conversion == 'd') && arg != args.end()) {
             if (const auto* text = std::get_if<std::string_view>(&*arg)) {
                 out.append(*text);
             } else {
