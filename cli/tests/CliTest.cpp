@@ -1,34 +1,16 @@
-// Runs the polyvet-check executable as a script would.
+// polyvet-check as scripts call it.
+
+#include "CliRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
-
-struct TRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class Cli : public ::testing::Test
 {
@@ -51,32 +33,7 @@ protected:
         return (FDir / name).string();
     }
 
-    TRun Run(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> argv{POLYVET_CHECK_EXE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> pointers;
-        for (auto& arg : argv)
-            pointers.push_back(arg.data());
-        pointers.push_back(nullptr);
-
-        const auto outPath = FDir / "stdout", errPath = FDir / "stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        TRun run;
-        if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        run.Out = readFile(outPath);
-        run.Err = readFile(errPath);
-        return run;
-    }
+    static TCliRun Run(const std::vector<std::string>& args) { return runCli(args); }
 
     std::filesystem::path FDir;
 };
@@ -107,7 +64,7 @@ TEST_F(Cli, WritesTheReportAndExitsLikeDiff)
         {{"", clean}, 2, "Loading original...\nUnable to load: \nLoading translation...\n"},
     };
     for (const auto& c : cases) {
-        const TRun run = Run(c.Args);
+        const TCliRun run = Run(c.Args);
         EXPECT_EQ(run.Status, c.Status) << ::testing::PrintToString(c.Args);
         EXPECT_EQ(run.Out, c.Out) << ::testing::PrintToString(c.Args);
     }
@@ -136,7 +93,7 @@ TEST_F(Cli, CatalogueBytesPassThroughUnchanged)
     const std::string line = "msgid \"\xff\xfe %s %n caf\xc3\xa9\"";
     const std::string original = Write("raw.po", line + "\r\n");
     const std::string translation = Write("-dash.po", "");
-    const TRun run = Run({"--", original, translation});
+    const TCliRun run = Run({"--", original, translation});
     EXPECT_EQ(run.Status, 1);
     EXPECT_NE(run.Out.find("\nNo translation found for: " + line + "\n"), std::string::npos) << run.Out;
 }
@@ -156,7 +113,7 @@ TEST_F(Cli, UsageErrorsExplainThemselves)
         {{"--verbose", "a.po", "b.po"}, "unknown option '--verbose'"},
     };
     for (const auto& c : cases) {
-        const TRun run = Run(c.Args);
+        const TCliRun run = Run(c.Args);
         EXPECT_EQ(run.Status, 2) << c.Message;
         EXPECT_EQ(run.Out, "") << c.Message;
         EXPECT_NE(run.Err.find("polyvet-check: " + c.Message + "\n"), std::string::npos) << run.Err;
@@ -166,11 +123,11 @@ TEST_F(Cli, UsageErrorsExplainThemselves)
 
 TEST_F(Cli, HelpAndVersion)
 {
-    const TRun help = Run({"--help"});
+    const TCliRun help = Run({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("Usage: polyvet-check [--mode MODE] ORIGINAL TRANSLATED"), std::string::npos);
     EXPECT_NE(help.Out.find("Exit status"), std::string::npos);
-    const TRun version = Run({"--version"});
+    const TCliRun version = Run({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out.rfind("polyvet-check ", 0), 0u);
 }
