@@ -91,9 +91,8 @@ void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& l
 {
     if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
         bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
-    constexpr std::size_t pieceSize = std::size_t(1) << 20;
-    const auto threads = static_cast<unsigned>(
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), bytes.size() / pieceSize));
+    const std::size_t pieceSize = std::max<std::size_t>(1, EngineTuning().SplitPieceSize);
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(EngineThreads(), bytes.size() / pieceSize));
     if (threads <= 1) {
         splitPiece(bytes, lines);
         return;

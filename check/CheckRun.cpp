@@ -1,5 +1,6 @@
 #include "CheckRun.h"
 
+#include "EngineTuning.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
 #include "Parallel.h"
@@ -7,10 +8,8 @@
 #include "ParameterCheck.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -44,26 +43,16 @@ private:
 
 enum TWalkOutcome : unsigned char { woSkipped, woFine, woMissing, woParametersDiffer };
 
-// Runs work(from, to) over [0, n) in blocks of a few thousand items, taken
-// by one thread per hardware thread as each becomes free (a thread that
-// cannot be started leaves its share to the others), and waits for all of
-// them. work must not throw.
-template <typename TWork>
-void parallelBlocks(std::size_t n, TWork work)
+// What the walk's lookup has not answered yet.
+constexpr TLineIndex notLookedUp = -2;
+
+// A line the walk looks up: one holding the identifier keyword, the bare
+// header line excepted.
+bool IsIdentifierLine(std::string_view line)
 {
-    constexpr std::size_t block = 2048;
-    const auto threads = static_cast<unsigned>(
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), (n + block - 1) / block));
-    std::atomic<std::size_t> next{0};
-    auto take = [&] {
-        for (;;) {
-            const std::size_t from = next.fetch_add(block, std::memory_order_relaxed);
-            if (from >= n)
-                return;
-            work(from, std::min(n, from + block));
-        }
-    };
-    RunOnThreads(threads, [&](unsigned) { take(); });
+    constexpr std::string_view headerLine = "msgid \"\"";
+    constexpr std::string_view keyword = "msgid \"";
+    return line != headerLine && line.find(keyword) != std::string_view::npos;
 }
 
 // Loads the catalogue and joins its continuation lines; false when any of
@@ -158,85 +147,69 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
     }
 
     TPhaseTimer timer(options.Phases ? &options.Phases->Walk : nullptr);
-    constexpr std::string_view headerLine = "msgid \"\"";
-    constexpr std::string_view keyword = "msgid \"";
     const auto lines = untranslated.Lines();
     const auto translatedLines = translated.Lines();
 
-    // The identifier lines are found, looked up and their parameters
-    // compared on all cores first; the report is then written in the
-    // catalogue's order. An error met for a line is raised when the walk
+    // The outcome of one identifier line whose first match in the
+    // translation is k. The source text is the line from its 7th byte on,
+    // the translated text the next translated line from its 8th byte on. A
+    // match on the last translated line has no translation line: its text
+    // is empty.
+    auto outcomeOf = [&](std::string_view line, TLineIndex k) {
+        if (k < 0)
+            return woMissing;
+        const std::string_view source = line.substr(6);
+        std::string_view target;
+        const auto next = static_cast<std::size_t>(k) + 1;
+        if (next < translatedLines.size() && translatedLines[next].size() >= 8)
+            target = translatedLines[next].substr(7);
+        return ParametersMatch(source, target, mode, *collator) ? woFine : woParametersDiffer;
+    };
+
+    // The lines are walked in blocks on all cores first, each block's
+    // identifier lines looked up together; the report is then written in the
+    // catalogue's order. An error met for a line is raised when the report
     // reaches it, so the report holds exactly the lines that a walk one by
     // one would have written before it.
     std::vector<TWalkOutcome> outcomes(lines.size(), woSkipped);
     std::size_t failedAt = lines.size();
     std::exception_ptr failure;
     std::mutex failureLock;
-    parallelBlocks(lines.size(), [&](std::size_t from, std::size_t to) {
-        // Keeps the first line of the catalogue at which anything failed.
-        auto fail = [&](std::size_t j) {
-            const std::lock_guard<std::mutex> guard(failureLock);
-            if (j < failedAt) {
-                failedAt = j;
-                failure = std::current_exception();
-            }
-        };
-        std::optional<TLineCollator::THasher> hasher;
-        try {
-            hasher.emplace(*collator);
-        } catch (...) {
-            fail(from);
-            return;
+    // Keeps the first line of the catalogue at which anything failed.
+    auto fail = [&](std::size_t j) {
+        const std::lock_guard<std::mutex> guard(failureLock);
+        if (j < failedAt) {
+            failedAt = j;
+            failure = std::current_exception();
         }
-        // Identifier lines go in batches: hashing a batch and asking for its
-        // slots first lets the slots arrive while the batch is hashed.
-        constexpr std::size_t batchSize = 16;
-        std::size_t batch[batchSize];
-        std::uint64_t hashes[batchSize];
-        std::size_t j = from;
-        while (j < to) {
-            std::size_t count = 0;
-            bool hashFailed = false;
-            for (; j < to && count < batchSize; ++j) {
-                const std::string_view line = lines[j];
-                if (line == headerLine || line.find(keyword) == std::string_view::npos)
-                    continue;
-                try {
-                    hashes[count] = hasher->Hash(line);
-                } catch (...) {
-                    fail(j); // after the lines of the batch before it
-                    hashFailed = true;
-                    break;
+    };
+    parallelBlocks(lines.size(), EngineTuning().WalkBlock, [&](std::size_t from, std::size_t to) {
+        try {
+            std::vector<std::size_t> at;
+            std::vector<std::string_view> identifiers;
+            for (std::size_t j = from; j < to; ++j)
+                if (IsIdentifierLine(lines[j])) {
+                    at.push_back(j);
+                    identifiers.push_back(lines[j]);
                 }
-                lookup->Prefetch(hashes[count]);
-                batch[count++] = j;
+            std::vector<TLineIndex> first(identifiers.size(), notLookedUp);
+            std::size_t answered = identifiers.size();
+            try {
+                lookup->FirstMatches(identifiers, first);
+            } catch (...) {
+                answered = static_cast<std::size_t>(std::find(first.begin(), first.end(), notLookedUp) - first.begin());
+                fail(at[answered]);
             }
-            for (std::size_t b = 0; b < count; ++b) {
-                const std::size_t at = batch[b];
+            for (std::size_t b = 0; b < answered; ++b) {
                 try {
-                    const std::string_view line = lines[at];
-                    const TLineIndex k = lookup->IndexOf(line, hashes[b]);
-                    if (k < 0) {
-                        outcomes[at] = woMissing;
-                        continue;
-                    }
-                    // The source text is the line from its 7th byte on, the
-                    // translated text the next translated line from its 8th
-                    // byte on. A match on the last translated line has no
-                    // translation line: its text is empty.
-                    const std::string_view source = line.substr(6);
-                    std::string_view target;
-                    const auto next = static_cast<std::size_t>(k) + 1;
-                    if (next < translatedLines.size() && translatedLines[next].size() >= 8)
-                        target = translatedLines[next].substr(7);
-                    outcomes[at] = ParametersMatch(source, target, mode, *collator) ? woFine : woParametersDiffer;
+                    outcomes[at[b]] = outcomeOf(identifiers[b], first[b]);
                 } catch (...) {
-                    fail(at);
+                    fail(at[b]);
                     return;
                 }
             }
-            if (hashFailed)
-                return;
+        } catch (...) {
+            fail(from); // no line of the block was looked at
         }
     });
 

@@ -1,5 +1,6 @@
 #include "LineLookup.h"
 
+#include "EngineTuning.h"
 #include "LineCollator.h"
 #include "Parallel.h"
 
@@ -8,20 +9,6 @@
 #include <bit>
 #include <exception>
 #include <stdexcept>
-#include <thread>
-
-namespace {
-
-unsigned threadsFor(std::size_t n, unsigned threads)
-{
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    // Below a few thousand lines a thread costs more than it saves.
-    const std::size_t perThread = 4096;
-    return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, (n + perThread - 1) / perThread)));
-}
-
-} // namespace
 
 std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
                                                    std::span<const std::string_view> lines, unsigned threads)
@@ -33,7 +20,7 @@ std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
     // take small blocks of lines as they go.
     const std::size_t block = 1024;
     std::atomic<std::size_t> next{0};
-    RunOnThreads(threadsFor(n, threads), [&](unsigned) {
+    RunOnThreads(PartsFor(n, EngineTuning().LinesPerThread, threads), [&](unsigned) {
         TLineCollator::THasher hasher(collator);
         for (;;) {
             const std::size_t from = next.fetch_add(block, std::memory_order_relaxed);
@@ -52,29 +39,41 @@ std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
 // region; each region is filled by one thread taking its lines in list
 // order, so the first of several lines that are the same line gets the slot,
 // as with one table filled by one thread.
+//
+// A line looks at FProbes slots at most. One that finds neither room nor its
+// equal there goes to the spill. Slots are never emptied, so every later
+// line that is the same line finds the same slots taken and follows it; and
+// a line whose equal took a slot finds that slot before any empty one. So a
+// line's class lies wholly in the slots or wholly in the spill, and a
+// search that meets an empty slot knows the line is absent.
 TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
     : FList(list)
+    , FHashMask(EngineTuning().IndexHashMask)
 {
     const auto lines = list.Lines();
     const std::size_t n = lines.size();
     if (n >= emptySlot)
         throw std::length_error("Too many lines to index");
-    threads = threadsFor(n, threads);
-    const std::vector<std::uint64_t> hashes = HashLines(list.Collator(), lines, threads);
+    const unsigned parts = PartsFor(n, EngineTuning().LinesPerThread, threads);
+    std::vector<std::uint64_t> hashes = HashLines(list.Collator(), lines, parts);
+    if (FHashMask != ~std::uint64_t(0))
+        for (auto& h : hashes)
+            h &= FHashMask;
 
-    const unsigned regionBits = threads <= 1 ? 0 : std::bit_width(std::bit_ceil(threads) - 1) + 2;
+    const unsigned regionBits = parts <= 1 ? 0 : std::bit_width(std::bit_ceil(parts) - 1) + 2;
     const std::size_t regions = std::size_t(1) << regionBits;
     const std::size_t size = std::bit_ceil(std::max<std::size_t>(16 * regions, 2 * n));
     FSlots = std::make_unique_for_overwrite<TSlot[]>(size);
     FRegionShift = regionBits == 0 ? 0 : 64 - regionBits;
     FRegionSize = size / regions;
+    FProbes = std::min(probeLimit, FRegionSize);
     // The lines of each region in list order (a counting sort by region:
-    // each thread counts and places the lines of one stretch of the list),
+    // each part counts and places the lines of one stretch of the list),
     // then the regions are filled by whichever thread is free.
-    const std::size_t stretch = (n + threads - 1) / threads;
+    const std::size_t stretch = (n + parts - 1) / parts;
     auto stretchOf = [&](unsigned c) { return std::pair(std::min(n, c * stretch), std::min(n, (c + 1) * stretch)); };
-    std::vector<std::size_t> place(std::size_t(threads) * regions, 0); // [stretch * regions + region]
-    RunOnThreads(threads, [&](unsigned c) {
+    std::vector<std::size_t> place(std::size_t(parts) * regions, 0); // [stretch * regions + region]
+    RunOnThreads(parts, [&](unsigned c) {
         std::size_t* const counts = place.data() + std::size_t(c) * regions;
         const auto [from, to] = stretchOf(c);
         for (std::size_t i = from; i < to; ++i)
@@ -84,7 +83,7 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
     std::size_t at = 0;
     for (std::size_t r = 0; r < regions; ++r) {
         regionStart[r] = at;
-        for (unsigned c = 0; c < threads; ++c) {
+        for (unsigned c = 0; c < parts; ++c) {
             const std::size_t count = place[std::size_t(c) * regions + r];
             place[std::size_t(c) * regions + r] = at;
             at += count;
@@ -92,7 +91,7 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
     }
     regionStart[regions] = at;
     std::vector<std::uint32_t> order(n);
-    RunOnThreads(threads, [&](unsigned c) {
+    RunOnThreads(parts, [&](unsigned c) {
         std::size_t* const next = place.data() + std::size_t(c) * regions;
         const auto [from, to] = stretchOf(c);
         for (std::size_t i = from; i < to; ++i)
@@ -100,8 +99,9 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
     });
 
     const auto& collator = list.Collator();
+    std::vector<std::vector<std::uint32_t>> spilled(regions);
     std::atomic<std::size_t> nextRegion{0};
-    RunOnThreads(threads, [&](unsigned) {
+    RunOnThreads(parts, [&](unsigned) {
         const std::size_t mask = FRegionSize - 1;
         constexpr std::size_t ahead = 16; // slots are fetched this many lines early
         for (;;) {
@@ -117,20 +117,121 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
                 const std::uint32_t i = order[k];
                 const std::uint64_t h = hashes[i];
                 const std::uint32_t tag = TagOf(h);
-                std::size_t slot = h & mask;
-                bool known = false;
-                while (base[slot].Index != emptySlot) {
-                    if (base[slot].Tag == tag && collator.Same(lines[base[slot].Index], lines[i])) {
-                        known = true;
-                        break;
+                bool settled = false;
+                for (std::size_t probe = 0; probe < FProbes && !settled; ++probe) {
+                    TSlot& slot = base[(h + probe) & mask];
+                    if (slot.Index == emptySlot) {
+                        slot = TSlot{tag, i};
+                        settled = true;
+                    } else if (slot.Tag == tag && collator.Same(lines[slot.Index], lines[i])) {
+                        settled = true; // the first of its class is there already
                     }
-                    slot = (slot + 1) & mask;
                 }
-                if (!known)
-                    base[slot] = TSlot{tag, i};
+                if (!settled)
+                    spilled[r].push_back(i);
             }
         }
     });
+
+    std::vector<std::uint32_t> spill;
+    for (const auto& region : spilled)
+        spill.insert(spill.end(), region.begin(), region.end());
+    if (!spill.empty())
+        BuildSpill(std::move(spill), parts);
+}
+
+// The spilled lines' sort keys, made on several threads, then ordered by key
+// and, among equal keys, by line: the first line of each key is kept.
+void TLineLookup::BuildSpill(std::vector<std::uint32_t> spilled, unsigned parts)
+{
+    const auto lines = FList.Lines();
+    const std::size_t n = spilled.size();
+    parts = std::min<unsigned>(parts, static_cast<unsigned>(std::max<std::size_t>(1, n / 64)));
+    std::vector<std::string> keys(parts);
+    std::vector<std::vector<TSpilled>> entries(parts);
+    const std::size_t stretch = (n + parts - 1) / parts;
+    RunOnThreads(parts, [&](unsigned c) {
+        std::string key;
+        for (std::size_t k = c * stretch; k < std::min(n, (c + 1) * stretch); ++k) {
+            FList.Collator().SortKey(lines[spilled[k]], key);
+            entries[c].push_back(TSpilled{keys[c].size(), key.size(), spilled[k]});
+            keys[c] += key;
+        }
+    });
+    FSpill.reserve(n);
+    for (unsigned c = 0; c < parts; ++c) {
+        for (auto entry : entries[c]) {
+            entry.KeyAt += FSpillKeys.size();
+            FSpill.push_back(entry);
+        }
+        FSpillKeys += keys[c];
+    }
+    auto keyOf = [this](const TSpilled& s) { return std::string_view(FSpillKeys).substr(s.KeyAt, s.KeyLength); };
+    std::sort(FSpill.begin(), FSpill.end(), [&](const TSpilled& a, const TSpilled& b) {
+        const int order = keyOf(a).compare(keyOf(b));
+        return order < 0 || (order == 0 && a.Index < b.Index);
+    });
+    FSpill.erase(std::unique(FSpill.begin(), FSpill.end(),
+                             [&](const TSpilled& a, const TSpilled& b) { return keyOf(a) == keyOf(b); }),
+                 FSpill.end());
+}
+
+TLineIndex TLineLookup::Find(std::string_view line, std::uint64_t h, std::string& key) const
+{
+    const auto lines = FList.Lines();
+    const TSlot* const base = FSlots.get() + RegionOf(h) * FRegionSize;
+    const std::size_t mask = FRegionSize - 1;
+    const std::uint32_t tag = TagOf(h);
+    for (std::size_t probe = 0; probe < FProbes; ++probe) {
+        const TSlot& slot = base[(h + probe) & mask];
+        if (slot.Index == emptySlot)
+            return -1;
+        if (slot.Tag == tag && FList.Collator().Same(lines[slot.Index], line))
+            return static_cast<TLineIndex>(slot.Index);
+    }
+    if (FSpill.empty())
+        return -1;
+    FList.Collator().SortKey(line, key);
+    const std::string_view sought = key;
+    const auto found = std::lower_bound(FSpill.begin(), FSpill.end(), sought, [this](const TSpilled& s, std::string_view k) {
+        return std::string_view(FSpillKeys).substr(s.KeyAt, s.KeyLength) < k;
+    });
+    if (found != FSpill.end() && std::string_view(FSpillKeys).substr(found->KeyAt, found->KeyLength) == sought)
+        return static_cast<TLineIndex>(found->Index);
+    return -1;
+}
+
+void TLineLookup::FirstMatches(std::span<const std::string_view> lines, std::span<TLineIndex> first) const
+{
+    if (lines.empty())
+        return;
+    if (first.size() < lines.size())
+        throw std::invalid_argument("FirstMatches: too few answers for the lines");
+    TLineCollator::THasher hasher(FList.Collator());
+    std::string key;
+    // A batch is hashed and its slots asked for first, so that the slots
+    // arrive while the rest of the batch is hashed.
+    constexpr std::size_t batchSize = 16;
+    std::uint64_t hashes[batchSize];
+    for (std::size_t from = 0; from < lines.size(); from += batchSize) {
+        const std::size_t count = std::min(batchSize, lines.size() - from);
+        std::size_t hashed = 0;
+        std::exception_ptr failure;
+        for (; hashed < count; ++hashed) {
+            try {
+                hashes[hashed] = hasher.Hash(lines[from + hashed]) & FHashMask;
+            } catch (...) {
+                failure = std::current_exception();
+                break;
+            }
+            Prefetch(hashes[hashed]);
+        }
+        // The lines before the one that failed get their answers first.
+        for (std::size_t b = 0; b < hashed; ++b)
+            first[from + b] = Find(lines[from + b], hashes[b], key);
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 }
 
 TLineIndex TLineLookup::IndexOf(std::string_view line) const
@@ -138,18 +239,10 @@ TLineIndex TLineLookup::IndexOf(std::string_view line) const
     return IndexOf(line, FList.Collator().LineHash(line));
 }
 
-TLineIndex TLineLookup::IndexOf(std::string_view line, std::uint64_t h) const
+TLineIndex TLineLookup::IndexOf(std::string_view line, std::uint64_t hash) const
 {
-    const auto lines = FList.Lines();
-    const TSlot* const base = FSlots.get() + RegionOf(h) * FRegionSize;
-    const std::size_t mask = FRegionSize - 1;
-    const std::uint32_t tag = TagOf(h);
-    for (std::size_t slot = h & mask; base[slot].Index != emptySlot; slot = (slot + 1) & mask) {
-        const auto& entry = base[slot];
-        if (entry.Tag == tag && FList.Collator().Same(lines[entry.Index], line))
-            return static_cast<TLineIndex>(entry.Index);
-    }
-    return -1;
+    std::string key;
+    return Find(line, hash & FHashMask, key);
 }
 
 void TLineLookup::Prefetch(std::uint64_t hash) const noexcept

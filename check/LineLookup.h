@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,11 +13,22 @@
 // line it gives exactly the index that TLineList::IndexOf gives, the first
 // line that is the same line under the list's collator. Built once, in
 // parallel; valid while the list is unchanged.
+//
+// Its cost is bounded whatever the line hashes are: a line probes a few
+// slots of its region at most, and lines that find no room there go to a
+// spill list ordered by sort key, searched by halving.
 class TLineLookup
 {
 public:
-    // threads 0 means one per hardware thread.
+    // threads 0 means as many as the engine may use (EngineThreads).
     explicit TLineLookup(const TLineList& list, unsigned threads = 0);
+
+    // What IndexOf gives for each line, into first (of the same size).
+    // Hashes the lines, asks for their slots early and looks them up, a few
+    // at a time. When an error is raised for a line, every line before it
+    // has its answer, and first keeps what it held for that line and the
+    // lines after it.
+    void FirstMatches(std::span<const std::string_view> lines, std::span<TLineIndex> first) const;
 
     TLineIndex IndexOf(std::string_view line) const;
 
@@ -24,14 +36,14 @@ public:
     // (TLineCollator::LineHash, or HashLines below).
     TLineIndex IndexOf(std::string_view line, std::uint64_t hash) const;
 
-    // Asks the processor to fetch, early, what IndexOf will read first for
-    // a line of this hash; changes nothing.
-    void Prefetch(std::uint64_t hash) const noexcept;
-
-    // The LineHash of every line, computed on up to threads threads (0: one
-    // per hardware thread).
+    // The LineHash of every line, computed on up to threads threads (0: as
+    // many as the engine may use).
     static std::vector<std::uint64_t> HashLines(const TLineCollator& collator,
                                                 std::span<const std::string_view> lines, unsigned threads = 0);
+
+    // How many lines found no room in their region (for the tests and the
+    // benchmarks).
+    std::size_t SpillCount() const noexcept { return FSpill.size(); }
 
 private:
     // Eight bytes, so that twice as many slots stay in the caches: a line
@@ -41,12 +53,29 @@ private:
         std::uint32_t Index; // emptySlot: empty
     };
     static constexpr std::uint32_t emptySlot = 0xFFFFFFFFu;
+    // A line looks at no more slots than this, from its hash's own slot on.
+    static constexpr std::size_t probeLimit = 32;
     static std::uint32_t TagOf(std::uint64_t hash) noexcept { return static_cast<std::uint32_t>(hash >> 24); }
 
+    // A line that found no room: its sort key lies in FSpillKeys.
+    struct TSpilled {
+        std::size_t KeyAt;
+        std::size_t KeyLength;
+        std::uint32_t Index;
+    };
+
     std::size_t RegionOf(std::uint64_t hash) const noexcept { return FRegionShift ? hash >> FRegionShift : 0; }
+    void Prefetch(std::uint64_t hash) const noexcept;
+    // hash is already masked; key is scratch for the spill's search.
+    TLineIndex Find(std::string_view line, std::uint64_t hash, std::string& key) const;
+    void BuildSpill(std::vector<std::uint32_t> spilled, unsigned threads);
 
     const TLineList& FList;
+    std::uint64_t FHashMask;
     std::unique_ptr<TSlot[]> FSlots;
     unsigned FRegionShift = 0; // 64 minus the bits that choose a region; 0 for one region
     std::size_t FRegionSize = 0;
+    std::size_t FProbes = 0; // slots a line may look at: probeLimit, or fewer in a small region
+    std::vector<TSpilled> FSpill; // by key, each key once, with the first line of that key
+    std::string FSpillKeys;
 };

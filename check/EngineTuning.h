@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The sizes at which the engine shares its work out among threads, cuts a
+// text in pieces and splits its index into regions. The defaults suit real
+// catalogues; the tests and the fuzzers make them small, so that inputs of
+// a few kilobytes take the paths that otherwise only large catalogues take.
+//
+// Read by each step of a run as it starts: change them only while no run
+// is going on.
+struct TEngineTuning {
+    // Hashing and indexing a line list: a thread for every this many lines;
+    // the index has regions when it is built in more than one part.
+    std::size_t LinesPerThread = 4096;
+    // The split: a text is cut in pieces of at least this many bytes.
+    std::size_t SplitPieceSize = std::size_t(1) << 20;
+    // The walk: lines per block taken by a free thread.
+    std::size_t WalkBlock = 2048;
+    // At most this many threads work at once (the caller's included); 0
+    // means as many as the process may run at once.
+    unsigned MaxThreads = 0;
+    // Every line hash the index uses is masked with this: 0 gives all lines
+    // one hash, which the index must survive.
+    std::uint64_t IndexHashMask = ~std::uint64_t(0);
+    // Starting a worker thread fails, as when the system has none to give.
+    bool FailThreadStarts = false;
+};
+
+// The tuning in force.
+const TEngineTuning& EngineTuning() noexcept;
+
+// Puts a tuning in force for its lifetime and then restores the one before.
+class TEngineTuningScope
+{
+public:
+    explicit TEngineTuningScope(const TEngineTuning& tuning) noexcept;
+    ~TEngineTuningScope();
+    TEngineTuningScope(const TEngineTuningScope&) = delete;
+    TEngineTuningScope& operator=(const TEngineTuningScope&) = delete;
+
+private:
+    TEngineTuning FSaved;
+};
