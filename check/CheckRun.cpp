@@ -41,7 +41,13 @@ private:
     TClock::time_point FStart;
 };
 
-enum TWalkOutcome : unsigned char { woSkipped, woFine, woMissing, woParametersDiffer };
+enum TWalkOutcome : unsigned char
+{
+    woSkipped,
+    woFine,
+    woMissing,
+    woParametersDiffer
+};
 
 // What the walk's lookup has not answered yet.
 constexpr TLineIndex notLookedUp = -2;

@@ -11,8 +11,7 @@ const TEngineTuning& EngineTuning() noexcept
     return current;
 }
 
-TEngineTuningScope::TEngineTuningScope(const TEngineTuning& tuning) noexcept
-    : FSaved(current)
+TEngineTuningScope::TEngineTuningScope(const TEngineTuning& tuning) noexcept : FSaved(current)
 {
     current = tuning;
 }

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
-                                                   std::span<const std::string_view> lines, unsigned threads)
+                                                  std::span<const std::string_view> lines, unsigned threads)
 {
     const std::size_t n = lines.size();
     std::vector<std::uint64_t> hashes(n);
@@ -46,9 +46,7 @@ std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
 // a line whose equal took a slot finds that slot before any empty one. So a
 // line's class lies wholly in the slots or wholly in the spill, and a
 // search that meets an empty slot knows the line is absent.
-TLineLookup::TLineLookup(const TLineList& list, unsigned threads)
-    : FList(list)
-    , FHashMask(EngineTuning().IndexHashMask)
+TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list), FHashMask(EngineTuning().IndexHashMask)
 {
     const auto lines = list.Lines();
     const std::size_t n = lines.size();
@@ -193,9 +191,10 @@ TLineIndex TLineLookup::Find(std::string_view line, std::uint64_t h, std::string
         return -1;
     FList.Collator().SortKey(line, key);
     const std::string_view sought = key;
-    const auto found = std::lower_bound(FSpill.begin(), FSpill.end(), sought, [this](const TSpilled& s, std::string_view k) {
-        return std::string_view(FSpillKeys).substr(s.KeyAt, s.KeyLength) < k;
-    });
+    const auto found = std::lower_bound(FSpill.begin(), FSpill.end(), sought,
+                                        [this](const TSpilled& s, std::string_view k) {
+                                            return std::string_view(FSpillKeys).substr(s.KeyAt, s.KeyLength) < k;
+                                        });
     if (found != FSpill.end() && std::string_view(FSpillKeys).substr(found->KeyAt, found->KeyLength) == sought)
         return static_cast<TLineIndex>(found->Index);
     return -1;

@@ -38,8 +38,8 @@ public:
 
     // The LineHash of every line, computed on up to threads threads (0: as
     // many as the engine may use).
-    static std::vector<std::uint64_t> HashLines(const TLineCollator& collator,
-                                                std::span<const std::string_view> lines, unsigned threads = 0);
+    static std::vector<std::uint64_t> HashLines(const TLineCollator& collator, std::span<const std::string_view> lines,
+                                                unsigned threads = 0);
 
     // How many lines found no room in their region (for the tests and the
     // benchmarks).
@@ -75,7 +75,7 @@ private:
     std::unique_ptr<TSlot[]> FSlots;
     unsigned FRegionShift = 0; // 64 minus the bits that choose a region; 0 for one region
     std::size_t FRegionSize = 0;
-    std::size_t FProbes = 0; // slots a line may look at: probeLimit, or fewer in a small region
+    std::size_t FProbes = 0;      // slots a line may look at: probeLimit, or fewer in a small region
     std::vector<TSpilled> FSpill; // by key, each key once, with the first line of that key
     std::string FSpillKeys;
 };
