@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -15,9 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-#ifndef _WIN32
 #include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -33,11 +30,7 @@ int scaledEdge(int difference, int percent)
 
 bool isPathSeparator(QChar c)
 {
-#ifdef _WIN32
-    return c == u'\\' || c == u'/' || c == u':';
-#else
     return c == u'/';
-#endif
 }
 
 QString trimmedControls(const QString& text)
@@ -180,11 +173,6 @@ bool FolderExists(const QString& path)
 {
     if (path.isEmpty())
         return false;
-#ifdef _WIN32
-    const QFileInfo info(path);
-    return info.exists() && info.isDir();
-#else
     struct stat status {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
-#endif
 }

@@ -159,16 +159,10 @@ void TKivGeneralTest::dialogStart_data()
     QTest::newRow("relative file") << QStringLiteral("sub/x.po")
                                    << TKivDialogStart{QStringLiteral("x.po"), QStringLiteral("sub/")};
     QTest::newRow("root") << QStringLiteral("/") << TKivDialogStart{QString(), QStringLiteral("/")};
-#ifndef _WIN32
     // Backslash and colon are ordinary file-name characters here.
     QTest::newRow("colon") << QStringLiteral("E:de.po") << TKivDialogStart{QStringLiteral("E:de.po"), QString()};
     QTest::newRow("backslash")
         << QStringLiteral("/tmp/a\\b.po") << TKivDialogStart{QStringLiteral("a\\b.po"), QStringLiteral("/tmp/")};
-#else
-    QTest::newRow("colon") << QStringLiteral("E:de.po") << TKivDialogStart{QStringLiteral("de.po"), QStringLiteral("E:")};
-    QTest::newRow("backslash")
-        << QStringLiteral("D:\\gone\\de.po") << TKivDialogStart{QStringLiteral("de.po"), QStringLiteral("D:\\gone\\")};
-#endif
 }
 
 void TKivGeneralTest::dialogStart()
