@@ -6,11 +6,15 @@
 #include <unicode/uloc.h>
 #include <unicode/uset.h>
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -25,6 +29,44 @@ std::string stripLocale(std::string_view name)
 bool isRootName(std::string_view name)
 {
     return name.empty() || name == "C" || name == "POSIX" || name == "root";
+}
+
+// True for a locale of the POSIX variant, such as en_US_POSIX.
+bool hasPosixVariant(const char* name)
+{
+    if (!name)
+        return false;
+    char variant[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_getVariant(name, variant, sizeof variant - 1, &status);
+    if (U_FAILURE(status))
+        return false;
+    // A variant may be several subtags: en_US_POSIX_X.
+    for (const char* subtag = variant; *subtag;) {
+        const std::size_t length = std::strcspn(subtag, "_-");
+        if (length == 5 && strncasecmp(subtag, "POSIX", 5) == 0)
+            return true;
+        subtag += length;
+        if (*subtag)
+            ++subtag;
+    }
+    return false;
+}
+
+bool hasPosixVariant(const std::string& name)
+{
+    return hasPosixVariant(name.c_str());
+}
+
+// Raises ICU's failure as this program's error: out of memory as
+// std::bad_alloc, anything else with what was being done.
+void failOn(UErrorCode status, const char* what)
+{
+    if (U_SUCCESS(status))
+        return;
+    if (status == U_MEMORY_ALLOCATION_ERROR)
+        throw std::bad_alloc();
+    throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
 }
 
 char32_t decodeAt(const unsigned char* p, std::size_t left, std::size_t& length)
@@ -47,8 +89,8 @@ char32_t decodeAt(const unsigned char* p, std::size_t left, std::size_t& length)
             return cp;
         }
     } else if (b0 >= 0xF0 && b0 <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-        const char32_t cp = (char32_t(b0 & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12)
-            | (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+        const char32_t cp = (char32_t(b0 & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6)
+            | (p[3] & 0x3F);
         if (cp >= 0x10000 && cp <= 0x10FFFF) {
             length = 4;
             return cp;
@@ -74,8 +116,14 @@ std::u16string& scratch(int which)
 // get the same hashes.
 constexpr std::uint64_t weightFactor = 0x9e3779b97f4a7c15ull;
 
-inline std::uint32_t primaryOf(std::int32_t element) { return static_cast<std::uint32_t>(element) >> 16; }
-inline std::uint32_t secondaryOf(std::int32_t element) { return (static_cast<std::uint32_t>(element) >> 8) & 0xFF; }
+inline std::uint32_t primaryOf(std::int32_t element)
+{
+    return static_cast<std::uint32_t>(element) >> 16;
+}
+inline std::uint32_t secondaryOf(std::int32_t element)
+{
+    return (static_cast<std::uint32_t>(element) >> 8) & 0xFF;
+}
 
 std::uint64_t mix(std::uint64_t h)
 {
@@ -123,11 +171,12 @@ private:
 
 } // namespace
 
-TLineCollator::TLineCollator(UCollator* collator, std::string locale)
-    : FCollator(collator)
-    , FLocale(std::move(locale))
+TLineCollator::TLineCollator(UCollator* collator, std::string locale, TPreparation preparation)
+    : FCollator(collator), FLocale(std::move(locale))
 {
     try {
+        if (preparation == prFailForTesting)
+            throw std::runtime_error("The collator's shortcuts were not to be prepared");
         PrepareShortcuts();
     } catch (...) {
         // The shortcuts only save time: without them every line goes
@@ -276,24 +325,48 @@ TLineCollator::~TLineCollator()
     ucol_close(FCollator);
 }
 
-std::shared_ptr<const TLineCollator> TLineCollator::Create(std::string_view locale)
+std::shared_ptr<const TLineCollator> TLineCollator::Create(std::string_view locale, TPreparation preparation)
 {
     std::string name = stripLocale(locale);
     // ICU maps the C locale to en_US_POSIX, whose collation tells letter
-    // case apart even at secondary strength: C means the root collation.
-    if (isRootName(name))
+    // case apart even at secondary strength: C, POSIX and every locale of
+    // the POSIX variant mean the root collation.
+    if (isRootName(name) || hasPosixVariant(name))
         name = "root";
     UErrorCode status = U_ZERO_ERROR;
     UCollator* collator = ucol_open(name.c_str(), &status);
-    if (U_FAILURE(status))
-        throw std::runtime_error("Cannot create the collation for locale \"" + name + "\": " + u_errorName(status));
-    ucol_setStrength(collator, UCOL_SECONDARY);
-    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_OFF, &status);
-    if (U_FAILURE(status)) {
+    if (status == U_MEMORY_ALLOCATION_ERROR)
+        throw std::bad_alloc();
+    if (U_SUCCESS(status) && hasPosixVariant(ucol_getLocaleByType(collator, ULOC_ACTUAL_LOCALE, &status))) {
         ucol_close(collator);
-        throw std::runtime_error(std::string("Cannot set up the collation: ") + u_errorName(status));
+        collator = nullptr;
     }
-    return std::shared_ptr<const TLineCollator>(new TLineCollator(collator, name));
+    if (U_FAILURE(status) || !collator) {
+        // A name that ICU cannot make sense of (a long run of letters, say)
+        // gets the collation of no locale in particular.
+        if (collator)
+            ucol_close(collator);
+        name = "root";
+        status = U_ZERO_ERROR;
+        collator = ucol_open(name.c_str(), &status);
+        failOn(status, "Cannot create the root collation");
+    }
+    // Secondary strength: letter case (a tertiary difference) is
+    // disregarded, accents are not. Alternate non-ignorable: blanks and
+    // punctuation count, also in collations (such as Thai) that would
+    // otherwise pass over them. Normalisation off: the lines compare as
+    // their characters stand. Each setting is checked, since a collator
+    // left with any of ICU's defaults would give a different report.
+    for (const auto& [attribute, value] :
+         {std::pair(UCOL_STRENGTH, UCOL_SECONDARY), std::pair(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE),
+          std::pair(UCOL_NORMALIZATION_MODE, UCOL_OFF)}) {
+        ucol_setAttribute(collator, attribute, value, &status);
+        if (U_FAILURE(status)) {
+            ucol_close(collator);
+            failOn(status, "Cannot set up the collation");
+        }
+    }
+    return std::shared_ptr<const TLineCollator>(new TLineCollator(collator, name, preparation));
 }
 
 std::string TLineCollator::LocaleFromEnvironment()
@@ -308,9 +381,14 @@ std::string TLineCollator::LocaleFromEnvironment()
 
 std::shared_ptr<const TLineCollator> TLineCollator::UserDefault()
 {
-    static std::once_flag once;
+    // Not std::call_once: an exception thrown by its function (out of
+    // memory) passes through pthread_once, which ends the program. A failed
+    // creation leaves nothing behind and is tried again on the next call.
+    static std::mutex lock;
     static std::shared_ptr<const TLineCollator> collator;
-    std::call_once(once, [] { collator = Create(LocaleFromEnvironment()); });
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!collator)
+        collator = Create(LocaleFromEnvironment());
     return collator;
 }
 
@@ -410,8 +488,7 @@ std::uint64_t TLineCollator::LineHash(std::string_view line) const
     return hasher.Hash(line);
 }
 
-TLineCollator::THasher::THasher(const TLineCollator& collator)
-    : FCollator(collator)
+TLineCollator::THasher::THasher(const TLineCollator& collator) : FCollator(collator)
 {
 }
 
@@ -445,8 +522,7 @@ std::uint64_t TLineCollator::THasher::Hash(std::string_view line)
                 std::memcpy(&word, p, sizeof word);
                 if ((word & 0x80808080u) == 0 && (uniform[p[0]] & uniform[p[1]] & uniform[p[2]] & uniform[p[3]])) {
                     const TQuadWeights &q0 = quads[p[0]], &q1 = quads[p[1]], &q2 = quads[p[2]], &q3 = quads[p[3]];
-                    primaries = primaries * factor4
-                        + (q0.Primary[3] + q1.Primary[2] + q2.Primary[1] + q3.Primary[0]);
+                    primaries = primaries * factor4 + (q0.Primary[3] + q1.Primary[2] + q2.Primary[1] + q3.Primary[0]);
                     secondaries = secondaries * factor4
                         + (q0.Secondary[3] + q1.Secondary[2] + q2.Secondary[1] + q3.Secondary[0]);
                     p += 4;

@@ -23,9 +23,18 @@ struct UCollationElements;
 class TLineCollator
 {
 public:
-    // "", "C" and "POSIX" (with or without a codeset) select the root
-    // collation; any other name is an ICU locale such as "de_DE" or "tr".
-    static std::shared_ptr<const TLineCollator> Create(std::string_view locale);
+    // How a collator prepares its shortcuts: prFailForTesting makes the
+    // preparation fail, for the tests of the fallback to plain ICU.
+    enum TPreparation
+    {
+        prShortcuts,
+        prFailForTesting
+    };
+
+    // "", "C", "POSIX" and any locale of the POSIX variant (with or without
+    // a codeset) select the root collation; any other name is an ICU locale
+    // such as "de_DE" or "tr". A name ICU cannot open selects root as well.
+    static std::shared_ptr<const TLineCollator> Create(std::string_view locale, TPreparation preparation = prShortcuts);
 
     // The collator of the user's locale, created on first use.
     static std::shared_ptr<const TLineCollator> UserDefault();
@@ -86,7 +95,12 @@ public:
     // part of no contraction and combine with nothing, from a table built
     // at creation. It needs a collation in which no contraction is made of
     // ASCII characters alone.
-    enum THashMode { hmSortKey, hmElements, hmElementsTable };
+    enum THashMode
+    {
+        hmSortKey,
+        hmElements,
+        hmElementsTable
+    };
     THashMode HashMode() const noexcept { return FHashMode; }
 
     // True when two lines of printable ASCII characters are compared by a
@@ -95,7 +109,7 @@ public:
     bool HasAsciiComparison() const noexcept { return FAsciiSame; }
 
 private:
-    TLineCollator(UCollator* collator, std::string locale);
+    TLineCollator(UCollator* collator, std::string locale, TPreparation preparation);
     void PrepareShortcuts();
 
     // Per character below U+0800: how it moves the two running hashes of

@@ -169,14 +169,8 @@ const std::vector<TJoinCase> joinCases = {
      {R"(msgid "")", R"( "Close")"},
      {R"(msgid "")", R"( "Close")"},
      false},
-    {"empty line takes the continuation",
-     {R"(msgid "")", "", R"("Close")"},
-     {R"(msgid "")", R"(Close")"},
-     false},
-    {"lone quote joins as an empty piece",
-     {R"(msgid "Close")", R"(")"},
-     {R"(msgid "Close)"},
-     false},
+    {"empty line takes the continuation", {R"(msgid "")", "", R"("Close")"}, {R"(msgid "")", R"(Close")"}, false},
+    {"lone quote joins as an empty piece", {R"(msgid "Close")", R"(")"}, {R"(msgid "Close)"}, false},
     {"lone quote cuts the run",
      {R"(msgid "")", R"("Finished.")", R"(")", R"("Close")"},
      {R"(msgid "Finished.")", R"(Close")"},
@@ -267,20 +261,14 @@ TEST(JoinContinuationLines, ALongRunFoldsIntoOneLine)
 
 TEST(IndexOf, FindsTheFirstLineEqualWithoutRegardToCase)
 {
-    const TLineList list = listOf({"# comment", R"(MSGID "finished.")", "x", "y", R"(msgid "Close")", "a", "b", "c",
-                                   "d", R"(msgid "CLOSE")"});
+    const TLineList list = listOf(
+        {"# comment", R"(MSGID "finished.")", "x", "y", R"(msgid "Close")", "a", "b", "c", "d", R"(msgid "CLOSE")"});
     const struct {
         const char* Sought;
         TLineIndex Found;
     } cases[] = {
-        {R"(msgid "Finished.")", 1},
-        {R"(msgid "Close")", 4},
-        {R"(msgid "CLOSE")", 4},
-        {R"(msgid "Close" )", -1},
-        {R"(msgid "Close...")", -1},
-        {R"(msgid "Clos")", -1},
-        {R"(msgid "Clöse")", -1},
-        {"", -1},
+        {R"(msgid "Finished.")", 1}, {R"(msgid "Close")", 4}, {R"(msgid "CLOSE")", 4},  {R"(msgid "Close" )", -1},
+        {R"(msgid "Close...")", -1}, {R"(msgid "Clos")", -1}, {R"(msgid "Clöse")", -1}, {"", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(list.IndexOf(c.Sought), c.Found) << c.Sought;
@@ -291,27 +279,41 @@ TEST(IndexOf, FindsTheFirstLineEqualWithoutRegardToCase)
 TEST(LineCollator, ComparesUnderTheChosenLocale)
 {
     const struct {
-        const char* Locale;
+        std::string Locale;
         std::string A;
         std::string B;
         bool Same;
     } cases[] = {
         {"C", "Finished", "FINISHED", true},
         {"C", "i", "I", true},
-        {"C", "e", "\xc3\xa9", false},         // accents count
-        {"C", "a b", "ab", false},             // blanks count
-        {"C", "file1", "file2", false},        // digits count
-        {"C", "\xff", "\xfe", false},          // undecodable bytes stay apart
-        {"C", "\xc3\xa9", "\xe9", false},      // UTF-8 é against a Latin-1 byte
-        {"C", "a\xc3", "a\xc3", true},         // equal bytes are the same line
+        {"C", "e", "\xc3\xa9", false},                // accents count
+        {"C", "a b", "ab", false},                    // blanks count
+        {"C", "file1", "file2", false},               // digits count
+        {"C", "\xff", "\xfe", false},                 // undecodable bytes stay apart
+        {"C", "\xc3\xa9", "\xe9", false},             // UTF-8 é against a Latin-1 byte
+        {"C", "a\xc3", "a\xc3", true},                // equal bytes are the same line
         {"C", "\xed\xa0\x80", "\xed\xa0\x81", false}, // encoded surrogates are undecodable
         {"POSIX", "abc", "ABC", true},
         {"C.UTF-8", "abc", "ABC", true},
-        {"en_US", "Stra\xc3\x9f" "e", "STRA\xc3\x9f" "E", true},
+        {"en_US",
+         "Stra\xc3\x9f"
+         "e",
+         "STRA\xc3\x9f"
+         "E",
+         true},
         {"tr", "i", "I", false},
-        {"tr", "\xc4\xb1", "I", true},  // dotless i
-        {"tr", "\xc4\xb0", "i", true},  // dotted capital I
+        {"tr", "\xc4\xb1", "I", true}, // dotless i
+        {"tr", "\xc4\xb0", "i", true}, // dotted capital I
         {"tr_TR.UTF-8", "i", "I", false},
+        {"th_TH.UTF-8", "Close", "Close ", false}, // blanks count in every collation
+        {"th", "a-b", "ab", false},                // and so does punctuation
+        {"th", "Close", "CLOSE", true},
+        {"en_US_POSIX", "File", "FILE", true}, // a POSIX variant is the C locale
+        {"en_US_POSIX.UTF-8", "abc", "ABC", true},
+        {"de_DE_POSIX@euro", "abc", "ABC", true},
+        {"en_US_posix", "abc", "ABC", true},
+        {std::string(400, 'x'), "File", "FILE", true}, // ICU cannot open the name: root
+        {"xx_" + std::string(200, 'Y'), "e", "\xc3\xa9", false},
     };
     for (const auto& c : cases) {
         const auto collator = TLineCollator::Create(c.Locale);
@@ -321,7 +323,8 @@ TEST(LineCollator, ComparesUnderTheChosenLocale)
         collator->SortKey(c.B, keyB);
         EXPECT_EQ(keyA == keyB, c.Same) << c.Locale << " keys: " << c.A << " / " << c.B;
     }
-    EXPECT_EQ(TLineCollator::Create("C")->Locale(), "root");
+    for (const std::string& root : {std::string("C"), std::string("en_US_POSIX.UTF-8"), std::string(400, 'x')})
+        EXPECT_EQ(TLineCollator::Create(root)->Locale(), "root") << root;
 }
 
 namespace {

@@ -4,8 +4,11 @@
 // TLineList::IndexOf finds.
 
 #include "CatalogueText.h"
+#include "CheckRun.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
+#include "ParameterCheck.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +34,8 @@ public:
     {
         UErrorCode status = U_ZERO_ERROR;
         FCollator = ucol_open(locale, &status);
-        ucol_setStrength(FCollator, UCOL_SECONDARY);
+        ucol_setAttribute(FCollator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        ucol_setAttribute(FCollator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
         ucol_setAttribute(FCollator, UCOL_NORMALIZATION_MODE, UCOL_OFF, &status);
         EXPECT_TRUE(U_SUCCESS(status)) << locale << ": " << u_errorName(status);
     }
@@ -61,34 +65,203 @@ private:
 // ignore, Japanese marks whose weight depends on the character before,
 // undecodable bytes.
 const std::vector<std::string> trickyLines = {
-    "", " ", "\"", "\"\"", "msgid \"\"", "msgid \"File\"", "MSGID \"FILE\"", "msgid \"file \"",
-    "msgid \"Close...\"", "msgid \"Close\"", "msgid \"Clos\"", "c", "h", "ch", "CH", "Ch", "cH", "cha", "cza", "hc",
-    "a", "aa", "AA", "Aa", "ab", "\xc3\xa5", "\xc3\x85", "i", "I", "\xc4\xb1", "\xc4\xb0", "dz", "DZ",
-    "\xc7\x86", "\xc7\x85", "d\xc5\xbe", "lj", "LJ", "\xc7\x89", "ll", "LL", "l", "L", "n", "nj",
-    "Stra\xc3\x9f" "e", "STRASSE", "strasse", "Strasse", "ss", "\xc3\x9f", "\xef\xac\x81le", "file", "FILE",
-    "fi", "\xef\xbc\xa6\xef\xbd\x89\xef\xbd\x8c\xef\xbd\x85", "fi\x01le", "fi\x1fle", "file\t", "a\tb",
-    "a b", "a-b", "a_b", "-ab", "a\xc2\xad" "b", "a\xe2\x80\x8b" "b", "e\xcc\x81", "\xc3\xa9", "\xc3\x89",
-    "E\xcc\x81", "resume", "r\xc3\xa9sum\xc3\xa9", "10", "010", "1O", "%s", "%S", "%1", "%d", "%D",
-    "\xe0\xb9\x80\xe0\xb8\x81", "\xe0\xb8\x81\xe0\xb9\x80", "\xe3\x82\xab", "\xe3\x81\x8b", "\xef\xbd\xb6",
-    "\xe3\x82\xab\xe3\x83\xbc", "\xe3\x82\xab\xe3\x82\xa2", "\xe3\x81\x8b\xe3\x81\x82", "\xff", "a\xc3",
-    "\xed\xa0\x80", "l\xc2\xb7l", "L\xc2\xb7L", "ae", "\xc3\xa6", "AE", "oe", "\xc3\xb6", "o\xcc\x88", "OE",
-    "u\xcc\x88" "ber", "\xc3\xbc" "ber", "UEBER", "ueber", "\xc5\x93", "th", "\xc3\xbe", "w", "v", "vv", "W",
-    "y", "\xc3\xbd", "~", "`", "^", "\\", "|", "{}", "[]", "<>",
+    "",
+    " ",
+    "\"",
+    "\"\"",
+    "msgid \"\"",
+    "msgid \"File\"",
+    "MSGID \"FILE\"",
+    "msgid \"file \"",
+    "msgid \"Close...\"",
+    "msgid \"Close\"",
+    "msgid \"Clos\"",
+    "c",
+    "h",
+    "ch",
+    "CH",
+    "Ch",
+    "cH",
+    "cha",
+    "cza",
+    "hc",
+    "a",
+    "aa",
+    "AA",
+    "Aa",
+    "ab",
+    "\xc3\xa5",
+    "\xc3\x85",
+    "i",
+    "I",
+    "\xc4\xb1",
+    "\xc4\xb0",
+    "dz",
+    "DZ",
+    "\xc7\x86",
+    "\xc7\x85",
+    "d\xc5\xbe",
+    "lj",
+    "LJ",
+    "\xc7\x89",
+    "ll",
+    "LL",
+    "l",
+    "L",
+    "n",
+    "nj",
+    "Stra\xc3\x9f"
+    "e",
+    "STRASSE",
+    "strasse",
+    "Strasse",
+    "ss",
+    "\xc3\x9f",
+    "\xef\xac\x81le",
+    "file",
+    "FILE",
+    "fi",
+    "\xef\xbc\xa6\xef\xbd\x89\xef\xbd\x8c\xef\xbd\x85",
+    "fi\x01le",
+    "fi\x1fle",
+    "file\t",
+    "a\tb",
+    "a b",
+    "a-b",
+    "a_b",
+    "-ab",
+    "a\xc2\xad"
+    "b",
+    "a\xe2\x80\x8b"
+    "b",
+    "e\xcc\x81",
+    "\xc3\xa9",
+    "\xc3\x89",
+    "E\xcc\x81",
+    "resume",
+    "r\xc3\xa9sum\xc3\xa9",
+    "10",
+    "010",
+    "1O",
+    "%s",
+    "%S",
+    "%1",
+    "%d",
+    "%D",
+    "\xe0\xb9\x80\xe0\xb8\x81",
+    "\xe0\xb8\x81\xe0\xb9\x80",
+    "\xe3\x82\xab",
+    "\xe3\x81\x8b",
+    "\xef\xbd\xb6",
+    "\xe3\x82\xab\xe3\x83\xbc",
+    "\xe3\x82\xab\xe3\x82\xa2",
+    "\xe3\x81\x8b\xe3\x81\x82",
+    "\xff",
+    "a\xc3",
+    "\xed\xa0\x80",
+    "l\xc2\xb7l",
+    "L\xc2\xb7L",
+    "ae",
+    "\xc3\xa6",
+    "AE",
+    "oe",
+    "\xc3\xb6",
+    "o\xcc\x88",
+    "OE",
+    "u\xcc\x88"
+    "ber",
+    "\xc3\xbc"
+    "ber",
+    "UEBER",
+    "ueber",
+    "\xc5\x93",
+    "th",
+    "\xc3\xbe",
+    "w",
+    "v",
+    "vv",
+    "W",
+    "y",
+    "\xc3\xbd",
+    "~",
+    "`",
+    "^",
+    "\\",
+    "|",
+    "{}",
+    "[]",
+    "<>",
     // Characters of two UTF-8 bytes, which the hash takes from a table, next
     // to the lines they equal: no-break space, feminine ordinal, superscript
     // two, micro sign and mu, long s, ij, Kelvin and Angstrom signs (three
     // bytes), Cyrillic short i and Greek alpha with tonos precomposed and
     // combined, Catalan l with middle dot, Polish l with stroke, modifier
     // apostrophe, Hebrew and Arabic letters with and without points.
-    "a\xc2\xa0" "b", "\xc2\xaa", "\xc2\xb2", "2", "\xc2\xb5", "\xce\xbc", "\xc5\xbf", "s", "\xc4\xb3", "ij",
-    "\xe2\x84\xaa", "k", "\xe2\x84\xab", "\xd0\xb9", "\xd0\x99", "\xd0\xb8\xcc\x86", "\xd0\xb8",
-    "\xce\xac", "\xce\xb1\xcc\x81", "\xce\x86", "\xce\xb1", "\xc5\x80", "\xc5\x80l", "l\xc2\xb7", "\xc5\x82",
-    "\xc5\x81\xc3\xb3" "d\xc5\xba", "\xca\xbc", "'", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d",
-    "\xd7\xa9\xd7\x81\xd7\x9c\xd7\x95\xd7\x9d", "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85", "\xd9\x84\xd8\xa7",
-    "\xd8\xb3\xd9\x8e\xd9\x84\xd8\xa7\xd9\x85", "\xc3\xb8", "\xc3\x98", "O", "\xc3\xa4", "a\xcc\x88",
-    "\xc3\xa4\xcc\x88", "\xc3\xb1", "n\xcc\x83", "\xc3\xbf", "\xc5\x89", "\xca\xbcn", "cs", "CS", "gy",
-    "\xc4\x91", "\xc4\x90", "\xc4\x83", "a\xcc\x86",
+    "a\xc2\xa0"
+    "b",
+    "\xc2\xaa",
+    "\xc2\xb2",
+    "2",
+    "\xc2\xb5",
+    "\xce\xbc",
+    "\xc5\xbf",
+    "s",
+    "\xc4\xb3",
+    "ij",
+    "\xe2\x84\xaa",
+    "k",
+    "\xe2\x84\xab",
+    "\xd0\xb9",
+    "\xd0\x99",
+    "\xd0\xb8\xcc\x86",
+    "\xd0\xb8",
+    "\xce\xac",
+    "\xce\xb1\xcc\x81",
+    "\xce\x86",
+    "\xce\xb1",
+    "\xc5\x80",
+    "\xc5\x80l",
+    "l\xc2\xb7",
+    "\xc5\x82",
+    "\xc5\x81\xc3\xb3"
+    "d\xc5\xba",
+    "\xca\xbc",
+    "'",
+    "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d",
+    "\xd7\xa9\xd7\x81\xd7\x9c\xd7\x95\xd7\x9d",
+    "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85",
+    "\xd9\x84\xd8\xa7",
+    "\xd8\xb3\xd9\x8e\xd9\x84\xd8\xa7\xd9\x85",
+    "\xc3\xb8",
+    "\xc3\x98",
+    "O",
+    "\xc3\xa4",
+    "a\xcc\x88",
+    "\xc3\xa4\xcc\x88",
+    "\xc3\xb1",
+    "n\xcc\x83",
+    "\xc3\xbf",
+    "\xc5\x89",
+    "\xca\xbcn",
+    "cs",
+    "CS",
+    "gy",
+    "\xc4\x91",
+    "\xc4\x90",
+    "\xc4\x83",
+    "a\xcc\x86",
 };
+
+std::string AsciiTurned(const std::string& line)
+{
+    std::string turned = line;
+    for (char& c : turned)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return turned;
+}
 
 // The tricky lines, their letter case turned, inside identifier lines, and
 // short random ASCII lines over letters that contractions and case
@@ -98,13 +271,7 @@ std::vector<std::string> testLines()
     std::vector<std::string> lines;
     for (const auto& line : trickyLines) {
         lines.push_back(line);
-        std::string flipped = line;
-        for (char& c : flipped)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-            else if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        lines.push_back(flipped);
+        lines.push_back(AsciiTurned(line));
         lines.push_back("msgid \"" + line + "\"");
     }
     std::mt19937 random(7);
@@ -131,28 +298,18 @@ struct TLocaleCase {
 // nothing (root, en, de, fr_CA with its backward accents, ja), letter case
 // (tr), letters of their own (sv, pl, ru, el, he, ar, vi), a contraction
 // with a non-ASCII character (ca), ASCII contractions (da, cs, hr, cy, hu),
-// punctuation ignored (th is alternate shifted by default).
+// punctuation ignored by default (th is alternate shifted unless told).
 const TLocaleCase localeCases[] = {
-    {"root", TLineCollator::hmElementsTable, true},
-    {"en", TLineCollator::hmElementsTable, true},
-    {"de", TLineCollator::hmElementsTable, true},
-    {"fr_CA", TLineCollator::hmElementsTable, true},
-    {"ja", TLineCollator::hmElementsTable, true},
-    {"tr", TLineCollator::hmElementsTable, true},
-    {"sv", TLineCollator::hmElementsTable, true},
-    {"pl", TLineCollator::hmElementsTable, true},
-    {"ru", TLineCollator::hmElementsTable, true},
-    {"el", TLineCollator::hmElementsTable, true},
-    {"he", TLineCollator::hmElementsTable, true},
-    {"ar", TLineCollator::hmElementsTable, true},
-    {"vi", TLineCollator::hmElementsTable, true},
-    {"ca", TLineCollator::hmElementsTable, true},
-    {"hu", TLineCollator::hmElements, false},
-    {"da", TLineCollator::hmElements, false},
-    {"cs", TLineCollator::hmElements, false},
-    {"hr", TLineCollator::hmElements, false},
-    {"cy", TLineCollator::hmElements, false},
-    {"th", TLineCollator::hmSortKey, false},
+    {"root", TLineCollator::hmElementsTable, true}, {"en", TLineCollator::hmElementsTable, true},
+    {"de", TLineCollator::hmElementsTable, true},   {"fr_CA", TLineCollator::hmElementsTable, true},
+    {"ja", TLineCollator::hmElementsTable, true},   {"tr", TLineCollator::hmElementsTable, true},
+    {"sv", TLineCollator::hmElementsTable, true},   {"pl", TLineCollator::hmElementsTable, true},
+    {"ru", TLineCollator::hmElementsTable, true},   {"el", TLineCollator::hmElementsTable, true},
+    {"he", TLineCollator::hmElementsTable, true},   {"ar", TLineCollator::hmElementsTable, true},
+    {"vi", TLineCollator::hmElementsTable, true},   {"ca", TLineCollator::hmElementsTable, true},
+    {"hu", TLineCollator::hmElements, false},       {"da", TLineCollator::hmElements, false},
+    {"cs", TLineCollator::hmElements, false},       {"hr", TLineCollator::hmElements, false},
+    {"cy", TLineCollator::hmElements, false},       {"th", TLineCollator::hmElementsTable, true},
 };
 
 } // namespace
@@ -224,6 +381,49 @@ TEST(LineCollator, RootContractionsStayOutOfTheTable)
     ucol_close(root);
 }
 
+// A collator whose shortcuts cannot be prepared compares every line through
+// ICU; a check run with it writes the same report, in every mode.
+TEST(LineCollator, WithoutShortcutsTheReportIsUnchanged)
+{
+    // The tricky lines as identifiers, found in a translation that holds
+    // some of them in turned case and some not at all, with parameters
+    // that differ only by letter case, by punctuation or not at all.
+    const auto lines = testLines();
+    std::string original = "msgid \"\"\nmsgstr \"\"\n";
+    std::string translation = original;
+    std::mt19937 random(3);
+    const char* const parameters[] = {"%1 %s", "%1 %S", "%-5s", "%.5s", "%i", "%I"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find_first_of("\"\\") != std::string::npos)
+            continue;
+        const std::string source = lines[i] + " " + parameters[random() % 6];
+        original += "msgid \"" + source + "\"\nmsgstr \"\"\n";
+        if (random() % 4 == 0)
+            continue;
+        std::string found = random() % 2 ? AsciiTurned(source) : source;
+        translation += "msgid \"" + found + "\"\nmsgstr \"" + lines[i] + " " + parameters[random() % 6] + "\"\n";
+    }
+    const TTempDir dir;
+    const std::string originalName = dir.Write("default.po", original);
+    const std::string translationName = dir.Write("xx.po", translation);
+    for (const char* locale : {"root", "tr", "cs", "th", "ja"}) {
+        SCOPED_TRACE(locale);
+        const auto plain = TLineCollator::Create(locale, TLineCollator::prFailForTesting);
+        EXPECT_EQ(plain->HashMode(), TLineCollator::hmSortKey);
+        EXPECT_FALSE(plain->HasAsciiComparison());
+        for (int mode : {pcmNone, pcmNumbered, pcmPrintf}) {
+            TLinesReport expected;
+            TLinesReport report;
+            const auto expectedResult = CheckCatalogues(originalName, translationName, mode, expected,
+                                                        {TLineCollator::Create(locale), nullptr});
+            const auto result = CheckCatalogues(originalName, translationName, mode, report, {plain, nullptr});
+            EXPECT_GT(expectedResult.IssueCount, 10) << mode;
+            EXPECT_EQ(result.IssueCount, expectedResult.IssueCount) << mode;
+            EXPECT_EQ(report.Lines, expected.Lines) << mode;
+        }
+    }
+}
+
 TEST(LineLookup, FindsTheSameFirstLineAsThePlainScan)
 {
     // Thousands of filler lines (enough for the index to be built on several
@@ -242,7 +442,8 @@ TEST(LineLookup, FindsTheSameFirstLineAsThePlainScan)
                 list.Append("#: src/unit" + std::to_string(n) + ".cpp:" + std::to_string(random() % 1000));
         }
         std::vector<std::string> queries = tricky;
-        queries.insert(queries.end(), {"#: src/unit5.cpp:1", "#: SRC/UNIT17.CPP:", "not in the list", "\xc3\xa9t\xc3\xa9"});
+        queries.insert(queries.end(),
+                       {"#: src/unit5.cpp:1", "#: SRC/UNIT17.CPP:", "not in the list", "\xc3\xa9t\xc3\xa9"});
         std::vector<std::string_view> views(queries.begin(), queries.end());
         const auto hashes = TLineLookup::HashLines(*collator, views, 3);
 

@@ -32,12 +32,12 @@ TEST(ExtractParameters, PairsEachPercentWithTheNextCharacter)
     } cases[] = {
         {quoted("%1 of %2"), "%1%2"},
         {quoted("%d%%"), "%d%%"},
-        {quoted("%%d"), "%%"},          // the second '%' starts nothing
+        {quoted("%%d"), "%%"}, // the second '%' starts nothing
         {quoted("%10"), "%1"},
         {quoted("%-5s"), "%-"},
         {quoted("%0:s"), "%0"},
-        {quoted("50%"), "%\""},         // the closing quote follows
-        {"\"50%", "%\0"s},              // the text ends in '%'
+        {quoted("50%"), "%\""}, // the closing quote follows
+        {"\"50%", "%\0"s},      // the text ends in '%'
         {quoted("no parameters"), ""},
         {"", ""},
     };
@@ -52,14 +52,14 @@ TEST(ParameterItems, QuotedItemsRunUpToTheNextQuotePair)
         std::vector<std::string> Items;
     } cases[] = {
         {quoted("%d, %s and %1"), {"d", "s", "1"}},
-        {quoted("%% %, % %\x01"), {}},                       // '%', ',', blank and controls give none
-        {quoted("%-%\xc3\xa9"), {"-", "\xc3"}},              // any other byte is an item of its own
-        {"\"a%\"b%d\"", {","}},                               // unclosed: ",d" without its last character
-        {"\"%\"x%d%\"\"", {",d,"}},                           // closed by the last quote pair
-        {"\"%\"%\"\"", {","}},                                // two quote pairs in a row
-        {"\"%\"%%%\"%s\"", {",,,", "s"}},                     // a '%' pair is written ",,"; the walk goes on
-        {"\"%\"", {}},                                        // nothing after the opening pair
-        {"\"%\"%", {}},                                       // a NUL pair is written as ',' alone
+        {quoted("%% %, % %\x01"), {}},          // '%', ',', blank and controls give none
+        {quoted("%-%\xc3\xa9"), {"-", "\xc3"}}, // any other byte is an item of its own
+        {"\"a%\"b%d\"", {","}},                 // unclosed: ",d" without its last character
+        {"\"%\"x%d%\"\"", {",d,"}},             // closed by the last quote pair
+        {"\"%\"%\"\"", {","}},                  // two quote pairs in a row
+        {"\"%\"%%%\"%s\"", {",,,", "s"}},       // a '%' pair is written ",,"; the walk goes on
+        {"\"%\"", {}},                          // nothing after the opening pair
+        {"\"%\"%", {}},                         // a NUL pair is written as ',' alone
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParameterItems(ExtractParameters(c.Text)), c.Items) << c.Text;
@@ -123,8 +123,12 @@ TEST(ParametersMatch, ModeZeroAndUnknownModesAgreeAlways)
 TEST(SameParameterSet, ItemsCompareUnderTheCollation)
 {
     const auto turkish = TLineCollator::Create("tr");
+    const auto thai = TLineCollator::Create("th_TH.UTF-8");
     EXPECT_TRUE(SameParameterSet("%i", "%I", root()));
     EXPECT_FALSE(SameParameterSet("%i", "%I", *turkish));
+    EXPECT_TRUE(SameParameterSet("%s", "%S", *thai));
+    EXPECT_FALSE(SameParameterSet("%-", "%.", *thai)); // punctuation counts under Thai too
+    EXPECT_FALSE(ParametersMatch(quoted("%-5s"), quoted("%.5s"), pcmNumbered, *thai));
     EXPECT_TRUE(SameParameterSet("", "", root()));
     EXPECT_TRUE(SameParameterSet("%%%,", "", root()));
     EXPECT_FALSE(SameParameterSet("%s", "%d", root()));
