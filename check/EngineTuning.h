@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // The sizes at which the engine shares its work out among threads, cuts a
 // text in pieces and splits its index into regions. The defaults suit real
@@ -26,6 +27,9 @@ struct TEngineTuning {
     std::uint64_t IndexHashMask = ~std::uint64_t(0);
     // Starting a worker thread fails, as when the system has none to give.
     bool FailThreadStarts = false;
+    // Called by TLineLookup::FirstMatches for each line before it is looked
+    // up; what it raises counts as an error met for that line.
+    void (*BeforeLookUp)(std::string_view line) = nullptr;
 };
 
 // The tuning in force.

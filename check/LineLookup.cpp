@@ -208,6 +208,7 @@ void TLineLookup::FirstMatches(std::span<const std::string_view> lines, std::spa
         throw std::invalid_argument("FirstMatches: too few answers for the lines");
     TLineCollator::THasher hasher(FList.Collator());
     std::string key;
+    const auto beforeLookUp = EngineTuning().BeforeLookUp;
     // A batch is hashed and its slots asked for first, so that the slots
     // arrive while the rest of the batch is hashed.
     constexpr std::size_t batchSize = 16;
@@ -218,6 +219,8 @@ void TLineLookup::FirstMatches(std::span<const std::string_view> lines, std::spa
         std::exception_ptr failure;
         for (; hashed < count; ++hashed) {
             try {
+                if (beforeLookUp)
+                    beforeLookUp(lines[from + hashed]);
                 hashes[hashed] = hasher.Hash(lines[from + hashed]) & FHashMask;
             } catch (...) {
                 failure = std::current_exception();

@@ -20,7 +20,9 @@
 class TLineLookup
 {
 public:
-    // threads 0 means as many as the engine may use (EngineThreads).
+    // Built in up to threads parts, on as many threads as the engine may
+    // use (threads 0: one part per such thread); more than one part gives
+    // the index regions.
     explicit TLineLookup(const TLineList& list, unsigned threads = 0);
 
     // What IndexOf gives for each line, into first (of the same size).

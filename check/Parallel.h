@@ -14,11 +14,12 @@
 // included: at least 1, at most EngineTuning().MaxThreads when that is set.
 unsigned EngineThreads() noexcept;
 
-// How many parts to share n items out in, at least perPart items each, at
-// most EngineThreads(); at least 1.
+// How many parts to share n items out in, at least perPart items each
+// (but one part at least), and at most limit, or EngineThreads() when limit
+// is 0.
 inline unsigned PartsFor(std::size_t n, std::size_t perPart, unsigned limit = 0)
 {
-    const std::size_t most = limit ? std::min(limit, EngineThreads()) : EngineThreads();
+    const std::size_t most = limit ? limit : EngineThreads();
     perPart = std::max<std::size_t>(1, perPart);
     return static_cast<unsigned>(std::clamp<std::size_t>(n / perPart + (n % perPart != 0), 1, most));
 }

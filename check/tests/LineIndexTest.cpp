@@ -1,0 +1,194 @@
+// The index behind the walk's lookups, whatever the line hashes are: lines
+// crowded into one region, or all of one hash, must still find exactly the
+// first line that the plain scan of TLineList::IndexOf finds, and a run on
+// such a translation must end with the same report.
+
+#include "CatalogueText.h"
+#include "CheckRun.h"
+#include "EngineTuning.h"
+#include "LineCollator.h"
+#include "LineLookup.h"
+#include "ParameterCheck.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Lines and the same lines in other letter case, repeated, with lines of
+// their own between them, so that which of several equal lines comes first
+// matters; and queries for each of them and for lines that are absent.
+struct TListCase {
+    std::vector<std::string> Lines;
+    std::vector<std::string> Queries;
+};
+
+TListCase crowdedList(std::size_t count)
+{
+    const std::vector<std::string> words = {"msgid \"Close\"",
+                                            "MSGID \"CLOSE\"",
+                                            "msgid \"close\" ",
+                                            "msgid \"Open %s\"",
+                                            "msgid \"OPEN %S\"",
+                                            "msgstr \"\"",
+                                            "",
+                                            "#: main.c:10",
+                                            "\"",
+                                            "msgid \"Stra\xc3\x9f"
+                                            "e\"",
+                                            "msgid \"STRASSE\"",
+                                            "msgid \"\xc3\xa9t\xc3\xa9\"",
+                                            "msgid \"\xc3\x89T\xc3\x89\""};
+    std::mt19937 random(3);
+    TListCase c;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (random() % 4 == 0)
+            c.Lines.push_back(words[random() % words.size()]);
+        else
+            c.Lines.push_back("msgid \"entry " + std::to_string(random() % (count / 2)) + "\"");
+    }
+    c.Queries = words;
+    for (std::size_t i = 0; i < count / 2; i += 7) {
+        c.Queries.push_back("msgid \"entry " + std::to_string(i) + "\"");
+        c.Queries.push_back("MSGID \"ENTRY " + std::to_string(i) + "\"");
+    }
+    c.Queries.insert(c.Queries.end(), {"msgid \"absent\"", "msgid \"entry\"", "msgid \"Close\"  ", "x"});
+    return c;
+}
+
+} // namespace
+
+TEST(LineIndex, AnyHashesGiveTheFirstLineOfThePlainScan)
+{
+    const struct {
+        const char* Name;
+        std::uint64_t Mask;
+        bool SpillsInOnePart; // the index in one region
+        bool SpillsInParts;   // in regions
+    } masks[] = {
+        {"the hashes as they are", ~std::uint64_t(0), false, false},
+        {"every line in the first region", 0x00FF'FFFF'FFFF'FFFFull, false, true},
+        {"one tag and 256 slots for all", 0xFFull, true, true},
+        {"one hash for all lines", 0, true, true},
+    };
+    const TListCase list = crowdedList(1500);
+    for (const char* locale : {"root", "tr", "cs"}) {
+        const auto collator = TLineCollator::Create(locale);
+        TLineList lines(collator);
+        for (const auto& line : list.Lines)
+            lines.Append(line);
+        std::vector<TLineIndex> expected;
+        for (const auto& query : list.Queries)
+            expected.push_back(lines.IndexOf(query));
+        ASSERT_GT(std::count(expected.begin(), expected.end(), -1), 3);
+        const std::vector<std::string_view> queries(list.Queries.begin(), list.Queries.end());
+
+        for (const auto& m : masks) {
+            TEngineTuning tuning;
+            tuning.LinesPerThread = 64; // regions from 128 lines on
+            tuning.IndexHashMask = m.Mask;
+            const TEngineTuningScope scope(tuning);
+            for (unsigned parts : {1u, 8u}) {
+                SCOPED_TRACE(std::string(locale) + ", " + m.Name + ", " + std::to_string(parts) + " parts");
+                const TLineLookup lookup(lines, parts);
+                if (parts == 1 ? m.SpillsInOnePart : m.SpillsInParts) {
+                    EXPECT_GT(lookup.SpillCount(), 0u);
+                }
+                std::vector<TLineIndex> first(queries.size(), -2);
+                lookup.FirstMatches(queries, first);
+                EXPECT_EQ(first, expected);
+                for (std::size_t q = 0; q < queries.size(); ++q)
+                    ASSERT_EQ(lookup.IndexOf(queries[q]), expected[q]) << queries[q];
+                // Every line of the list finds the first of its equals.
+                for (TLineIndex i = 0; i < lines.Count(); i += 5)
+                    ASSERT_EQ(lookup.IndexOf(lines.Get(i)), lines.IndexOf(lines.Get(i))) << lines.Get(i);
+            }
+        }
+    }
+}
+
+namespace {
+
+std::string failingLine;
+
+void failOnLine(std::string_view line)
+{
+    if (line == failingLine)
+        throw std::runtime_error("cannot look up " + failingLine);
+}
+
+} // namespace
+
+TEST(LineIndex, AnErrorForALineLeavesTheLinesBeforeItAnswered)
+{
+    const auto collator = TLineCollator::Create("root");
+    TLineList list(collator);
+    for (const char* line : {"msgid \"a\"", "msgid \"b\"", "msgid \"c\""})
+        list.Append(line);
+    failingLine = "msgid \"fails\"";
+    TEngineTuning tuning;
+    tuning.BeforeLookUp = failOnLine;
+    const TEngineTuningScope scope(tuning);
+    const TLineLookup lookup(list);
+    // At the start, inside and at the edges of the batches the lookup hashes
+    // together.
+    for (std::size_t at : {0u, 5u, 15u, 16u, 17u, 39u}) {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < 40; ++i)
+            lines.push_back(i == at ? failingLine : std::string(i % 2 ? "MSGID \"B\"" : "msgid \"x\""));
+        const std::vector<std::string_view> views(lines.begin(), lines.end());
+        std::vector<TLineIndex> first(views.size(), -2);
+        EXPECT_THROW(lookup.FirstMatches(views, first), std::runtime_error);
+        for (std::size_t i = 0; i < views.size(); ++i)
+            ASSERT_EQ(first[i], i < at ? (i % 2 ? 1 : -1) : -2) << "failing at " << at << ", line " << i;
+    }
+}
+
+// Identifier lines chosen so that their hashes under the C locale's
+// collation agree in their top bits: they all fall into the index's first
+// region, more of them than it has room for.
+TEST(LineIndex, ATranslationCrowdingOneRegionIsCheckedToTheEnd)
+{
+    const auto collator = TLineCollator::Create("C");
+    std::string translation;
+    std::vector<std::string> crowded;
+    for (std::size_t i = 0; crowded.size() < 4200; ++i) {
+        std::string line = "msgid \"" + std::to_string(i) + "\"";
+        if (collator->LineHash(line) >> 60 == 0) {
+            translation += line + "\nmsgstr \"%d\"\n";
+            crowded.push_back(std::move(line));
+        }
+    }
+    std::string original;
+    for (std::size_t i = 0; i < crowded.size(); i += 3)
+        original += crowded[i] + "\n";
+    original += "msgid \"not there\"\n";
+    const TTempDir dir;
+    const std::string originalName = dir.Write("default.po", original);
+    const std::string translatedName = dir.Write("de.po", translation);
+
+    std::vector<std::string> expected = {"Loading original...", "Loading translation...", "Checking translation...",
+                                         ""};
+    for (std::size_t i = 0; i < crowded.size(); i += 3)
+        expected.push_back("Parameters different for: " + crowded[i]);
+    expected.push_back("No translation found for: msgid \"not there\"");
+    const std::size_t issues = expected.size() - 4;
+    expected.insert(expected.end(), {"", "Finished.", "Found " + std::to_string(issues) + " issue(s)"});
+    TLinesReport report;
+    CheckCatalogues(originalName, translatedName, pcmPrintf, report, {collator, nullptr});
+    EXPECT_EQ(report.Lines, expected);
+
+    // The same with every line of one hash, on small regions.
+    TEngineTuning tuning;
+    tuning.LinesPerThread = 256;
+    tuning.IndexHashMask = 0;
+    const TEngineTuningScope scope(tuning);
+    TLinesReport oneHash;
+    CheckCatalogues(originalName, translatedName, pcmPrintf, oneHash, {collator, nullptr});
+    EXPECT_EQ(oneHash.Lines, expected);
+}
