@@ -59,11 +59,40 @@ std::vector<std::string> ParameterItems(std::string_view markers)
     return items;
 }
 
-bool SameParameterSet(std::string_view sourceMarkers, std::string_view translatedMarkers,
-                      const TLineCollator& collator)
+namespace {
+
+// The items, each once byte for byte.
+void keepDistinct(std::vector<std::string>& items)
 {
-    const auto source = ParameterItems(sourceMarkers);
-    const auto translated = ParameterItems(translatedMarkers);
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+}
+
+// The items' sort keys, each once: two items are the same exactly when
+// their keys are equal, so two lists agree exactly when these agree.
+std::vector<std::string> distinctKeys(const std::vector<std::string>& items, const TLineCollator& collator)
+{
+    std::vector<std::string> keys(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        collator.SortKey(items[i], keys[i]);
+    keepDistinct(keys);
+    return keys;
+}
+
+} // namespace
+
+// Only which items occur counts. Each side is reduced to its distinct items
+// first; a few are compared with each other directly, more by their sort
+// keys, so that an entry of many items costs about linear time.
+bool SameParameterSet(std::string_view sourceMarkers, std::string_view translatedMarkers, const TLineCollator& collator)
+{
+    auto source = ParameterItems(sourceMarkers);
+    auto translated = ParameterItems(translatedMarkers);
+    keepDistinct(source);
+    keepDistinct(translated);
+    constexpr std::size_t fewPairs = 16;
+    if (source.size() * translated.size() > fewPairs)
+        return distinctKeys(source, collator) == distinctKeys(translated, collator);
     auto coveredBy = [&](const std::vector<std::string>& items, const std::vector<std::string>& others) {
         return std::all_of(items.begin(), items.end(), [&](const std::string& item) {
             return std::any_of(others.begin(), others.end(),
@@ -73,8 +102,7 @@ bool SameParameterSet(std::string_view sourceMarkers, std::string_view translate
     return coveredBy(translated, source) && coveredBy(source, translated);
 }
 
-bool ParametersMatch(std::string_view source, std::string_view translated, int mode,
-                     const TLineCollator& collator)
+bool ParametersMatch(std::string_view source, std::string_view translated, int mode, const TLineCollator& collator)
 {
     constexpr std::string_view untranslated = "\"\"";
     if (source == untranslated || translated == untranslated)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,4 +134,76 @@ TEST(SameParameterSet, ItemsCompareUnderTheCollation)
     EXPECT_TRUE(SameParameterSet("", "", root()));
     EXPECT_TRUE(SameParameterSet("%%%,", "", root()));
     EXPECT_FALSE(SameParameterSet("%s", "%d", root()));
+}
+
+namespace {
+
+// The set comparison as it reads: every item of each list against every
+// item of the other, duplicates and all.
+bool everyItemAgainstEveryOther(std::string_view source, std::string_view translated, const TLineCollator& collator)
+{
+    const auto a = ParameterItems(source);
+    const auto b = ParameterItems(translated);
+    auto covered = [&](const std::vector<std::string>& items, const std::vector<std::string>& others) {
+        for (const auto& item : items) {
+            bool found = false;
+            for (const auto& other : others)
+                found = found || collator.Same(item, other);
+            if (!found)
+                return false;
+        }
+        return true;
+    };
+    return covered(b, a) && covered(a, b);
+}
+
+} // namespace
+
+// Random marker strings over characters whose case, accents and quoting
+// matter, from none to a few hundred pairs, and pairs of strings made to
+// agree (the same items shuffled, repeated and in other case) with one item
+// changed or not.
+TEST(SameParameterSet, AgreesWithComparingEveryItemWithEveryOther)
+{
+    const std::string following = "aAbBiIsSdD12\"\",%% \x01\xe9\xc9\xff\xc3\xa9";
+    std::mt19937 random(17);
+    auto markers = [&](std::size_t pairs) {
+        std::string m;
+        for (std::size_t p = 0; p < pairs; ++p)
+            m += "%"s + following[random() % following.size()];
+        return m;
+    };
+    auto turned = [&](std::string m) {
+        // Pairs shuffled and some in other case: the same items, unless a
+        // quote pair moved.
+        std::vector<std::string> pairs;
+        for (std::size_t i = 0; i + 1 < m.size(); i += 2)
+            pairs.push_back(m.substr(i, 2));
+        std::shuffle(pairs.begin(), pairs.end(), random);
+        std::string out;
+        for (auto& pair : pairs) {
+            if (random() % 2 && pair[1] >= 'a' && pair[1] <= 'z')
+                pair[1] = static_cast<char>(pair[1] - 'a' + 'A');
+            out += pair;
+        }
+        return out;
+    };
+    for (const char* locale : {"C", "tr", "th", "da"}) {
+        SCOPED_TRACE(locale);
+        const auto collator = TLineCollator::Create(locale);
+        int agreeing = 0;
+        for (int n = 0; n < 400; ++n) {
+            const std::size_t pairs = n % 10 == 0 ? 100 + random() % 200 : random() % 12;
+            const std::string source = markers(pairs);
+            std::string translated = n % 2 ? turned(source) : markers(pairs);
+            if (n % 4 == 1)
+                translated += "%"s + following[random() % following.size()];
+            const bool expected = everyItemAgainstEveryOther(source, translated, *collator);
+            agreeing += expected;
+            ASSERT_EQ(SameParameterSet(source, translated, *collator), expected) << source << " / " << translated;
+            ASSERT_EQ(SameParameterSet(translated, source, *collator), expected) << translated << " / " << source;
+        }
+        EXPECT_GT(agreeing, 50); // both outcomes are well represented
+        EXPECT_LT(agreeing, 350);
+    }
 }
