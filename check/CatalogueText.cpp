@@ -1,18 +1,17 @@
 #include "CatalogueText.h"
 
+#include "FileOpen.h"
 #include "LineCollator.h"
 #include "Messages.h"
 #include "Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -20,20 +19,13 @@
 #include <emmintrin.h>
 #endif
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 EListError::EListError(TLineIndex index)
-    : std::out_of_range(FormatUIText(L"List index out of bounds (%d)", {std::int64_t(index)}))
-    , FIndex(index)
+    : std::out_of_range(FormatUIText(L"List index out of bounds (%d)", {std::int64_t(index)})), FIndex(index)
 {
 }
 
 EFileOpenError::EFileOpenError(const std::string& path, const std::string& reason)
-    : std::runtime_error(FormatUIText(L"Cannot open file \"%s\". %s", {path, reason}))
-    , FPath(path)
-    , FReason(reason)
+    : std::runtime_error(FormatUIText(L"Cannot open file \"%s\". %s", {path, reason})), FPath(path), FReason(reason)
 {
 }
 
@@ -80,22 +72,94 @@ void splitPiece(std::string_view bytes, std::vector<std::string_view>& lines)
     }
 }
 
-} // namespace
+// What the split of a piece will give: its number of lines, and whether a
+// zero byte ends the text within it.
+struct TPieceCount {
+    std::size_t Lines = 0;
+    bool EndsText = false;
+};
 
-// A large text is split in pieces on several threads. The text ends at its
-// first zero byte, so only what stands before it is split. Every LF ends a
-// line (alone or after a CR), so a piece that begins right after an LF
-// begins with a line, and the pieces' lines in order are the lines of the
-// whole text.
-void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& lines)
+// Counts the lines of bytes without making them: every LF ends a line, so
+// does every CR that no LF follows, and so do the last bytes before the end
+// or a zero byte when no line end stands last.
+TPieceCount countPiece(std::string_view bytes)
 {
-    if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
-        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    if (const void* nul = std::memchr(p, '\0', bytes.size()))
+        end = static_cast<const char*>(nul);
+    TPieceCount count;
+    count.EndsText = end != p + bytes.size();
+    if (p == end)
+        return count;
+    std::size_t lines = 0;
+    bool crBefore = false; // the byte before p is a CR
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        __m128i block;
+        std::memcpy(&block, p, sizeof block);
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+        const unsigned crBeforeLone = crBefore && !(lfs & 1u) ? 1u : 0u;
+        const unsigned lone = crs & ~(lfs >> 1) & 0x7FFFu; // the last CR waits for the next block
+        lines += static_cast<std::size_t>(std::popcount(lfs) + std::popcount(lone)) + crBeforeLone;
+        crBefore = (crs >> 15) & 1u;
+        p += 16;
+    }
+#endif
+    for (; p != end; ++p) {
+        if (crBefore && *p != '\n')
+            ++lines;
+        crBefore = *p == '\r';
+        if (*p == '\n')
+            ++lines;
+    }
+    if (crBefore)
+        ++lines;
+    else if (end[-1] != '\n')
+        ++lines;
+    count.Lines = lines;
+    return count;
+}
+
+// Writes the lines of bytes to out, at most room of them; the number
+// written, or room + 1 when more lines follow. Bytes that did not change
+// since they were counted give exactly their count.
+std::size_t fillPiece(std::string_view bytes, std::string_view* out, std::size_t room)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    std::size_t written = 0;
+    while (p != end && *p != '\0') {
+        if (written == room)
+            return room + 1;
+        const char* start = p;
+        p = findLineEnd(p, end);
+        out[written++] = std::string_view(start, static_cast<std::size_t>(p - start));
+        if (p != end && *p == '\r')
+            ++p;
+        if (p != end && *p == '\n')
+            ++p;
+    }
+    return written;
+}
+
+// A large text is split in pieces on several threads: each piece's lines are
+// counted first, then written straight into their place in the list. Every
+// LF ends a line (alone or after a CR), so a piece that begins right after
+// an LF begins with a line, and the pieces' lines in order are the lines of
+// the whole text, up to the piece whose zero byte ends it. False when the
+// bytes changed between the two passes (a mapped file being written): the
+// list then holds as many lines as were counted, some of them empty.
+bool splitText(std::string_view bytes, std::vector<std::string_view>& lines)
+{
     const std::size_t pieceSize = std::max<std::size_t>(1, EngineTuning().SplitPieceSize);
     const auto threads = static_cast<unsigned>(std::min<std::size_t>(EngineThreads(), bytes.size() / pieceSize));
     if (threads <= 1) {
         splitPiece(bytes, lines);
-        return;
+        return true;
     }
 
     std::vector<std::size_t> cuts{0};
@@ -109,119 +173,92 @@ void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& l
             cuts.push_back(cut);
     }
     cuts.push_back(bytes.size());
+    auto piece = [&](std::size_t k) { return bytes.substr(cuts[k], cuts[k + 1] - cuts[k]); };
 
-    const std::size_t pieces = cuts.size() - 1;
-    std::vector<std::vector<std::string_view>> pieceLines(pieces);
-    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
-        splitPiece(bytes.substr(cuts[k], cuts[k + 1] - cuts[k]), pieceLines[k]);
-    });
-    std::size_t total = lines.size();
-    for (const auto& part : pieceLines)
-        total += part.size();
-    lines.reserve(total);
-    for (const auto& part : pieceLines)
-        lines.insert(lines.end(), part.begin(), part.end());
-}
-
-namespace {
-
-std::string fullPath(const std::string& path)
-{
-    std::error_code error;
-    auto absolute = std::filesystem::absolute(path, error);
-    return error || path.empty() ? path : absolute.string();
-}
-
-class TFileHandle
-{
-public:
-    explicit TFileHandle(int fd) : FFd(fd) {}
-    ~TFileHandle()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
-
-std::uint64_t physicalMemory()
-{
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return UINT64_MAX;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-}
-
-// Reads the whole regular file at path. Opening never blocks: a FIFO or a
-// device is refused by its kind, checked on the open descriptor.
-std::unique_ptr<char[]> readWholeFile(const std::string& path, std::size_t& size)
-{
-    if (path.empty())
-        throw EFileOpenError(path, std::strerror(ENOENT));
-    TFileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.Get() < 0)
-        throw EFileOpenError(fullPath(path), std::strerror(errno));
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0)
-        throw EFileOpenError(fullPath(path), std::strerror(errno));
-    if (S_ISDIR(info.st_mode))
-        throw EFileOpenError(fullPath(path), std::strerror(EISDIR));
-    if (!S_ISREG(info.st_mode))
-        throw EFileOpenError(fullPath(path), "Not a regular file");
-    // The whole file is held at once: one larger than the machine's memory
-    // cannot be held, however much address space an allocation seems to get
-    // (a sparse file costs no disk, but all of its size in memory).
-    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > physicalMemory())
-        throw std::bad_alloc();
-
-    const auto wanted = static_cast<std::size_t>(info.st_size);
-    auto buffer = std::make_unique_for_overwrite<char[]>(wanted == 0 ? 1 : wanted);
-    std::size_t got = 0;
-    while (got < wanted) {
-        const ssize_t n = ::read(file.Get(), buffer.get() + got, wanted - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EFileOpenError(fullPath(path), std::strerror(errno));
+    std::size_t pieces = cuts.size() - 1;
+    std::vector<TPieceCount> counts(pieces);
+    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) { counts[k] = countPiece(piece(k)); });
+    std::vector<std::size_t> offsets(pieces + 1, lines.size());
+    for (std::size_t k = 0; k < pieces; ++k) {
+        offsets[k + 1] = offsets[k] + counts[k].Lines;
+        if (counts[k].EndsText) {
+            pieces = k + 1;
+            break;
         }
-        if (n == 0)
-            break; // the file shrank: lines come only from what was read
-        got += static_cast<std::size_t>(n);
     }
-    size = got;
-    return buffer;
+    // The list of a large text is written once and read often: huge pages
+    // halve the time of writing it (fewer faults) and spare TLB misses.
+    if (lines.capacity() < offsets[pieces]) {
+        std::vector<std::string_view> room;
+        room.reserve(offsets[pieces]);
+        AdviseHugePages(room.data(), room.capacity() * sizeof(std::string_view));
+        room.assign(lines.begin(), lines.end());
+        lines.swap(room);
+    }
+    lines.resize(offsets[pieces]);
+    std::atomic<bool> same{true};
+    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
+        std::string_view* const out = lines.data() + offsets[k];
+        const std::size_t room = offsets[k + 1] - offsets[k];
+        const std::size_t written = fillPiece(piece(k), out, room);
+        if (written != room) {
+            std::fill(out, out + room, std::string_view());
+            same = false;
+        }
+    });
+    return same;
 }
 
 } // namespace
+
+void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& lines)
+{
+    splitText(bytes, lines);
+}
 
 TLineList::TLineList(std::shared_ptr<const TLineCollator> collator)
     : FCollator(collator ? std::move(collator) : TLineCollator::UserDefault())
 {
 }
 
+TLineList::TLineList(TLineList&&) noexcept = default;
+TLineList& TLineList::operator=(TLineList&&) noexcept = default;
 TLineList::~TLineList() = default;
 
 void TLineList::Clear()
 {
     FLines.clear();
     FStorage.clear();
+    FFile.reset();
 }
 
+// A mapped file that changed while it was split (another process wrote it
+// or cut it short) is read instead; the lines then come from what the read
+// found.
 void TLineList::LoadFromFile(const std::string& path)
 {
-    std::size_t size = 0;
-    auto buffer = readWholeFile(path, size);
+    const TCatalogueFile file(path);
+    LoadFromFile(file);
+}
+
+void TLineList::LoadFromFile(const TCatalogueFile& file)
+{
+    auto bytes = file.Bytes();
     std::vector<std::string_view> lines;
-    SplitCatalogueText(std::string_view(buffer.get(), size), lines);
+    if (!splitText(bytes->Bytes(), lines) || !bytes->Intact()) {
+        lines = {};
+        bytes.reset();
+        bytes = file.Bytes(false);
+        splitText(bytes->Bytes(), lines);
+    }
     Clear();
     FLines = std::move(lines);
-    FStorage.push_back(std::move(buffer));
+    FFile = std::move(bytes);
+}
+
+bool TLineList::Intact() const noexcept
+{
+    return !FFile || FFile->Intact();
 }
 
 void TLineList::SetText(std::string_view bytes)

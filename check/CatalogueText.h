@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class TCatalogueFile;
+class TFileBytes;
 class TLineCollator;
 
 using TLineIndex = std::ptrdiff_t;
@@ -51,18 +53,24 @@ public:
     explicit TLineList(std::shared_ptr<const TLineCollator> collator = nullptr);
     TLineList(const TLineList&) = delete;
     TLineList& operator=(const TLineList&) = delete;
-    TLineList(TLineList&&) noexcept = default;
-    TLineList& operator=(TLineList&&) noexcept = default;
+    TLineList(TLineList&&) noexcept;
+    TLineList& operator=(TLineList&&) noexcept;
     ~TLineList();
 
     void Clear();
 
     // Replaces the content with the lines of the file. The file must be an
-    // existing regular file; it is read whole into memory at once, and one
-    // larger than the machine's memory is never held. When it cannot be
-    // opened or held, the list keeps its previous content (EFileOpenError,
-    // std::bad_alloc).
+    // existing regular file that no other process holds open for writing;
+    // it is held whole at once (mapped or read), and one larger than the
+    // machine's memory is never held. When it cannot be opened or held, the
+    // list keeps its previous content (EFileOpenError, std::bad_alloc).
     void LoadFromFile(const std::string& path);
+    // The same, from a file already open.
+    void LoadFromFile(const TCatalogueFile& file);
+
+    // False when lines of a mapped file were lost after the load because
+    // another process cut the file short (they read as zeros now).
+    bool Intact() const noexcept;
 
     // Replaces the content with the lines of the given bytes (the same split
     // as LoadFromFile).
@@ -91,9 +99,10 @@ private:
     std::string_view Store(std::string_view line);
 
     // Lines are views into storage the list owns: the loaded file's bytes
-    // and one block per line written by Put, Append or a join.
+    // and one block per line written by SetText, Put, Append or a join.
     std::vector<std::string_view> FLines;
     std::vector<std::unique_ptr<char[]>> FStorage;
+    std::unique_ptr<TFileBytes> FFile;
     std::shared_ptr<const TLineCollator> FCollator;
 };
 

@@ -219,6 +219,15 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
         }
     });
 
+    // A mapped catalogue that another process cut short while it was checked
+    // reads as zeros where it lost bytes: its report would be wrong.
+    auto checkIntact = [&] {
+        if (!untranslated.Intact())
+            throw EFileOpenError(untranslatedName, "The file was cut short while it was checked");
+        if (!translated.Intact())
+            throw EFileOpenError(translatedName, "The file was cut short while it was checked");
+    };
+    checkIntact();
     for (std::size_t j = 0; j < lines.size(); ++j) {
         if (j == failedAt)
             std::rethrow_exception(failure);
@@ -231,6 +240,7 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
         }
     }
 
+    checkIntact();
     report.Append({});
     report.Append(FormatUIText(L"Finished."));
     if (result.IssueCount == 0)

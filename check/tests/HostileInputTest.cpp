@@ -6,6 +6,7 @@
 
 #include "CheckRun.h"
 #include "CliRunner.h"
+#include "FileOpen.h"
 #include "ParameterCheck.h"
 #include "TestFiles.h"
 
@@ -24,7 +25,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -33,8 +36,9 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-const std::string goodCatalogue = "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\nmsgid \"Close\"\nmsgstr \"Schlie\xc3\x9f"
-                                  "en\"\n";
+const std::string goodCatalogue =
+    "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\nmsgid \"Close\"\nmsgstr \"Schlie\xc3\x9f"
+    "en\"\n";
 const std::string closeMissing = "No translation found for: msgid \"Close\"";
 
 // One hostile input: a path, and either the load fails, or the walk writes
@@ -124,6 +128,61 @@ std::string utf16WithMark(const std::string& ascii)
     return bytes;
 }
 
+// A child process that holds a file open for writing until it is ended.
+class TWriterChild
+{
+public:
+    explicit TWriterChild(const std::string& path)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::close(ready[0]);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+            const char state = fd >= 0 ? 'y' : 'n';
+            if (::write(ready[1], &state, 1) != 1)
+                ::_exit(1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char state = 'n';
+        FOpen = FPid > 0 && ::read(ready[0], &state, 1) == 1 && state == 'y';
+        ::close(ready[0]);
+    }
+    ~TWriterChild()
+    {
+        if (FPid > 0) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+    }
+    TWriterChild(const TWriterChild&) = delete;
+    TWriterChild& operator=(const TWriterChild&) = delete;
+    bool Open() const { return FOpen; }
+
+private:
+    pid_t FPid = -1;
+    bool FOpen = false;
+};
+
+// Whether this file system gives read leases to us at all: where it does
+// not, a writer cannot be seen and the file loads.
+bool leasesWork(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    ::fcntl(fd, F_SETSIG, SIGURG);
+    const bool taken = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (taken)
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::close(fd);
+    return taken;
+}
+
 // Makes the inputs once for the suite: some are hundreds of megabytes.
 class HostileInput : public ::testing::Test
 {
@@ -183,21 +242,37 @@ protected:
             {"sparse file larger than memory", tooLarge, true, {}, {}},
             {"present, named with %s, %n and blanks", FDir->Write(" 100%s %n %d .po", goodCatalogue), false, {}, {}},
             // Its first zero byte ends the text: line 0 is the mark and "m".
-            {"UTF-16 with a byte-order mark", FDir->Write("utf16.po", utf16WithMark(goodCatalogue)), false, {},
+            {"UTF-16 with a byte-order mark",
+             FDir->Write("utf16.po", utf16WithMark(goodCatalogue)),
+             false,
+             {},
              {closeMissing}},
             {"random binary", FDir->Write("binary.po", randomBinary(1 << 20)), false, {}, {closeMissing}},
-            {"no line ends at all", FDir->Write("one-line.po", oneLine), false, {"No translation found for: " + oneLine},
+            {"no line ends at all",
+             FDir->Write("one-line.po", oneLine),
+             false,
+             {"No translation found for: " + oneLine},
              {closeMissing}},
-            {"a line of 200 MB", FDir->Write("huge-line.po", hugeLine), false, {"No translation found for: " + hugeLine},
+            {"a line of 200 MB",
+             FDir->Write("huge-line.po", hugeLine),
+             false,
+             {"No translation found for: " + hugeLine},
              {closeMissing}},
             // Each join takes the quote off the line above and puts one back.
             {"a million continuation lines", FDir->Write("continuations.po", continuations), false, {}, {}},
         };
+        const std::string written = FDir->Write("held-for-writing.po", goodCatalogue);
+        if (leasesWork(written)) {
+            FWriter = new TWriterChild(written);
+            ASSERT_TRUE(FWriter->Open()) << "no child holds " << written << " open for writing";
+            FCases->push_back({"a file a child process holds open for writing", written, true, {}, {}});
+        }
     }
 
     static void TearDownTestSuite()
     {
         delete FCases;
+        delete FWriter;
         ::close(FSocket);
         delete FDir;
     }
@@ -206,6 +281,7 @@ protected:
     static inline std::vector<THostile>* FCases = nullptr;
     static inline std::string FGood;
     static inline int FSocket = -1;
+    static inline TWriterChild* FWriter = nullptr;
 
     struct TSides {
         std::string Label;
@@ -301,7 +377,8 @@ TEST(ShrinkingFile, ShortReadGivesOnlyTheLinesRead)
 // The same, with a file that another thread cuts short while it is loaded.
 // Where the cut falls depends on timing; whatever it is, the lines are those
 // of a prefix of the file, at least as long as what the cut kept, and none
-// holds bytes that were never in the file.
+// holds bytes that were never in the file. A cut under way when the file is
+// opened is a writer: the open is refused then, which is fine too.
 TEST(ShrinkingFile, ACutWhileLoadingLeavesAPrefixOfTheLines)
 {
     TTempDir dir;
@@ -316,11 +393,17 @@ TEST(ShrinkingFile, ACutWhileLoadingLeavesAPrefixOfTheLines)
         std::thread cutter([&] {
             while (!go.load())
                 std::this_thread::yield();
-            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept)), 0);
+            EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept)), 0);
         });
         TLineList list;
         go = true;
-        list.LoadFromFile(path);
+        try {
+            list.LoadFromFile(path);
+        } catch (const EFileOpenError& e) {
+            cutter.join();
+            EXPECT_EQ(e.Path(), path);
+            continue;
+        }
         cutter.join();
 
         std::string read;
@@ -331,5 +414,43 @@ TEST(ShrinkingFile, ACutWhileLoadingLeavesAPrefixOfTheLines)
         ASSERT_GE(read.size(), kept) << "attempt " << attempt;
         if (read.size() > content.size() || content.compare(0, read.size() - 1, read, 0, read.size() - 1) != 0)
             FAIL() << "attempt " << attempt << ": the lines are not a prefix of the file";
+        EXPECT_TRUE(list.Intact());
     }
+}
+
+// A large file is mapped, not read. Cut short after its size was taken and
+// before it is split, it still loads the lines it holds now; cut short after
+// the load, the list says that it lost lines, and reading them is safe.
+TEST(ShrinkingFile, AMappedFileCutShortIsReadOrSaysSo)
+{
+    TTempDir dir;
+    std::string content;
+    for (int i = 0; content.size() < 4 * TCatalogueFile::MapFrom; ++i)
+        content += "msgid \"entry " + std::to_string(i) + "\"\n";
+    const std::size_t kept = content.find('\n', TCatalogueFile::MapFrom) + 1;
+    std::vector<std::string_view> expected;
+    SplitCatalogueText(std::string_view(content).substr(0, kept), expected);
+
+    const std::string path = dir.Write("cut.po", content);
+    {
+        const TCatalogueFile file(path);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept)), 0);
+        TLineList list;
+        list.LoadFromFile(file);
+        EXPECT_TRUE(list.Intact());
+        ASSERT_EQ(list.Count(), static_cast<TLineIndex>(expected.size()));
+        EXPECT_EQ(list.Get(list.Count() - 1), expected.back());
+    }
+
+    dir.Write("cut.po", content);
+    TLineList list;
+    list.LoadFromFile(path);
+    ASSERT_TRUE(list.Intact());
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept)), 0);
+    std::size_t zeros = 0;
+    for (const std::string_view line : list.Lines())
+        zeros += static_cast<std::size_t>(std::count(line.begin(), line.end(), '\0'));
+    EXPECT_FALSE(list.Intact());
+    EXPECT_GT(zeros, 0u);
+    EXPECT_EQ(list.Get(0), "msgid \"entry 0\"");
 }

@@ -1,0 +1,63 @@
+#pragma once
+
+// Opening a catalogue file and getting at its bytes: the one place that
+// knows the platform's files. Each platform adds one FileOpen_*.cpp.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The bytes of a catalogue file, held for as long as the object lives
+// (mapped or read into memory).
+class TFileBytes
+{
+public:
+    TFileBytes() = default;
+    TFileBytes(const TFileBytes&) = delete;
+    TFileBytes& operator=(const TFileBytes&) = delete;
+    virtual ~TFileBytes() = default;
+
+    virtual std::string_view Bytes() const noexcept = 0;
+
+    // False once bytes of a mapping could no longer be read because another
+    // process cut the file short: those bytes read as zeros from then on.
+    // Read bytes are always intact.
+    virtual bool Intact() const noexcept = 0;
+};
+
+// A catalogue file open for reading. The open fails (EFileOpenError, with
+// the full path and the reason) when the path names no regular file or when
+// another process holds the file open for writing. The size is taken once,
+// at the open: bytes the file gains later are not read, and bytes it loses
+// are not made up. A file larger than the machine's memory raises
+// std::bad_alloc. The file is closed with the object; bytes taken from it
+// stay valid.
+class TCatalogueFile
+{
+public:
+    explicit TCatalogueFile(const std::string& path);
+    TCatalogueFile(const TCatalogueFile&) = delete;
+    TCatalogueFile& operator=(const TCatalogueFile&) = delete;
+    ~TCatalogueFile();
+
+    // All bytes up to the size taken at the open, or fewer when the file
+    // shrank. Large files are mapped unless mayMap is false; small ones are
+    // always read.
+    std::unique_ptr<TFileBytes> Bytes(bool mayMap = true) const;
+
+    const std::string& Path() const noexcept { return FPath; }
+
+    // Files at least this large are mapped rather than read.
+    static constexpr std::uint64_t MapFrom = std::uint64_t(256) << 10;
+
+private:
+    std::string FPath;
+    int FHandle = -1;
+    std::uint64_t FSize = 0;
+};
+
+// Asks for huge pages for a large block of memory not yet touched, where
+// the platform has them; nothing happens otherwise.
+void AdviseHugePages(void* data, std::size_t size) noexcept;
