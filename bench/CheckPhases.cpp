@@ -38,7 +38,10 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double ms(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(std::chrono::nanoseconds d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 } // namespace
 
@@ -91,7 +94,7 @@ int main(int argc, char** argv)
     std::cout << "{\"collator_ms\": " << collatorMs << ", \"load_ms\": " << median(load)
               << ", \"join_ms\": " << median(join) << ", \"index_ms\": " << median(index)
               << ", \"walk_ms\": " << median(walk) << ", \"total_ms\": " << median(total)
-              << ", \"issues\": " << result.IssueCount << ", \"report_lines\": " << report.Lines
-              << ", \"locale\": \"" << options.Collator->Locale() << "\"}\n";
+              << ", \"issues\": " << result.IssueCount << ", \"report_lines\": " << report.Lines << ", \"locale\": \""
+              << options.Collator->Locale() << "\"}\n";
     return 0;
 }

@@ -2,10 +2,15 @@
 // sizes, with Google Benchmark's complexity fit to show that every step
 // grows linearly with its input: the split, the join (also of one run of a
 // million continuation lines), the line hashes, the index and the lookups.
+// Beside them the worst cases: an index whose lines crowd one region or
+// share one hash, and one entry of many parameters in mode 1, each against
+// a plain case of the same size.
 
 #include "CatalogueText.h"
+#include "EngineTuning.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
+#include "ParameterCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,7 +76,11 @@ void joinCatalogue(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(joinCatalogue)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(joinCatalogue)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 18)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // One identifier followed by n continuation lines: a literal walk copies
 // O(n^2) bytes and deletes n times from the list. pattern 0 uses ordinary
@@ -110,7 +119,11 @@ void hashLines(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * list.Count());
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(hashLines)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(hashLines)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 18)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void buildIndex(benchmark::State& state)
 {
@@ -136,17 +149,99 @@ void lookUpIdentifiers(benchmark::State& state)
     for (auto line : list.Lines())
         if (line.starts_with("msgid \""))
             identifiers.push_back(line);
+    std::vector<TLineIndex> first(identifiers.size());
     for (auto _ : state) {
-        const auto hashes = TLineLookup::HashLines(*collator(), identifiers, 1);
-        TLineIndex sum = 0;
-        for (std::size_t j = 0; j < identifiers.size(); ++j)
-            sum += lookup.IndexOf(identifiers[j], hashes[j]);
-        benchmark::DoNotOptimize(sum);
+        lookup.FirstMatches(identifiers, first);
+        benchmark::DoNotOptimize(first.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * identifiers.size()));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(lookUpIdentifiers)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(lookUpIdentifiers)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 18)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// n identifier lines, each followed by its translation line. crowd 0:
+// ordinary lines; 1: lines picked so that the top six bits of their hashes
+// are 0, so that they all fall into the index's first region, as a hostile
+// translation can make them; 2: ordinary lines, the index made to give all
+// lines one hash (its test seam). The index is built and every identifier
+// looked up once.
+void crowdedIndex(benchmark::State& state)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto crowd = state.range(1);
+    TLineList list(collator());
+    std::vector<std::string> identifiers;
+    for (std::size_t i = 0; identifiers.size() < n; ++i) {
+        std::string line = "msgid \"Message " + std::to_string(i) + "\"";
+        if (crowd != 1 || collator()->LineHash(line) >> 58 == 0)
+            identifiers.push_back(std::move(line));
+    }
+    for (const auto& line : identifiers) {
+        list.Append(line);
+        list.Append("msgstr \"Meldung\"");
+    }
+    const std::vector<std::string_view> views(identifiers.begin(), identifiers.end());
+    std::vector<TLineIndex> first(views.size());
+    TEngineTuning tuning;
+    if (crowd == 2)
+        tuning.IndexHashMask = 0;
+    const TEngineTuningScope scope(tuning);
+    std::size_t spilled = 0;
+    for (auto _ : state) {
+        const TLineLookup lookup(list);
+        lookup.FirstMatches(views, first);
+        spilled = lookup.SpillCount();
+        benchmark::DoNotOptimize(first.data());
+    }
+    state.counters["spilled"] = static_cast<double>(spilled);
+}
+BENCHMARK(crowdedIndex)->ArgsProduct({{4200, 16384}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+
+// One entry in mode 1. kind 0: an ordinary text of the same length as the
+// others, with two parameters; 1: 20,000 parameters whose characters are
+// Latin-1 bytes (not UTF-8: each goes through ICU), where each side's items
+// are found in the other only at its end, or not at all: a comparison of
+// every item with every other takes 20,000 x 20,000 comparisons; 2: 20,000
+// such parameters, 96 different ones, the translated text holding them in
+// the opposite order.
+void manyParameters(benchmark::State& state)
+{
+    const auto kind = state.range(0);
+    const std::size_t pairs = 20000;
+    std::string source = "\"";
+    std::string translated = "\"";
+    if (kind == 0) {
+        source += "Copied %1 files of %2 " + std::string(2 * pairs - 20, 'x');
+        translated += "%2 " + std::string(2 * pairs - 20, 'y') + " %1 Dateien kopiert";
+    } else if (kind == 1) {
+        for (std::size_t p = 0; p + 1 < pairs; ++p)
+            source += "%\xe9";
+        source += "%\xe8";
+        for (std::size_t p = 0; p < pairs; ++p)
+            translated += "%\xe8";
+    } else {
+        for (std::size_t p = 0; p < pairs; ++p) {
+            source += '%';
+            source += static_cast<char>(0xA0 + p % 96);
+        }
+        for (std::size_t p = pairs; p-- > 0;)
+            translated += source.substr(1 + 2 * p, 2);
+    }
+    source += '"';
+    translated += '"';
+    bool same = false;
+    for (auto _ : state) {
+        same = ParametersMatch(source, translated, pcmNumbered, *collator());
+        benchmark::DoNotOptimize(same);
+    }
+    if (same != (kind != 1))
+        state.SkipWithError("unexpected result");
+}
+BENCHMARK(manyParameters)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -36,8 +36,9 @@ bool reportComplete(const QPlainTextEdit& pane)
 {
     const QString last = pane.document()->lastBlock().text();
     const QString beforeLast = pane.document()->lastBlock().previous().text();
-    return last.isEmpty() ? beforeLast.startsWith(QStringLiteral("Check found")) || beforeLast.startsWith(QStringLiteral("Found "))
-                          : last.startsWith(QStringLiteral("Check found")) || last.startsWith(QStringLiteral("Found "));
+    return last.isEmpty()
+        ? beforeLast.startsWith(QStringLiteral("Check found")) || beforeLast.startsWith(QStringLiteral("Found "))
+        : last.startsWith(QStringLiteral("Check found")) || last.startsWith(QStringLiteral("Found "));
 }
 
 } // namespace
