@@ -301,7 +301,7 @@ void SetupApplication()
     QApplication::setApplicationName(ApplicationTitle);
     QApplication::setApplicationDisplayName(ApplicationTitle);
     QApplication::setApplicationVersion(QStringLiteral(POLYVET_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("polyvet"));
+    QApplication::setDesktopFileName(QStringLiteral(POLYVET_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/polyvet/polyvet.png")));
     KivUseErrorBox();
 }

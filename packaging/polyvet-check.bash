@@ -1,0 +1,59 @@
+# bash completion for polyvet-check                          -*- shell-script -*-
+
+_polyvet_check()
+{
+    local cur prev words cword split
+    _init_completion -s || return
+
+    local modes="0 1 2 none numbered printf"
+    local formats="text gnu json"
+
+    # A value of the option before the word (--mode printf, --mode=printf).
+    case $prev in
+        -m | --mode)
+            COMPREPLY=($(compgen -W "$modes" -- "$cur"))
+            return
+            ;;
+        --format)
+            COMPREPLY=($(compgen -W "$formats" -- "$cur"))
+            return
+            ;;
+        -h | --help | --version)
+            return
+            ;;
+    esac
+    $split && return
+
+    # Words before this one: options end at "--"; the first word that is no
+    # option is the original, the others name translations.
+    local i ended=false positionals=0
+    for ((i = 1; i < cword; i++)); do
+        if $ended; then
+            ((positionals++))
+            continue
+        fi
+        case ${words[i]} in
+            --) ended=true ;;
+            -m | --mode | --format) ((i++)) ;;
+            -?*) ;;
+            *) ((positionals++)) ;;
+        esac
+    done
+
+    if ! $ended && [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "-m --mode --format= --entries -h --help --version --" -- "$cur"))
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+        return
+    fi
+
+    # The original is a catalogue or a template; a translation is a
+    # catalogue or a folder of them.
+    if ((positionals == 0)); then
+        _filedir '@(po|pot)'
+    else
+        _filedir po
+    fi
+} &&
+    complete -F _polyvet_check polyvet-check
+
+# ex: filetype=sh
