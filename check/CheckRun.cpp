@@ -246,6 +246,7 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
     if (result.IssueCount == 0)
         report.Append(FormatUIText(L"Check found no problems"));
     else
-        report.Append(FormatUIText(L"Found %d issue(s)", {std::int64_t(result.IssueCount)}));
+        report.Append(FormatUIPlural(L"Found %d issue(s)", L"Found %d issue(s)", result.IssueCount,
+                                      {std::int64_t(result.IssueCount)}));
     return result;
 }

@@ -12,7 +12,14 @@ using TMessageArg = std::variant<std::string_view, std::int64_t>;
 
 // Builds a user-visible message: the wide-character literal passes through
 // TranslateUIText, is converted to the system's 8-bit text, and only then are
-// its "%s" and "%d" filled in order from args ("%%" gives one '%'). The
-// arguments are never read as a format, so catalogue text containing '%'
-// stands in the message byte for byte.
+// its "%s" and "%d" filled in order from args ("%%" gives one '%'). A
+// translation may take the arguments in another order: "%2$s" is the second
+// argument. The arguments are never read as a format, so catalogue text
+// containing '%' stands in the message byte for byte; a conversion without an
+// argument stays as written.
 std::string FormatUIText(std::wstring_view literal, std::initializer_list<TMessageArg> args = {});
+
+// As FormatUIText for a message whose wording depends on a count: the
+// translation's form for the count (TranslateUIPlural), filled from args.
+std::string FormatUIPlural(std::wstring_view singular, std::wstring_view plural, std::int64_t count,
+                           std::initializer_list<TMessageArg> args);

@@ -5,6 +5,8 @@
 // error, any other error).
 
 #include "CheckRun.h"
+#include "Kivi18n.h"
+#include "Messages.h"
 #include "ParameterCheck.h"
 
 #include <cstdio>
@@ -28,30 +30,45 @@ constexpr int exitClean = 0;
 constexpr int exitProblems = 1;
 constexpr int exitTrouble = 2;
 
-constexpr const char* usageText =
-    "Usage: polyvet-check [--mode MODE] ORIGINAL TRANSLATED\n"
-    "Try 'polyvet-check --help' for more information.\n";
+// Texts in the user's language; TranslateUIText gives them unchanged where
+// there is no translation. Formats go through FormatUIText.
+std::string usageLine()
+{
+    return WideToSystemText(TranslateUIText(L"Usage: polyvet-check [--mode MODE] ORIGINAL TRANSLATED\n"));
+}
 
-constexpr const char* helpText =
-    "Usage: polyvet-check [--mode MODE] ORIGINAL TRANSLATED\n"
-    "\n"
-    "Checks the translated gettext catalogue TRANSLATED against the untranslated\n"
-    "catalogue ORIGINAL (\"default.po\"): reports every message identifier missing\n"
-    "from the translation and every entry whose formatting parameters differ.\n"
-    "\n"
-    "Options:\n"
-    "  -m, --mode MODE  parameter check: 0 or none (no parameter checking),\n"
-    "                   1 or numbered (%1, %2 style: the same set of parameters;\n"
-    "                   the default), 2 or printf (%s, %d style: the same\n"
-    "                   parameters in the same order)\n"
-    "      --help       show this help and exit\n"
-    "      --version    show the version and exit\n"
-    "\n"
-    "Lines are compared without regard to letter case under the collation of the\n"
-    "locale named by LC_ALL, LC_COLLATE or LANG.\n"
-    "\n"
-    "Exit status: 0 if no problems were found, 1 if problems were found,\n"
-    "2 if a catalogue could not be loaded or another error occurred.\n";
+std::string usageText()
+{
+    return usageLine() + WideToSystemText(TranslateUIText(L"Try 'polyvet-check --help' for more information.\n"));
+}
+
+// The help, a paragraph to a message.
+std::string helpText()
+{
+    std::string text = usageLine();
+    for (const std::wstring& paragraph : {
+             TranslateUIText(L"Checks the translated gettext catalogue TRANSLATED against the untranslated\n"
+                             "catalogue ORIGINAL (\"default.po\"): reports every message identifier missing\n"
+                             "from the translation and every entry whose formatting parameters differ.\n"),
+             TranslateUIText(L"Options:\n"
+                             "  -m, --mode MODE  parameter check: 0 or none (no parameter checking),\n"
+                             "                   1 or numbered (%1, %2 style: the same set of parameters;\n"
+                             "                   the default), 2 or printf (%s, %d style: the same\n"
+                             "                   parameters in the same order)\n"
+                             "      --help       show this help and exit\n"
+                             "      --version    show the version and exit\n"),
+             TranslateUIText(L"Lines are compared without regard to letter case under the collation of the\n"
+                             "locale named by LC_ALL, LC_COLLATE or LANG.\n"),
+             TranslateUIText(L"The report and the messages are in the language named by LANGUAGE, LC_ALL,\n"
+                             "LC_MESSAGES or LANG, where Polyvet has a translation for it. Scripts that read\n"
+                             "the report should set LC_ALL=C.\n"),
+             TranslateUIText(L"Exit status: 0 if no problems were found, 1 if problems were found,\n"
+                             "2 if a catalogue could not be loaded or another error occurred.\n")}) {
+        text += '\n';
+        text += WideToSystemText(paragraph);
+    }
+    return text;
+}
 
 std::optional<int> parseMode(std::string_view text)
 {
@@ -66,8 +83,18 @@ std::optional<int> parseMode(std::string_view text)
 
 int usageError(const std::string& message)
 {
-    std::cerr << "polyvet-check: " << message << '\n' << usageText;
+    std::cerr << "polyvet-check: " << message << '\n' << usageText();
     return exitTrouble;
+}
+
+// The out-of-memory message, in English when even translating it fails.
+std::string outOfMemory()
+{
+    try {
+        return FormatUIText(L"out of memory");
+    } catch (...) {
+        return "out of memory";
+    }
 }
 
 int run(int argc, char** argv)
@@ -84,36 +111,37 @@ int run(int argc, char** argv)
         if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help") {
-            std::cout << helpText;
+            std::cout << helpText();
             return exitClean;
         } else if (arg == "--version") {
             std::cout << "polyvet-check " POLYVET_VERSION "\n";
             return exitClean;
         } else if (arg == "--mode" || arg == "-m") {
             if (i + 1 >= argc)
-                return usageError("option '" + std::string(arg) + "' needs a mode");
+                return usageError(FormatUIText(L"option '%s' needs a mode", {arg}));
             const auto parsed = parseMode(argv[++i]);
             if (!parsed)
-                return usageError("unknown mode '" + std::string(argv[i]) + "'");
+                return usageError(FormatUIText(L"unknown mode '%s'", {std::string_view(argv[i])}));
             mode = *parsed;
         } else if (arg.starts_with("--mode=") || (arg.starts_with("-m") && arg.size() > 2)) {
             const auto value = arg.substr(arg.starts_with("--mode=") ? 7 : 2);
             const auto parsed = parseMode(value);
             if (!parsed)
-                return usageError("unknown mode '" + std::string(value) + "'");
+                return usageError(FormatUIText(L"unknown mode '%s'", {value}));
             mode = *parsed;
         } else {
-            return usageError("unknown option '" + std::string(arg) + "'");
+            return usageError(FormatUIText(L"unknown option '%s'", {arg}));
         }
     }
     if (files.size() != 2)
-        return usageError(files.size() < 2 ? "two catalogue files are needed" : "too many arguments");
+        return usageError(files.size() < 2 ? FormatUIText(L"two catalogue files are needed")
+                                           : FormatUIText(L"too many arguments"));
 
     TStreamReport report(std::cout);
     const TCheckResult result = CheckCatalogues(files[0], files[1], mode, report);
     std::cout.flush();
     if (!std::cout)
-        throw std::runtime_error("cannot write the report to standard output");
+        throw std::runtime_error(FormatUIText(L"cannot write the report to standard output"));
     if (!result.Loaded)
         return exitTrouble;
     return result.IssueCount == 0 ? exitClean : exitProblems;
@@ -125,16 +153,17 @@ int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
     try {
+        KivSetupTranslation();
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
         std::cout.flush();
-        std::cerr << "polyvet-check: out of memory\n";
+        std::cerr << "polyvet-check: " << outOfMemory() << '\n';
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "polyvet-check: " << e.what() << '\n';
     } catch (...) {
         std::cout.flush();
-        std::cerr << "polyvet-check: unknown error\n";
+        std::cerr << "polyvet-check: " << FormatUIText(L"unknown error") << '\n';
     }
     return exitTrouble;
 }

@@ -1,5 +1,7 @@
 #include "KivErrors.h"
 
+#include "Kivi18n.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
@@ -55,11 +57,15 @@ std::string KivExceptionMessage(std::exception_ptr error)
     try {
         std::rethrow_exception(std::move(error));
     } catch (const std::bad_alloc&) {
-        return "Out of memory";
+        try {
+            return WideToSystemText(TranslateUIText(L"Out of memory"));
+        } catch (...) {
+            return "Out of memory"; // short enough to need no allocation
+        }
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
-        return "Unknown error";
+        return WideToSystemText(TranslateUIText(L"Unknown error"));
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "KivAnchors.h"
 #include "KivErrors.h"
-#include "Kivi18n.h"
+#include "KivTranslate.h"
 
 #include <QAbstractButton>
 #include <QFontDatabase>
@@ -22,11 +22,6 @@ QFont designFont()
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(8);
     return font;
-}
-
-QString translated(const QString& text)
-{
-    return QString::fromStdWString(TranslateUIText(text.toStdWString()));
 }
 
 // True when the widget is, or sits inside, a multi-line text edit: such an
@@ -186,15 +181,25 @@ void KivTranslateForm(QWidget* form)
 {
     if (!form)
         return;
-    if (const QString title = translated(form->windowTitle()); title != form->windowTitle())
-        form->setWindowTitle(title);
-    for (auto* label : form->findChildren<QLabel*>())
-        if (const QString text = translated(label->text()); text != label->text())
-            label->setText(text);
-    for (auto* button : form->findChildren<QAbstractButton*>())
-        if (const QString text = translated(button->text()); text != button->text())
-            button->setText(text);
-    for (auto* group : form->findChildren<QGroupBox*>())
-        if (const QString title = translated(group->title()); title != group->title())
-            group->setTitle(title);
+    // Each text is put back only when its translation differs, so that an
+    // untranslated form sees no change at all.
+    const auto put = [](const QString& text, const auto& set) {
+        if (const QString translation = KivTranslateText(text); translation != text)
+            set(translation);
+    };
+    put(form->windowTitle(), [form](const QString& text) { form->setWindowTitle(text); });
+    QList<QWidget*> widgets = form->findChildren<QWidget*>();
+    widgets.prepend(form);
+    for (QWidget* widget : widgets) {
+        put(widget->toolTip(), [widget](const QString& text) { widget->setToolTip(text); });
+        put(widget->accessibleName(), [widget](const QString& text) { widget->setAccessibleName(text); });
+        put(widget->accessibleDescription(),
+            [widget](const QString& text) { widget->setAccessibleDescription(text); });
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            put(label->text(), [label](const QString& text) { label->setText(text); });
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            put(button->text(), [button](const QString& text) { button->setText(text); });
+        else if (auto* group = qobject_cast<QGroupBox*>(widget))
+            put(group->title(), [group](const QString& text) { group->setTitle(text); });
+    }
 }

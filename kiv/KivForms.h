@@ -91,6 +91,7 @@ private:
 };
 
 // Passes every user-visible text of a form and its controls (the caption,
-// label, button and group-box texts) through TranslateUIText, putting back
-// the texts that come back changed.
+// label, button and group-box texts, tooltips, accessible names and
+// descriptions) through TranslateUIText, putting back the texts that come
+// back changed.
 void KivTranslateForm(QWidget* form);

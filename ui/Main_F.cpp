@@ -4,6 +4,7 @@
 #include "KivErrors.h"
 #include "KivFilenameEdit_U.h"
 #include "KivGeneral.h"
+#include "KivTranslate.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -27,7 +28,18 @@
 namespace {
 
 const QString ApplicationTitle = QStringLiteral("Polyvet");
-const QString CatalogueFilter = QStringLiteral("Translation files (*.po)|*.po|All files|*.*");
+
+// The file dialogs' filter: the descriptions in the user's language, the
+// patterns as they are. A vertical bar in a translated description would end
+// it early, so it becomes a blank.
+QString catalogueFilter()
+{
+    const auto description = [](const std::wstring& text) {
+        return QString::fromStdWString(text).replace(u'|', u' ');
+    };
+    return description(TranslateUIText(L"Translation files (*.po)")) + QStringLiteral("|*.po|") +
+           description(TranslateUIText(L"All files")) + QStringLiteral("|*.*");
+}
 
 int rightOf(const QWidget* control)
 {
@@ -117,13 +129,13 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     setWindowTitle(QStringLiteral("APPLICATION TITLE SET AUTOMATICALLY"));
     SetClientSize(598, 485);
 
-    Label3 = new QLabel(QStringLiteral("Please specify the locations of the original, untranslated, "
-                                       "\"default.po\" file, and the translated version, and click \"Check\""),
+    Label3 = new QLabel(KivUIText("Please specify the locations of the original, untranslated, "
+                                  "\"default.po\" file, and the translated version, and click \"Check\""),
                         this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(12, 12, 561, 13);
 
-    Label1 = new QLabel(QStringLiteral("&English original:"), this);
+    Label1 = new QLabel(KivUIText("&English original:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(12, 36, 73, 13);
 
@@ -134,7 +146,7 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     feOriginal->SetFilterIndex(1);
     Label1->setBuddy(feOriginal);
 
-    Label2 = new QLabel(QStringLiteral("&Translation:"), this);
+    Label2 = new QLabel(KivUIText("&Translation:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(12, 60, 55, 13);
 
@@ -145,7 +157,7 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     feTranslated->SetFilterIndex(1);
     Label2->setBuddy(feTranslated);
 
-    rgParamCheck = new QGroupBox(QStringLiteral("Parameters check"), this);
+    rgParamCheck = new QGroupBox(KivUIText("Parameters check"), this);
     rgParamCheck->setObjectName(QStringLiteral("rgParamCheck"));
     rgParamCheck->setGeometry(108, 92, 185, 73);
     auto* items = new QVBoxLayout(rgParamCheck);
@@ -153,9 +165,8 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     items->setSpacing(0);
     FParamCheckItems = new QButtonGroup(this);
     int index = 0;
-    for (const QString& caption : {QStringLiteral("No parameter checking"),
-                                  QStringLiteral("Check %1, %2 style parameters"),
-                                  QStringLiteral("Check %s, %d style parameters")}) {
+    for (const QString& caption : {KivUIText("No parameter checking"), KivUIText("Check %1, %2 style parameters"),
+                                  KivUIText("Check %s, %d style parameters")}) {
         auto* item = new QRadioButton(caption, rgParamCheck);
         item->setObjectName(QStringLiteral("rgParamCheckItem%1").arg(index));
         items->addWidget(item);
@@ -172,7 +183,7 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     oneTabStop();
     connect(FParamCheckItems, &QButtonGroup::idToggled, this, [oneTabStop] { KivGuard(oneTabStop); });
 
-    pbCheck = new QPushButton(QStringLiteral("&Check"), this);
+    pbCheck = new QPushButton(KivUIText("&Check"), this);
     pbCheck->setObjectName(QStringLiteral("pbCheck"));
     pbCheck->setGeometry(11, 176, 75, 25);
 
@@ -186,7 +197,7 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     // Tab moves on to the next control, as in every other pane.
     reReport->setTabChangesFocus(true);
 
-    pbClose = new QPushButton(QStringLiteral("Close"), this);
+    pbClose = new QPushButton(KivUIText("Close"), this);
     pbClose->setObjectName(QStringLiteral("pbClose"));
     pbClose->setGeometry(512, 450, 75, 25);
 
@@ -202,17 +213,7 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     for (auto it = tabOrder.begin(); std::next(it) != tabOrder.end(); ++it)
         setTabOrder(*it, *std::next(it));
 
-    FitCaptions();
-    Anchors().SetAnchors(feOriginal, akLeft | akTop | akRight);
-    Anchors().SetAnchors(feTranslated, akLeft | akTop | akRight);
-    Anchors().SetAnchors(reReport, akAll);
-    Anchors().SetAnchors(pbClose, akRight | akBottom);
-    // What the captions need beyond the design's width, the anchored
-    // controls take up.
-    const int rightMargin = 598 - 573;
-    const int captionsWidth = std::max({rightOf(Label3), rightOf(Label1), rightOf(Label2), rightOf(rgParamCheck)}) +
-                              rightMargin;
-    SetClientSize(std::max(width(), captionsWidth), height());
+    FitLayout();
 
     feOriginal->Loaded();
     feTranslated->Loaded();
@@ -227,6 +228,28 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
 
 TMain::~TMain() = default;
 
+void TMain::DoCreate()
+{
+    TKivForm::DoCreate();
+    // The translated captions may need more room than the English ones.
+    FitLayout();
+}
+
+void TMain::FitLayout()
+{
+    FitCaptions();
+    Anchors().SetAnchors(feOriginal, akLeft | akTop | akRight);
+    Anchors().SetAnchors(feTranslated, akLeft | akTop | akRight);
+    Anchors().SetAnchors(reReport, akAll);
+    Anchors().SetAnchors(pbClose, akRight | akBottom);
+    // What the captions need beyond the design's width, the anchored
+    // controls take up.
+    const int rightMargin = 598 - 573;
+    const int captionsWidth = std::max({rightOf(Label3), rightOf(Label1), rightOf(Label2), rightOf(rgParamCheck)}) +
+                              rightMargin;
+    SetClientSize(std::max(width(), captionsWidth), height());
+}
+
 void TMain::FitCaptions()
 {
     // The places and sizes above suit a narrow 8-point font. Where a caption
@@ -235,8 +258,11 @@ void TMain::FitCaptions()
     // below it moves out of its way.
     for (QLabel* label : {Label3, Label1, Label2})
         growTo(label, label->sizeHint());
-    for (QPushButton* button : {pbCheck, pbClose})
-        growTo(button, captionSize(button));
+    growTo(pbCheck, captionSize(pbCheck));
+    // Close keeps its distance to the right edge.
+    const int closeRight = rightOf(pbClose);
+    growTo(pbClose, captionSize(pbClose));
+    pbClose->move(closeRight - pbClose->width(), pbClose->y());
 
     // The fields and the mode stand in one column right of the labels.
     const int labelGap = 8;
@@ -269,7 +295,7 @@ void TMain::FormShow(QObject* /*sender*/)
     setWindowTitle(QGuiApplication::applicationDisplayName());
     reReport->clear();
     for (TKivFilenameEdit* field : {feOriginal, feTranslated}) {
-        field->SetFilter(CatalogueFilter);
+        field->SetFilter(catalogueFilter());
         field->SetDefaultExt(QStringLiteral(".po"));
     }
 }
@@ -309,6 +335,7 @@ void SetupApplication()
 int RunApplication(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    KivSetupUITranslation();
     SetupApplication();
     try {
         TMain main;

@@ -68,7 +68,14 @@ public:
     void pbCheckClick(QObject* sender);
     void pbCloseClick(QObject* sender);
 
+protected:
+    // The creation step, then the layout fitted to the translated captions.
+    void DoCreate() override;
+
 private:
+    // Fits the controls to their captions and anchors them; runs again
+    // once the captions are translated.
+    void FitLayout();
     void FitCaptions();
 
     QButtonGroup* FParamCheckItems;
@@ -79,6 +86,7 @@ private:
 // every escaped error is shown.
 void SetupApplication();
 
-// The whole program: initialises the application, creates the main window,
+// The whole program: initialises the application, turns translation on for
+// the user's language, creates the main window,
 // shows it and runs the message loop until the window has closed.
 int RunApplication(int argc, char* argv[]);
