@@ -25,12 +25,12 @@ struct TCliRun {
     std::string Err;
 };
 
-// Runs polyvet-check with stdin from /dev/null, reading its output as it
-// comes. A run that has not ended after several minutes is killed: a hang
-// fails the case instead of the whole suite.
-inline TCliRun runCli(const std::vector<std::string>& args)
+// Runs polyvet-check (or another copy of it) with stdin from /dev/null,
+// reading its output as it comes. A run that has not ended after several
+// minutes is killed: a hang fails the case instead of the whole suite.
+inline TCliRun runCli(const std::vector<std::string>& args, const std::string& program = POLYVET_CHECK_EXE)
 {
-    std::vector<std::string> argv{POLYVET_CHECK_EXE};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (auto& arg : argv)

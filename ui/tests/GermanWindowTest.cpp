@@ -1,0 +1,177 @@
+// The main window in German, with the catalogue of the build tree: every
+// caption translated, the layout grown to fit them with nothing clipped or
+// overlapping, Qt's own buttons translated, a check run reporting in German.
+
+#include "Main_F.h"
+
+#include "KivErrors.h"
+#include "KivFilenameEdit_U.h"
+#include "KivForms.h"
+#include "KivTranslate.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+class TGermanWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void captionsAreGerman();
+    void nothingClippedOrOverlapping_data();
+    void nothingClippedOrOverlapping();
+    void qtTextsAreGerman();
+    void checkReportsInGerman();
+    void otherTextsOfTheLayerAreGerman();
+
+private:
+    std::unique_ptr<TMain> FMain;
+};
+
+void TGermanWindowTest::initTestCase()
+{
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+    QVERIFY2(std::setlocale(LC_ALL, "de_DE.UTF-8"),
+             "the locale de_DE.UTF-8 is missing: generate it (tools/dev test does)");
+    QCOMPARE(KivSetupUITranslation(POLYVET_BUILD_LOCALEDIR), QStringLiteral("de"));
+    SetupApplication();
+}
+
+void TGermanWindowTest::init()
+{
+    FMain = std::make_unique<TMain>();
+    FMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
+}
+
+void TGermanWindowTest::cleanup()
+{
+    FMain.reset();
+}
+
+void TGermanWindowTest::captionsAreGerman()
+{
+    // The title is the application's name, in every language.
+    QCOMPARE(FMain->windowTitle(), QStringLiteral("Polyvet"));
+    QCOMPARE(FMain->Label3->text(), QStringLiteral("Geben Sie an, wo die unübersetzte Originaldatei „default.po“ "
+                                                   "und die übersetzte Fassung liegen, und klicken Sie auf „Prüfen“"));
+    QCOMPARE(FMain->Label1->text(), QStringLiteral("&Englisches Original:"));
+    QCOMPARE(FMain->Label2->text(), QStringLiteral("Über&setzung:"));
+    QCOMPARE(FMain->rgParamCheck->title(), QStringLiteral("Parameterprüfung"));
+    const auto items = FMain->rgParamCheck->findChildren<QRadioButton*>();
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items[0]->text(), QStringLiteral("Keine Parameterprüfung"));
+    QCOMPARE(items[1]->text(), QStringLiteral("Parameter im Stil %1, %2 prüfen"));
+    QCOMPARE(items[2]->text(), QStringLiteral("Parameter im Stil %s, %d prüfen"));
+    QCOMPARE(FMain->pbCheck->text(), QStringLiteral("&Prüfen"));
+    QCOMPARE(FMain->pbClose->text(), QStringLiteral("Schließen"));
+    for (TKivFilenameEdit* field : {FMain->feOriginal, FMain->feTranslated})
+        QCOMPARE(field->Filter(), QStringLiteral("Übersetzungsdateien (*.po)|*.po|Alle Dateien|*.*"));
+    // The accelerators moved with the captions.
+    QTest::keyClick(FMain.get(), Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), FMain->feTranslated->edFilename());
+}
+
+void TGermanWindowTest::nothingClippedOrOverlapping_data()
+{
+    QTest::addColumn<int>("wider");
+    QTest::newRow("as shown") << 0;
+    QTest::newRow("widened") << 100;
+}
+
+void TGermanWindowTest::nothingClippedOrOverlapping()
+{
+    QFETCH(int, wider);
+    FMain->resize(FMain->width() + wider, FMain->height());
+    QTest::qWait(0);
+
+    for (QLabel* label : {FMain->Label3, FMain->Label1, FMain->Label2})
+        QVERIFY2(label->width() >= label->sizeHint().width() && label->height() >= label->sizeHint().height(),
+                 qPrintable(label->text()));
+    for (QPushButton* button : {FMain->pbCheck, FMain->pbClose}) {
+        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        QVERIFY2(button->width() > text.width() && button->height() > text.height(), qPrintable(button->text()));
+    }
+    const QSize group = FMain->rgParamCheck->sizeHint();
+    QVERIFY(FMain->rgParamCheck->width() >= group.width() && FMain->rgParamCheck->height() >= group.height());
+    for (QRadioButton* item : FMain->rgParamCheck->findChildren<QRadioButton*>()) {
+        QVERIFY2(item->width() >= item->sizeHint().width(), qPrintable(item->text()));
+        QVERIFY2(FMain->rgParamCheck->contentsRect().contains(item->geometry()), qPrintable(item->text()));
+    }
+
+    const QList<QWidget*> controls = {FMain->Label3,       FMain->Label1,  FMain->feOriginal,
+                                      FMain->Label2,       FMain->feTranslated, FMain->rgParamCheck,
+                                      FMain->pbCheck,      FMain->reReport, FMain->pbClose};
+    const QRect client = FMain->rect();
+    for (int i = 0; i < controls.size(); ++i) {
+        QVERIFY2(client.contains(controls[i]->geometry()), qPrintable(controls[i]->objectName()));
+        for (int k = i + 1; k < controls.size(); ++k)
+            QVERIFY2(!controls[i]->geometry().intersects(controls[k]->geometry()),
+                     qPrintable(controls[i]->objectName() + QStringLiteral(" / ") + controls[k]->objectName()));
+    }
+}
+
+void TGermanWindowTest::qtTextsAreGerman()
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Polyvet"), QStringLiteral("?"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+}
+
+void TGermanWindowTest::checkReportsInGerman()
+{
+    FMain->feOriginal->SetFilename(QStringLiteral(POLYVET_EXAMPLES "/default.po"));
+    FMain->feTranslated->SetFilename(QStringLiteral(POLYVET_EXAMPLES "/de.po"));
+    QTest::mouseClick(FMain->pbCheck, Qt::LeftButton);
+    QCOMPARE(FMain->reReport->toPlainText(), QStringLiteral("Original wird geladen …\n"
+                                                            "Übersetzung wird geladen …\n"
+                                                            "Übersetzung wird geprüft …\n"
+                                                            "\n"
+                                                            "Parameter weichen ab bei: msgid \"Saved %s (%d bytes)\"\n"
+                                                            "Keine Übersetzung gefunden für: msgid \"Quit\"\n"
+                                                            "\n"
+                                                            "Fertig.\n"
+                                                            "2 Probleme gefunden\n"));
+}
+
+void TGermanWindowTest::otherTextsOfTheLayerAreGerman()
+{
+    QCOMPARE(QString::fromStdString(KivExceptionMessage(std::make_exception_ptr(std::bad_alloc()))),
+             QStringLiteral("Nicht genügend Arbeitsspeicher"));
+
+    // Tooltips and accessible names pass through the layer with the captions.
+    QWidget form;
+    auto* button = new QPushButton(QStringLiteral("Close"), &form);
+    button->setToolTip(QStringLiteral("Close"));
+    button->setAccessibleName(QStringLiteral("Close"));
+    button->setAccessibleDescription(QStringLiteral("Parameters check"));
+    auto* untranslated = new QLabel(QStringLiteral("No such message"), &form);
+    KivTranslateForm(&form);
+    QCOMPARE(button->text(), QStringLiteral("Schließen"));
+    QCOMPARE(button->toolTip(), QStringLiteral("Schließen"));
+    QCOMPARE(button->accessibleName(), QStringLiteral("Schließen"));
+    QCOMPARE(button->accessibleDescription(), QStringLiteral("Parameterprüfung"));
+    QCOMPARE(untranslated->text(), QStringLiteral("No such message"));
+}
+
+QTEST_MAIN(TGermanWindowTest)
+#include "GermanWindowTest.moc"
