@@ -247,6 +247,6 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
         report.Append(FormatUIText(L"Check found no problems"));
     else
         report.Append(FormatUIPlural(L"Found %d issue(s)", L"Found %d issue(s)", result.IssueCount,
-                                      {std::int64_t(result.IssueCount)}));
+                                     {std::int64_t(result.IssueCount)}));
     return result;
 }

@@ -46,24 +46,24 @@ std::string usageText()
 std::string helpText()
 {
     std::string text = usageLine();
-    for (const std::wstring& paragraph : {
-             TranslateUIText(L"Checks the translated gettext catalogue TRANSLATED against the untranslated\n"
-                             "catalogue ORIGINAL (\"default.po\"): reports every message identifier missing\n"
-                             "from the translation and every entry whose formatting parameters differ.\n"),
-             TranslateUIText(L"Options:\n"
-                             "  -m, --mode MODE  parameter check: 0 or none (no parameter checking),\n"
-                             "                   1 or numbered (%1, %2 style: the same set of parameters;\n"
-                             "                   the default), 2 or printf (%s, %d style: the same\n"
-                             "                   parameters in the same order)\n"
-                             "      --help       show this help and exit\n"
-                             "      --version    show the version and exit\n"),
-             TranslateUIText(L"Lines are compared without regard to letter case under the collation of the\n"
-                             "locale named by LC_ALL, LC_COLLATE or LANG.\n"),
-             TranslateUIText(L"The report and the messages are in the language named by LANGUAGE, LC_ALL,\n"
-                             "LC_MESSAGES or LANG, where Polyvet has a translation for it. Scripts that read\n"
-                             "the report should set LC_ALL=C.\n"),
-             TranslateUIText(L"Exit status: 0 if no problems were found, 1 if problems were found,\n"
-                             "2 if a catalogue could not be loaded or another error occurred.\n")}) {
+    for (const std::wstring& paragraph :
+         {TranslateUIText(L"Checks the translated gettext catalogue TRANSLATED against the untranslated\n"
+                          "catalogue ORIGINAL (\"default.po\"): reports every message identifier missing\n"
+                          "from the translation and every entry whose formatting parameters differ.\n"),
+          TranslateUIText(L"Options:\n"
+                          "  -m, --mode MODE  parameter check: 0 or none (no parameter checking),\n"
+                          "                   1 or numbered (%1, %2 style: the same set of parameters;\n"
+                          "                   the default), 2 or printf (%s, %d style: the same\n"
+                          "                   parameters in the same order)\n"
+                          "      --help       show this help and exit\n"
+                          "      --version    show the version and exit\n"),
+          TranslateUIText(L"Lines are compared without regard to letter case under the collation of the\n"
+                          "locale named by LC_ALL, LC_COLLATE or LANG.\n"),
+          TranslateUIText(L"The report and the messages are in the language named by LANGUAGE, LC_ALL,\n"
+                          "LC_MESSAGES or LANG, where Polyvet has a translation for it. Scripts that read\n"
+                          "the report should set LC_ALL=C.\n"),
+          TranslateUIText(L"Exit status: 0 if no problems were found, 1 if problems were found,\n"
+                          "2 if a catalogue could not be loaded or another error occurred.\n")}) {
         text += '\n';
         text += WideToSystemText(paragraph);
     }

@@ -193,8 +193,7 @@ void KivTranslateForm(QWidget* form)
     for (QWidget* widget : widgets) {
         put(widget->toolTip(), [widget](const QString& text) { widget->setToolTip(text); });
         put(widget->accessibleName(), [widget](const QString& text) { widget->setAccessibleName(text); });
-        put(widget->accessibleDescription(),
-            [widget](const QString& text) { widget->setAccessibleDescription(text); });
+        put(widget->accessibleDescription(), [widget](const QString& text) { widget->setAccessibleDescription(text); });
         if (auto* label = qobject_cast<QLabel*>(widget))
             put(label->text(), [label](const QString& text) { label->setText(text); });
         else if (auto* button = qobject_cast<QAbstractButton*>(widget))

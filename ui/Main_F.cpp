@@ -34,11 +34,9 @@ const QString ApplicationTitle = QStringLiteral("Polyvet");
 // it early, so it becomes a blank.
 QString catalogueFilter()
 {
-    const auto description = [](const std::wstring& text) {
-        return QString::fromStdWString(text).replace(u'|', u' ');
-    };
-    return description(TranslateUIText(L"Translation files (*.po)")) + QStringLiteral("|*.po|") +
-           description(TranslateUIText(L"All files")) + QStringLiteral("|*.*");
+    const auto description = [](const std::wstring& text) { return QString::fromStdWString(text).replace(u'|', u' '); };
+    return description(TranslateUIText(L"Translation files (*.po)")) + QStringLiteral("|*.po|")
+        + description(TranslateUIText(L"All files")) + QStringLiteral("|*.*");
 }
 
 int rightOf(const QWidget* control)
@@ -62,8 +60,8 @@ void growTo(QWidget* control, QSize least)
 QSize captionSize(const QPushButton* button)
 {
     const QStyle* style = button->style();
-    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
-                       2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+        + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
     const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
     return text + QSize(margin, margin);
 }
@@ -82,7 +80,9 @@ public:
 
 // --- TPaneReport ---
 
-TPaneReport::TPaneReport(QPlainTextEdit& pane) : FPane(pane) {}
+TPaneReport::TPaneReport(QPlainTextEdit& pane) : FPane(pane)
+{
+}
 
 TPaneReport::~TPaneReport()
 {
@@ -166,7 +166,7 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     FParamCheckItems = new QButtonGroup(this);
     int index = 0;
     for (const QString& caption : {KivUIText("No parameter checking"), KivUIText("Check %1, %2 style parameters"),
-                                  KivUIText("Check %s, %d style parameters")}) {
+                                   KivUIText("Check %s, %d style parameters")}) {
         auto* item = new QRadioButton(caption, rgParamCheck);
         item->setObjectName(QStringLiteral("rgParamCheckItem%1").arg(index));
         items->addWidget(item);
@@ -206,10 +206,16 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
 
     // Tab order: each field's edit box and browse button, the mode, Check,
     // the report and Close.
-    const std::initializer_list<QWidget*> tabOrder = {
-        feOriginal->edFilename(), feOriginal->pbBrowse(), feTranslated->edFilename(), feTranslated->pbBrowse(),
-        FParamCheckItems->button(0), FParamCheckItems->button(1), FParamCheckItems->button(2),
-        pbCheck, reReport, pbClose};
+    const std::initializer_list<QWidget*> tabOrder = {feOriginal->edFilename(),
+                                                      feOriginal->pbBrowse(),
+                                                      feTranslated->edFilename(),
+                                                      feTranslated->pbBrowse(),
+                                                      FParamCheckItems->button(0),
+                                                      FParamCheckItems->button(1),
+                                                      FParamCheckItems->button(2),
+                                                      pbCheck,
+                                                      reReport,
+                                                      pbClose};
     for (auto it = tabOrder.begin(); std::next(it) != tabOrder.end(); ++it)
         setTabOrder(*it, *std::next(it));
 
@@ -245,8 +251,8 @@ void TMain::FitLayout()
     // What the captions need beyond the design's width, the anchored
     // controls take up.
     const int rightMargin = 598 - 573;
-    const int captionsWidth = std::max({rightOf(Label3), rightOf(Label1), rightOf(Label2), rightOf(rgParamCheck)}) +
-                              rightMargin;
+    const int captionsWidth = std::max({rightOf(Label3), rightOf(Label1), rightOf(Label2), rightOf(rgParamCheck)})
+        + rightMargin;
     SetClientSize(std::max(width(), captionsWidth), height());
 }
 

@@ -51,7 +51,7 @@ bool germanLocaleExists()
     return exists;
 }
 
-#define REQUIRE_GERMAN_LOCALE()                                                                             \
+#define REQUIRE_GERMAN_LOCALE()                                                                                        \
     ASSERT_TRUE(germanLocaleExists()) << "the locale de_DE.UTF-8 is missing: generate it (tools/dev test does)"
 
 } // namespace
@@ -77,9 +77,15 @@ TEST(Messages, FillsConversionsFromTheArgumentsOnly)
     for (const auto& c : cases) {
         std::string text;
         switch (c.Args.size()) {
-        case 0: text = FormatUIText(c.Literal); break;
-        case 1: text = FormatUIText(c.Literal, {c.Args[0]}); break;
-        default: text = FormatUIText(c.Literal, {c.Args[0], c.Args[1]}); break;
+        case 0:
+            text = FormatUIText(c.Literal);
+            break;
+        case 1:
+            text = FormatUIText(c.Literal, {c.Args[0]});
+            break;
+        default:
+            text = FormatUIText(c.Literal, {c.Args[0], c.Args[1]});
+            break;
         }
         EXPECT_EQ(text, c.Expected) << WideToSystemText(c.Literal);
     }
@@ -93,13 +99,18 @@ TEST(Messages, Utf8ConversionsMarkWhatTheyCannotCarry)
     };
     const std::vector<TCase> cases = {
         {"plain", L"plain"},
-        {"\xc3\x9c" "bersetzung \xe2\x80\x9e\xe2\x80\x9c \xf0\x9f\x98\x80", L"\u00dcbersetzung \u201e\u201c \U0001F600"},
-        {"\xff", L"\ufffd"},                                      // no lead byte
-        {"\xc3", L"\ufffd"},                                      // cut short
-        {"\xc0\xaf", L"\ufffd\ufffd"},                            // overlong
-        {"\xed\xa0\x80", L"\ufffd\ufffd\ufffd"},                  // a surrogate
-        {"\xf4\x90\x80\x80", L"\ufffd\ufffd\ufffd\ufffd"},        // past U+10FFFF
-        {"a\xe2\x80" "b", L"a\ufffd\ufffd" "b"},                  // a continuation missing
+        {"\xc3\x9c"
+         "bersetzung \xe2\x80\x9e\xe2\x80\x9c \xf0\x9f\x98\x80",
+         L"\u00dcbersetzung \u201e\u201c \U0001F600"},
+        {"\xff", L"\ufffd"},                               // no lead byte
+        {"\xc3", L"\ufffd"},                               // cut short
+        {"\xc0\xaf", L"\ufffd\ufffd"},                     // overlong
+        {"\xed\xa0\x80", L"\ufffd\ufffd\ufffd"},           // a surrogate
+        {"\xf4\x90\x80\x80", L"\ufffd\ufffd\ufffd\ufffd"}, // past U+10FFFF
+        {"a\xe2\x80"
+         "b",
+         L"a\ufffd\ufffd"
+         "b"}, // a continuation missing
     };
     for (const auto& c : cases)
         EXPECT_EQ(SystemTextToWide(c.Bytes), c.Wide) << c.Bytes;
@@ -138,8 +149,7 @@ TEST(Messages, CLocaleAndMissingCataloguesKeepTheTexts)
     for (const auto& c : cases) {
         EXPECT_EQ(setupTranslation(c.Env, c.LocaleDir), "") << c.What;
         EXPECT_EQ(FormatUIText(L"Unable to load: %s", {std::string_view("x")}), "Unable to load: x") << c.What;
-        EXPECT_EQ(FormatUIPlural(L"Found %d issue(s)", L"Found %d issue(s)", 2, {std::int64_t(2)}),
-                  "Found 2 issue(s)")
+        EXPECT_EQ(FormatUIPlural(L"Found %d issue(s)", L"Found %d issue(s)", 2, {std::int64_t(2)}), "Found 2 issue(s)")
             << c.What;
     }
     std::filesystem::remove(empty);
@@ -149,9 +159,9 @@ TEST(Messages, GermanFromTheBuildTree)
 {
     REQUIRE_GERMAN_LOCALE();
     // Each of gettext's variables names the language; LANGUAGE comes first.
-    for (const TLanguageEnv& env : {TLanguageEnv{"", "", "", "de_DE.UTF-8"}, TLanguageEnv{"", "", "de_DE.UTF-8", ""},
-                                    TLanguageEnv{"", "de_DE.UTF-8", "", "C.UTF-8"},
-                                    TLanguageEnv{"fr:de", "", "", "de_DE.UTF-8"}}) {
+    for (const TLanguageEnv& env :
+         {TLanguageEnv{"", "", "", "de_DE.UTF-8"}, TLanguageEnv{"", "", "de_DE.UTF-8", ""},
+          TLanguageEnv{"", "de_DE.UTF-8", "", "C.UTF-8"}, TLanguageEnv{"fr:de", "", "", "de_DE.UTF-8"}}) {
         ASSERT_EQ(setupTranslation(env, POLYVET_BUILD_LOCALEDIR), "de");
         EXPECT_EQ(FormatUIText(L"Finished."), "Fertig.");
         // A catalogue line goes in byte for byte, percent signs and all.
@@ -172,14 +182,18 @@ TEST(Messages, PluralFormsAndArgumentOrderOfTheLanguage)
 {
     REQUIRE_GERMAN_LOCALE();
     ASSERT_EQ(setupTranslation({"pl", "", "", "de_DE.UTF-8"}, POLYVET_TEST_LOCALEDIR), "pl");
-    const std::vector<std::pair<std::int64_t, std::string>> counts = {
-        {1, "Znaleziono 1 problem"},      {2, "Znaleziono 2 problemy"},    {5, "Znaleziono 5 problem\xc3\xb3w"},
-        {22, "Znaleziono 22 problemy"},   {112, "Znaleziono 112 problem\xc3\xb3w"},
-        {2147483647, "Znaleziono 2147483647 problem\xc3\xb3w"}};
+    const std::vector<std::pair<std::int64_t, std::string>> counts = {{1, "Znaleziono 1 problem"},
+                                                                      {2, "Znaleziono 2 problemy"},
+                                                                      {5, "Znaleziono 5 problem\xc3\xb3w"},
+                                                                      {22, "Znaleziono 22 problemy"},
+                                                                      {112, "Znaleziono 112 problem\xc3\xb3w"},
+                                                                      {2147483647,
+                                                                       "Znaleziono 2147483647 problem\xc3\xb3w"}};
     for (const auto& [count, expected] : counts)
         EXPECT_EQ(FormatUIPlural(L"Found %d issue(s)", L"Found %d issue(s)", count, {count}), expected) << count;
     EXPECT_EQ(FormatUIText(L"Cannot open file \"%s\". %s", {std::string_view("a%1$s.po"), std::string_view("Gone")}),
-              "Gone: nie mo\xc5\xbcna otworzy\xc4\x87 pliku \xe2\x80\x9e" "a%1$s.po\xe2\x80\x9d.");
+              "Gone: nie mo\xc5\xbcna otworzy\xc4\x87 pliku \xe2\x80\x9e"
+              "a%1$s.po\xe2\x80\x9d.");
     // Texts this catalogue lacks stay English; they never fall back to
     // another language's catalogue.
     EXPECT_EQ(FormatUIText(L"Finished."), "Finished.");

@@ -90,19 +90,27 @@ TEST_F(CliLanguage, GermanReportMessagesAndHelp)
     const TLanguageEnv german("", "", "de_DE.UTF-8");
     const TOutputs run = runAll();
     EXPECT_EQ(run.Report.Status, 1);
-    EXPECT_EQ(run.Report.Out, "Original wird geladen \xe2\x80\xa6\n"
-                              "\xc3\x9c" "bersetzung wird geladen \xe2\x80\xa6\n"
-                              "\xc3\x9c" "bersetzung wird gepr\xc3\xbc" "ft \xe2\x80\xa6\n"
-                              "\n"
-                              "Parameter weichen ab bei: msgid \"Saved %s (%d bytes)\"\n"
-                              "Keine \xc3\x9c" "bersetzung gefunden f\xc3\xbcr: msgid \"Quit\"\n"
-                              "\n"
-                              "Fertig.\n"
-                              "2 Probleme gefunden\n");
+    EXPECT_EQ(run.Report.Out,
+              "Original wird geladen \xe2\x80\xa6\n"
+              "\xc3\x9c"
+              "bersetzung wird geladen \xe2\x80\xa6\n"
+              "\xc3\x9c"
+              "bersetzung wird gepr\xc3\xbc"
+              "ft \xe2\x80\xa6\n"
+              "\n"
+              "Parameter weichen ab bei: msgid \"Saved %s (%d bytes)\"\n"
+              "Keine \xc3\x9c"
+              "bersetzung gefunden f\xc3\xbcr: msgid \"Quit\"\n"
+              "\n"
+              "Fertig.\n"
+              "2 Probleme gefunden\n");
     EXPECT_EQ(run.UsageError.Status, 2);
-    EXPECT_EQ(run.UsageError.Err, "polyvet-check: unbekannter Modus \xe2\x80\x9e" "7\xe2\x80\x9c\n"
-                                  "Aufruf: polyvet-check [--mode MODUS] ORIGINAL \xc3\x9c" "BERSETZUNG\n"
-                                  "\xe2\x80\x9epolyvet-check --help\xe2\x80\x9c gibt weitere Informationen aus.\n");
+    EXPECT_EQ(run.UsageError.Err,
+              "polyvet-check: unbekannter Modus \xe2\x80\x9e"
+              "7\xe2\x80\x9c\n"
+              "Aufruf: polyvet-check [--mode MODUS] ORIGINAL \xc3\x9c"
+              "BERSETZUNG\n"
+              "\xe2\x80\x9epolyvet-check --help\xe2\x80\x9c gibt weitere Informationen aus.\n");
     EXPECT_EQ(run.Help.Status, 0);
     EXPECT_EQ(run.Help.Out.rfind("Aufruf: polyvet-check", 0), 0u) << run.Help.Out;
     EXPECT_NE(run.Help.Out.find("LC_ALL=C setzen"), std::string::npos) << run.Help.Out;

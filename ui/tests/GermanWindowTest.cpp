@@ -72,8 +72,9 @@ void TGermanWindowTest::captionsAreGerman()
 {
     // The title is the application's name, in every language.
     QCOMPARE(FMain->windowTitle(), QStringLiteral("Polyvet"));
-    QCOMPARE(FMain->Label3->text(), QStringLiteral("Geben Sie an, wo die unübersetzte Originaldatei „default.po“ "
-                                                   "und die übersetzte Fassung liegen, und klicken Sie auf „Prüfen“"));
+    QCOMPARE(FMain->Label3->text(),
+             QStringLiteral("Geben Sie an, wo die unübersetzte Originaldatei „default.po“ "
+                            "und die übersetzte Fassung liegen, und klicken Sie auf „Prüfen“"));
     QCOMPARE(FMain->Label1->text(), QStringLiteral("&Englisches Original:"));
     QCOMPARE(FMain->Label2->text(), QStringLiteral("Über&setzung:"));
     QCOMPARE(FMain->rgParamCheck->title(), QStringLiteral("Parameterprüfung"));
@@ -118,9 +119,9 @@ void TGermanWindowTest::nothingClippedOrOverlapping()
         QVERIFY2(FMain->rgParamCheck->contentsRect().contains(item->geometry()), qPrintable(item->text()));
     }
 
-    const QList<QWidget*> controls = {FMain->Label3,       FMain->Label1,  FMain->feOriginal,
-                                      FMain->Label2,       FMain->feTranslated, FMain->rgParamCheck,
-                                      FMain->pbCheck,      FMain->reReport, FMain->pbClose};
+    const QList<QWidget*> controls = {FMain->Label3,  FMain->Label1,       FMain->feOriginal,
+                                      FMain->Label2,  FMain->feTranslated, FMain->rgParamCheck,
+                                      FMain->pbCheck, FMain->reReport,     FMain->pbClose};
     const QRect client = FMain->rect();
     for (int i = 0; i < controls.size(); ++i) {
         QVERIFY2(client.contains(controls[i]->geometry()), qPrintable(controls[i]->objectName()));
@@ -142,15 +143,16 @@ void TGermanWindowTest::checkReportsInGerman()
     FMain->feOriginal->SetFilename(QStringLiteral(POLYVET_EXAMPLES "/default.po"));
     FMain->feTranslated->SetFilename(QStringLiteral(POLYVET_EXAMPLES "/de.po"));
     QTest::mouseClick(FMain->pbCheck, Qt::LeftButton);
-    QCOMPARE(FMain->reReport->toPlainText(), QStringLiteral("Original wird geladen …\n"
-                                                            "Übersetzung wird geladen …\n"
-                                                            "Übersetzung wird geprüft …\n"
-                                                            "\n"
-                                                            "Parameter weichen ab bei: msgid \"Saved %s (%d bytes)\"\n"
-                                                            "Keine Übersetzung gefunden für: msgid \"Quit\"\n"
-                                                            "\n"
-                                                            "Fertig.\n"
-                                                            "2 Probleme gefunden\n"));
+    QCOMPARE(FMain->reReport->toPlainText(),
+             QStringLiteral("Original wird geladen …\n"
+                            "Übersetzung wird geladen …\n"
+                            "Übersetzung wird geprüft …\n"
+                            "\n"
+                            "Parameter weichen ab bei: msgid \"Saved %s (%d bytes)\"\n"
+                            "Keine Übersetzung gefunden für: msgid \"Quit\"\n"
+                            "\n"
+                            "Fertig.\n"
+                            "2 Probleme gefunden\n"));
 }
 
 void TGermanWindowTest::otherTextsOfTheLayerAreGerman()
