@@ -2,8 +2,12 @@
 // its shape ("Loading original..." first; it ends after a load failure, or
 // with "Finished." and a summary whose count is the number of problem lines)
 // and must be the report of a plain run made of the step-by-step split and
-// join, the first-match scan and ParametersMatch.
+// join, the first-match scan and ParametersMatch. The engine's thresholds
+// are small, so that the split, the index and the walk share their work out
+// on these small files as on large ones; some inputs give the index's lines
+// crowded hashes or one hash for all.
 
+#include "EngineTuning.h"
 #include "FuzzRun.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -35,9 +39,9 @@ void checkShape(const std::vector<std::string>& lines, const TCheckResult& resul
                && lines[3].empty());
     const std::size_t problems = lines.size() - 7;
     for (std::size_t i = 4; i < 4 + problems; ++i)
-        FUZZ_CHECK((lines[i].starts_with("No translation found for: ")
-                    || lines[i].starts_with("Parameters different for: "))
-                   && lines[i].find("msgid \"") != std::string::npos);
+        FUZZ_CHECK(
+            (lines[i].starts_with("No translation found for: ") || lines[i].starts_with("Parameters different for: "))
+            && lines[i].find("msgid \"") != std::string::npos);
     FUZZ_CHECK(lines[lines.size() - 3].empty() && lines[lines.size() - 2] == "Finished.");
     FUZZ_CHECK(static_cast<std::size_t>(result.IssueCount) == problems);
     FUZZ_CHECK(lines.back()
@@ -59,10 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Now and then a catalogue that is not there, to walk the failure path.
     const bool originalMissing = (flags & 0x0F) == 1;
     const bool translatedMissing = (flags & 0x0F) == 2;
+    TEngineTuning tuning;
+    tuning.SplitPieceSize = 64;
+    tuning.LinesPerThread = 8;
+    tuning.WalkBlock = 4;
+    tuning.MaxThreads = 3;
+    if ((flags & 0x0F) >= 8)
+        tuning.IndexHashMask = (flags & 0x0F) >= 12 ? 0 : ~std::uint64_t(0) >> 8;
+    const TEngineTuningScope scope(tuning);
+
     TScratchFiles files;
     const std::string originalName = originalMissing ? ScratchPath("missing.po") : files.Write("default.po", original);
-    const std::string translatedName =
-        translatedMissing ? ScratchPath("gone %s %n.po") : files.Write("de.po", translated);
+    const std::string translatedName = translatedMissing ? ScratchPath("gone %s %n.po")
+                                                         : files.Write("de.po", translated);
 
     TLinesReport report;
     report.Lines.push_back("left from the last run");

@@ -1,11 +1,14 @@
-// The paths that only long catalogues take, where the work is shared out
-// among threads: the split of a text of megabytes in pieces, the hashes of
-// more than 4096 lines, and the walk over thousands of identifier lines in
-// blocks. The first byte picks which of the three (and the collation and
-// the mode); the rest is grown into a long text, a long list or a long
-// original catalogue, each checked against the plain walks.
+// The paths that otherwise only long catalogues take, where the work is
+// shared out among threads: the split of a text in pieces, the hashes and
+// the index of a list in parts and regions, and the walk in blocks. The
+// engine's thresholds are made small, so that inputs grown to a few
+// kilobytes take them. The first byte picks which of the three (and the
+// collation, the mode and how the index's hashes are masked: as they are,
+// all in one region or all of one hash); the rest is grown into a text, a
+// list or an original catalogue, each checked against the plain walks.
 
 #include "FuzzRun.h"
+#include "EngineTuning.h"
 #include "LineLookup.h"
 
 #include <cstddef>
@@ -14,6 +17,11 @@
 
 namespace {
 
+// Thresholds this small put kilobytes on the paths of megabytes.
+constexpr std::size_t splitPiece = 256;
+constexpr std::size_t linesPerThread = 16;
+constexpr std::size_t walkBlock = 8;
+
 // The input and a line feed, over and over, to a text the split cuts in
 // pieces. A line feed always ends a line, so the text's lines are the
 // unit's lines over and over (up to its first zero byte, if it has one).
@@ -21,7 +29,7 @@ void checkLargeSplit(std::string_view input)
 {
     const std::string unit = std::string(input) + "\n";
     std::string text;
-    while (text.size() <= (std::size_t(2) << 20))
+    while (text.size() <= 8 * splitPiece)
         text.append(unit);
     std::vector<std::string_view> lines;
     SplitCatalogueText(text, lines);
@@ -37,14 +45,15 @@ void checkLargeSplit(std::string_view input)
 }
 
 // The input's lines and then the starts of those lines in several
-// spellings, to a little over 4096 lines: the hashes must not depend on the
-// number of threads, and every line finds the first line with its sort key.
+// spellings, to some hundreds of lines: the hashes must not depend on the
+// number of threads, and every line finds the first line with its sort key,
+// also when it is looked up together with others.
 void checkLargeLookup(const std::shared_ptr<const TLineCollator>& collator, const std::vector<std::string>& lines)
 {
     TLineList list(collator);
     for (const auto& line : lines)
         list.Append(line);
-    for (std::size_t i = 0; list.Count() <= 4096; ++i) {
+    for (std::size_t i = 0; list.Count() <= static_cast<TLineIndex>(20 * linesPerThread); ++i) {
         const std::string start = lines[i % lines.size()].substr(0, 24);
         const std::size_t round = i / lines.size();
         list.Append(round % 2 ? AsciiUpper(start) : AsciiLower(start) + std::to_string(round % 5));
@@ -52,20 +61,24 @@ void checkLargeLookup(const std::shared_ptr<const TLineCollator>& collator, cons
     const auto all = list.Lines();
     FUZZ_CHECK(TLineLookup::HashLines(*collator, all, 1) == TLineLookup::HashLines(*collator, all, 2));
 
-    const TLineLookup lookup(list, 2);
+    const TLineLookup lookup(list);
     std::unordered_map<std::string, TLineIndex> firstByKey;
     std::string key;
+    std::vector<TLineIndex> expected;
     for (std::size_t i = 0; i < all.size(); ++i) {
         collator->SortKey(all[i], key);
-        const TLineIndex first = firstByKey.try_emplace(key, static_cast<TLineIndex>(i)).first->second;
-        FUZZ_CHECK(lookup.IndexOf(all[i]) == first);
+        expected.push_back(firstByKey.try_emplace(key, static_cast<TLineIndex>(i)).first->second);
+        FUZZ_CHECK(lookup.IndexOf(all[i]) == expected.back());
     }
+    std::vector<TLineIndex> first(all.size(), -2);
+    lookup.FirstMatches(all, first);
+    FUZZ_CHECK(first == expected);
     for (std::size_t i = 0; i < lines.size() && i < 8; ++i)
         FUZZ_CHECK(lookup.IndexOf(lines[i]) == list.IndexOf(lines[i]));
 }
 
 // The input as the translation; as the original, the input followed by its
-// identifier lines in several spellings, to some thousands of lines.
+// identifier lines in several spellings, to some tens of blocks.
 void checkLargeRun(const std::shared_ptr<const TLineCollator>& collator, int mode, const std::string& input,
                    const std::vector<std::string>& lines)
 {
@@ -76,7 +89,7 @@ void checkLargeRun(const std::shared_ptr<const TLineCollator>& collator, int mod
     if (identifiers.empty())
         identifiers.push_back("msgid \"x\"");
     std::string original = input + "\n";
-    for (std::size_t i = 0; i < 3 * 2048; ++i) {
+    for (std::size_t i = 0; i < 24 * walkBlock; ++i) {
         const std::string& line = identifiers[i % identifiers.size()];
         const std::size_t round = i / identifiers.size();
         original += round % 3 == 0 ? line : round % 3 == 1 ? AsciiUpper(line) : line + std::to_string(round % 7);
@@ -102,6 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t choice = data[0];
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     const auto& collator = FuzzCollator(choice / 3);
+    TEngineTuning tuning;
+    tuning.SplitPieceSize = splitPiece;
+    tuning.LinesPerThread = linesPerThread;
+    tuning.WalkBlock = walkBlock;
+    tuning.MaxThreads = 1 + static_cast<unsigned>(size % 4);
+    const std::uint64_t masks[] = {~std::uint64_t(0), ~std::uint64_t(0) >> 8, 0};
+    tuning.IndexHashMask = masks[choice / 84 % 3];
+    const TEngineTuningScope scope(tuning);
     switch (choice % 3) {
     case 0:
         checkLargeSplit(input);
