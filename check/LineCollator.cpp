@@ -5,9 +5,12 @@
 #include <unicode/ucoleitr.h>
 #include <unicode/uloc.h>
 #include <unicode/uset.h>
+#include <unicode/uversion.h>
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -15,6 +18,8 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "CollationFacts.inc"
 
 namespace {
 
@@ -177,7 +182,7 @@ TLineCollator::TLineCollator(UCollator* collator, std::string locale, TPreparati
     try {
         if (preparation == prFailForTesting)
             throw std::runtime_error("The collator's shortcuts were not to be prepared");
-        PrepareShortcuts();
+        PrepareShortcuts(preparation);
     } catch (...) {
         // The shortcuts only save time: without them every line goes
         // through ICU's sort keys and comparison.
@@ -187,25 +192,27 @@ TLineCollator::TLineCollator(UCollator* collator, std::string locale, TPreparati
 }
 
 // Decides how lines are hashed and whether lines may skip ICU. Every
-// shortcut is derived from the collation itself, never assumed:
+// shortcut rests on facts of the collation itself:
 // - Hashing collation elements needs the settings under which equality is
 //   a matter of the elements' weights alone: alternate non-ignorable, no
 //   case level, no numeric ordering. Otherwise sort keys are hashed.
-// - A line's elements are those of its characters one by one when no two
-//   of its characters form a contraction (or a prefix rule) and none
-//   combines with the character before it. So the table holds ASCII, unless
-//   a contraction is made of ASCII characters alone (as "ch" in Czech or
-//   "aa" in Danish: then every line goes through ICU), and the characters
-//   of two UTF-8 bytes that have combining class 0 and belong to no
-//   contraction whose characters could all be in the table. A line with
-//   any other character goes through ICU.
+// - A line's elements are those of its characters one by one when none of
+//   them combines with the character before it (combining class 0) and no
+//   contraction or prefix rule of the collation matches in it. So the
+//   table holds every character of combining class 0, and marks those that
+//   begin a contraction (or the prefix of a rule): where one of their
+//   strings follows, the line goes through ICU.
+// - The contractions and the root collation's elements come from the
+//   facts written at build time when the program runs with that ICU; the
+//   tailoring adds its own contractions and its tailored characters, whose
+//   elements ICU gives. With another ICU everything comes from ICU.
 // - Two lines of printable ASCII are compared by the classes of their
 //   characters when each such character has exactly one element with a
-//   primary weight: such lines are equal exactly when their elements are
-//   equal position by position. Characters whose letter case makes no
-//   difference share a class ('a' and 'A' in most collations, but not 'i'
-//   and 'I' in Turkish).
-void TLineCollator::PrepareShortcuts()
+//   primary weight and no contraction matches in them: such lines are
+//   equal exactly when their elements are equal position by position.
+//   Characters whose letter case makes no difference share a class ('a'
+//   and 'A' in most collations, but not 'i' and 'I' in Turkish).
+void TLineCollator::PrepareShortcuts(TPreparation preparation)
 {
     UErrorCode status = U_ZERO_ERROR;
     auto attribute = [&](UColAttribute which) { return ucol_getAttribute(FCollator, which, &status); };
@@ -214,69 +221,93 @@ void TLineCollator::PrepareShortcuts()
         && attribute(UCOL_STRENGTH) == UCOL_SECONDARY;
     if (U_FAILURE(status) || !weightsDecide)
         return;
-    FHashMode = hmElements;
 
-    std::vector<unsigned char> inTable(tableEnd, 1);
-    for (char32_t c = 0x80; c < tableEnd; ++c)
-        inTable[c] = u_getCombiningClass(static_cast<UChar32>(c)) == 0;
-    // The root collation's only contractions of such characters are those of
-    // L and l with a middle dot (the tests hold this against the ICU in use).
-    inTable[0xB7] = 0;
-    inTable[0x387] = 0;
-    // A tailoring may add contractions; they are among its tailored strings.
-    {
-        USet* tailored = ucol_getTailoredSet(FCollator, &status);
-        const int32_t items = U_SUCCESS(status) ? uset_getItemCount(tailored) : 0;
+    UVersionInfo icuVersion;
+    UVersionInfo ucaVersion;
+    u_getVersion(icuVersion);
+    ucol_getUCAVersion(FCollator, ucaVersion);
+    const bool builtIn = preparation != prDeriveFacts
+        && std::equal(icuVersion, icuVersion + U_MAX_VERSION_LENGTH, builtInFacts::IcuVersion)
+        && std::equal(ucaVersion, ucaVersion + U_MAX_VERSION_LENGTH, builtInFacts::UcaVersion);
+
+    // The strings of the contractions and prefix rules, and the characters
+    // whose elements ICU must give.
+    std::vector<std::u16string> contractions;
+    std::vector<unsigned char> fromIcu(tableEnd, !builtIn);
+    auto addItems = [&](USet* set, bool singlesFromIcu) {
+        const int32_t items = uset_getItemCount(set);
+        std::u16string text(64, u'\0');
         for (int32_t i = 0; i < items; ++i) {
             UChar32 start = 0;
             UChar32 end = 0;
-            UChar text[256];
-            UErrorCode itemStatus = U_ZERO_ERROR;
-            const int32_t length = uset_getItem(tailored, i, &start, &end, text, 256, &itemStatus);
-            if (U_FAILURE(itemStatus)) {
-                status = itemStatus; // not known: take no shortcut
-                break;
+            int32_t length = uset_getItem(set, i, &start, &end, text.data(), static_cast<int32_t>(text.size()),
+                                          &status);
+            if (status == U_BUFFER_OVERFLOW_ERROR) {
+                status = U_ZERO_ERROR;
+                text.resize(static_cast<std::size_t>(length));
+                length = uset_getItem(set, i, &start, &end, text.data(), length, &status);
             }
-            if (length == 0)
-                continue; // a range of single characters is no contraction
-            bool ascii = true;
-            bool tableOnly = true;
-            for (int32_t k = 0; k < length; ++k) {
-                ascii = ascii && text[k] < 0x80;
-                tableOnly = tableOnly && text[k] < tableEnd;
-            }
-            if (ascii) {
-                status = U_UNSUPPORTED_ERROR; // a contraction of ASCII alone: no table
-                break;
-            }
-            if (tableOnly)
-                for (int32_t k = 0; k < length; ++k)
-                    if (text[k] >= 0x80)
-                        inTable[text[k]] = 0;
+            failOn(status, "Cannot read the collation's contractions");
+            if (length > 0)
+                contractions.emplace_back(text.data(), static_cast<std::size_t>(length));
+            else if (singlesFromIcu)
+                for (UChar32 c = start; c <= end && c < UChar32(tableEnd); ++c)
+                    fromIcu[static_cast<std::size_t>(c)] = 1;
         }
-        if (tailored)
+    };
+    if (builtIn) {
+        for (std::size_t i = 0; i < std::size(builtInFacts::Contractions);) {
+            const std::size_t length = builtInFacts::Contractions[i];
+            const auto* units = builtInFacts::Contractions + i + 1;
+            contractions.emplace_back(units, units + length);
+            i += 1 + length;
+        }
+        USet* tailored = ucol_getTailoredSet(FCollator, &status);
+        failOn(status, "Cannot read the collation's tailoring");
+        try {
+            addItems(tailored, true);
+        } catch (...) {
             uset_close(tailored);
+            throw;
+        }
+        uset_close(tailored);
+    } else {
+        USet* all = uset_openEmpty();
+        try {
+            ucol_getContractionsAndExpansions(FCollator, all, nullptr, true, &status);
+            failOn(status, "Cannot read the collation's contractions");
+            addItems(all, false);
+        } catch (...) {
+            uset_close(all);
+            throw;
+        }
+        uset_close(all);
     }
-    if (U_FAILURE(status))
-        return;
+    std::sort(contractions.begin(), contractions.end());
+    contractions.erase(std::unique(contractions.begin(), contractions.end()), contractions.end());
+    std::vector<std::uint32_t> firstContraction(tableEnd + 1);
+    for (char32_t c = 0; c <= tableEnd; ++c)
+        firstContraction[c] = static_cast<std::uint32_t>(
+            std::lower_bound(contractions.begin(), contractions.end(), std::u16string(1, static_cast<char16_t>(c)))
+            - contractions.begin());
 
-    TElements elements(FCollator);
+    std::vector<TCharState> states(tableEnd, csTable);
+    for (char32_t c = 0; c < tableEnd; ++c)
+        if (u_getCombiningClass(static_cast<UChar32>(c)) != 0)
+            states[c] = csIcu;
+        else if (firstContraction[c + 1] != firstContraction[c])
+            states[c] = csStarts;
+
     std::vector<TCharWeights> weights(tableEnd);
     std::array<std::uint32_t, 128> single{}; // the one element of a printable character, else 0
+    std::unique_ptr<TElements> elements;
     for (char32_t c = 0; c < tableEnd; ++c) {
-        if (!inTable[c])
+        if (states[c] == csIcu)
             continue;
-        const UChar ch = static_cast<UChar>(c);
-        ucol_setText(elements.Get(), &ch, 1, &status);
         TCharWeights& w = weights[c];
         int count = 0;
         std::int32_t first = 0;
-        for (;;) {
-            const std::int32_t element = ucol_next(elements.Get(), &status);
-            if (U_FAILURE(status))
-                return;
-            if (element == UCOL_NULLORDER)
-                break;
+        auto add = [&](std::int32_t element) {
             if (const auto p = primaryOf(element)) {
                 w.PrimaryAdd = w.PrimaryAdd * weightFactor + p;
                 w.PrimaryFactor *= weightFactor;
@@ -287,6 +318,22 @@ void TLineCollator::PrepareShortcuts()
             }
             if (count++ == 0)
                 first = element;
+        };
+        if (fromIcu[c]) {
+            if (!elements)
+                elements = std::make_unique<TElements>(FCollator);
+            const UChar ch = static_cast<UChar>(c);
+            ucol_setText(elements->Get(), &ch, 1, &status);
+            for (;;) {
+                const std::int32_t element = ucol_next(elements->Get(), &status);
+                failOn(status, "Cannot iterate collation elements");
+                if (element == UCOL_NULLORDER)
+                    break;
+                add(element);
+            }
+        } else {
+            for (auto k = builtInFacts::ElementStart[c]; k < builtInFacts::ElementStart[c + 1]; ++k)
+                add(static_cast<std::int32_t>(builtInFacts::Elements[k]));
         }
         if (c >= 0x20 && c <= 0x7E && count == 1 && primaryOf(first) != 0)
             single[c] = static_cast<std::uint32_t>(first) & 0xFFFFFF00u;
@@ -294,16 +341,24 @@ void TLineCollator::PrepareShortcuts()
     std::vector<TQuadWeights> quads(128);
     for (unsigned c = 0; c < 128; ++c) {
         const TCharWeights& w = weights[c];
-        FAsciiUniform[c] = w.PrimaryFactor == weightFactor && w.SecondaryFactor == weightFactor;
+        FAsciiUniform[c] = states[c] == csTable && w.PrimaryFactor == weightFactor && w.SecondaryFactor == weightFactor;
         std::uint64_t power = 1;
         for (int k = 0; k < 4; ++k, power *= weightFactor) {
             quads[c].Primary[k] = w.PrimaryAdd * power;
             quads[c].Secondary[k] = w.SecondaryAdd * power;
         }
     }
+    auto pages = std::make_unique<std::atomic<TPage*>[]>(0x10000 / pageSize);
+    for (std::size_t i = 0; i < 0x10000 / pageSize; ++i)
+        pages[i].store(nullptr, std::memory_order_relaxed);
+
+    FContractions = std::move(contractions);
+    FFirstContraction = std::move(firstContraction);
     FCharWeights = std::move(weights);
-    FCharInTable = std::move(inTable);
+    FCharState = std::move(states);
     FAsciiQuads = std::move(quads);
+    FPages = std::move(pages);
+    FBuiltInFacts = builtIn;
     FHashMode = hmElementsTable;
 
     for (unsigned c = 0x20; c <= 0x7E; ++c) {
@@ -316,12 +371,108 @@ void TLineCollator::PrepareShortcuts()
                 break;
             }
         FAsciiClass[c] = static_cast<unsigned char>(representative);
+        FAsciiStarts[c] = FCharState[c] == csStarts;
         FAsciiSame = true;
     }
 }
 
+// Fills the page of characters from first on with their states and, from
+// ICU's collation elements, their weights.
+TLineCollator::TPage* TLineCollator::FillPage(char32_t first) const
+{
+    const std::lock_guard<std::mutex> guard(FPageLock);
+    std::atomic<TPage*>& slot = FPages[first / pageSize];
+    if (TPage* page = slot.load(std::memory_order_acquire))
+        return page;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!FPageElements) {
+        FPageElements = ucol_openElements(FCollator, nullptr, 0, &status);
+        if (U_FAILURE(status))
+            FPageElements = nullptr;
+        failOn(status, "Cannot iterate collation elements");
+    }
+    auto page = std::make_unique<TPage>();
+    for (char32_t k = 0; k < pageSize; ++k) {
+        const char32_t c = first + k;
+        const auto ch = static_cast<char16_t>(c);
+        TCharState& state = page->State[k];
+        state = csTable;
+        if ((c >= 0xD800 && c <= 0xDFFF) || u_getCombiningClass(static_cast<UChar32>(c)) != 0) {
+            state = csIcu;
+            continue;
+        }
+        const auto from = std::lower_bound(FContractions.begin(), FContractions.end(), std::u16string(1, ch));
+        if (from != FContractions.end() && (*from)[0] == ch)
+            state = csStarts;
+        TCharWeights& w = page->Weights[k];
+        ucol_setText(FPageElements, &ch, 1, &status);
+        for (;;) {
+            const std::int32_t element = ucol_next(FPageElements, &status);
+            failOn(status, "Cannot iterate collation elements");
+            if (element == UCOL_NULLORDER)
+                break;
+            if (const auto p = primaryOf(element)) {
+                w.PrimaryAdd = w.PrimaryAdd * weightFactor + p;
+                w.PrimaryFactor *= weightFactor;
+            }
+            if (const auto sec = secondaryOf(element)) {
+                w.SecondaryAdd = w.SecondaryAdd * weightFactor + sec;
+                w.SecondaryFactor *= weightFactor;
+            }
+        }
+    }
+    FPageStore.push_back(std::move(page));
+    slot.store(FPageStore.back().get(), std::memory_order_release);
+    return FPageStore.back().get();
+}
+
+const TLineCollator::TPage& TLineCollator::Page(char32_t c) const
+{
+    const TPage* page = FPages[c / pageSize].load(std::memory_order_acquire);
+    return page ? *page : *FillPage(c - c % pageSize);
+}
+
+bool TLineCollator::ContractionAt(char32_t c, const unsigned char* next, const unsigned char* end) const
+{
+    auto from = FContractions.begin();
+    auto to = FContractions.end();
+    const auto ch = static_cast<char16_t>(c);
+    if (c < tableEnd) {
+        to = from + FFirstContraction[c + 1];
+        from += FFirstContraction[c];
+    } else {
+        from = std::lower_bound(from, to, std::u16string(1, ch));
+        to = std::lower_bound(from, to, std::u16string(1, static_cast<char16_t>(ch + 1)));
+    }
+    for (; from != to; ++from) {
+        const std::u16string& text = *from;
+        const unsigned char* p = next;
+        std::size_t i = 1;
+        while (i < text.size() && p != end) {
+            std::size_t length = 1;
+            const char32_t d = decodeAt(p, static_cast<std::size_t>(end - p), length);
+            p += length;
+            if (d >= 0x10000) {
+                if (i + 1 >= text.size() || text[i] != char16_t(0xD800 + ((d - 0x10000) >> 10))
+                    || text[i + 1] != char16_t(0xDC00 + ((d - 0x10000) & 0x3FF)))
+                    break;
+                i += 2;
+            } else {
+                if (text[i] != d)
+                    break;
+                ++i;
+            }
+        }
+        if (i == text.size())
+            return true;
+    }
+    return false;
+}
+
 TLineCollator::~TLineCollator()
 {
+    if (FPageElements)
+        ucol_closeElements(FPageElements);
     ucol_close(FCollator);
 }
 
@@ -421,35 +572,47 @@ void TLineCollator::DecodeLine(std::string_view line, std::u16string& out)
     }
 }
 
+bool TLineCollator::InAsciiClasses(std::string_view line) const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const auto* const end = p + line.size();
+    for (; p != end; ++p) {
+        if (!FAsciiClass[*p])
+            return false;
+        if (FAsciiStarts[*p] && ContractionAt(*p, p + 1, end))
+            return false;
+    }
+    return true;
+}
+
 bool TLineCollator::Same(std::string_view a, std::string_view b) const
 {
     if (a == b)
         return true;
     if (FAsciiSame) {
-        // Both lines of characters with one element each: equal exactly
-        // when of equal length and equal class at every position.
-        auto allInClasses = [&](std::string_view line) {
-            for (unsigned char c : line)
-                if (!FAsciiClass[c])
-                    return false;
-            return true;
-        };
+        // Both lines of characters with one element each and no contraction
+        // in them: equal exactly when of equal length and equal class at
+        // every position.
         if (a.size() != b.size()) {
-            if (allInClasses(a) && allInClasses(b))
+            if (InAsciiClasses(a) && InAsciiClasses(b))
                 return false;
         } else {
             bool inClasses = true;
             bool differ = false;
+            bool starts = false;
             for (std::size_t i = 0; i < a.size(); ++i) {
-                const unsigned char ca = FAsciiClass[static_cast<unsigned char>(a[i])];
-                const unsigned char cb = FAsciiClass[static_cast<unsigned char>(b[i])];
+                const auto ba = static_cast<unsigned char>(a[i]);
+                const auto bb = static_cast<unsigned char>(b[i]);
+                const unsigned char ca = FAsciiClass[ba];
+                const unsigned char cb = FAsciiClass[bb];
                 if (!ca || !cb) {
                     inClasses = false;
                     break;
                 }
                 differ = differ || ca != cb;
+                starts = starts || FAsciiStarts[ba] || FAsciiStarts[bb];
             }
-            if (inClasses)
+            if (inClasses && (!starts || (InAsciiClasses(a) && InAsciiClasses(b))))
                 return !differ;
         }
     }
@@ -510,10 +673,11 @@ std::uint64_t TLineCollator::THasher::Hash(std::string_view line)
         const auto* p = reinterpret_cast<const unsigned char*>(line.data());
         const auto* const end = p + line.size();
         const TCharWeights* const table = FCollator.FCharWeights.data();
-        const unsigned char* const inTable = FCollator.FCharInTable.data();
+        const TCharState* const states = FCollator.FCharState.data();
         const TQuadWeights* const quads = FCollator.FAsciiQuads.data();
         const unsigned char* const uniform = FCollator.FAsciiUniform.data();
         constexpr std::uint64_t factor4 = weightFactor * weightFactor * weightFactor * weightFactor;
+        bool viaIcu = false;
         while (p != end) {
             // Four ASCII characters of one weight each at a time: the same
             // as four single steps, h * F^4 + w0 F^3 + w1 F^2 + w2 F + w3.
@@ -529,22 +693,40 @@ std::uint64_t TLineCollator::THasher::Hash(std::string_view line)
                     continue;
                 }
             }
-            unsigned c = *p;
+            char32_t c = *p;
+            const TCharWeights* weights;
+            TCharState state;
             if (c < 0x80) {
                 ++p;
+                state = states[c];
+                weights = table + c;
             } else if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
                 c = ((c & 0x1F) << 6) | (p[1] & 0x3F);
-                if (!inTable[c])
-                    break;
                 p += 2;
+                state = states[c];
+                weights = table + c;
+            } else if (c >= 0xE0 && c <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+                c = ((c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+                if (c < tableEnd) {
+                    viaIcu = true; // an overlong form, undecodable
+                    break;
+                }
+                p += 3;
+                const TPage& page = FCollator.Page(c); // a surrogate's state is csIcu
+                state = page.State[c % pageSize];
+                weights = page.Weights + c % pageSize;
             } else {
+                viaIcu = true;
                 break;
             }
-            const auto& weights = table[c];
-            primaries = primaries * weights.PrimaryFactor + weights.PrimaryAdd;
-            secondaries = secondaries * weights.SecondaryFactor + weights.SecondaryAdd;
+            if (state != csTable && (state == csIcu || FCollator.ContractionAt(c, p, end))) {
+                viaIcu = true;
+                break;
+            }
+            primaries = primaries * weights->PrimaryFactor + weights->PrimaryAdd;
+            secondaries = secondaries * weights->SecondaryFactor + weights->SecondaryAdd;
         }
-        if (p == end)
+        if (!viaIcu)
             return finishHash(primaries, secondaries);
         primaries = 0;
         secondaries = 0;

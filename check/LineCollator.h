@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,15 +21,19 @@ struct UCollationElements;
 // that does not start a valid sequence stands for U+DC00 plus its value, so
 // lines that differ in such a byte never compare equal.
 //
-// A collator is immutable after creation and may be shared between threads.
+// A collator may be shared between threads: it changes after creation only
+// by growing its table of characters, which is safe to do from any thread.
 class TLineCollator
 {
 public:
-    // How a collator prepares its shortcuts: prFailForTesting makes the
-    // preparation fail, for the tests of the fallback to plain ICU.
+    // How a collator prepares its shortcuts. For the tests:
+    // prDeriveFacts takes nothing from the facts written at build time, as
+    // when the program runs with another ICU; prFailForTesting makes the
+    // preparation fail, so that every line goes through ICU.
     enum TPreparation
     {
         prShortcuts,
+        prDeriveFacts,
         prFailForTesting
     };
 
@@ -87,18 +93,19 @@ public:
     };
 
     // How hashes are formed, for the tests and the benchmarks:
-    // hmSortKey hashes ICU sort keys (collations whose settings make some
-    // characters ignorable by position, such as alternate shifted);
-    // hmElements hashes the primary and secondary weights of the collation
-    // elements; hmElementsTable does the same but takes the weights of
-    // ASCII characters, and of the other characters below U+0800 that are
-    // part of no contraction and combine with nothing, from a table built
-    // at creation. It needs a collation in which no contraction is made of
-    // ASCII characters alone.
+    // hmSortKey hashes ICU sort keys (collations whose settings decide
+    // equality by more than the weights of the collation elements, such as
+    // a numeric ordering, and collators without shortcuts);
+    // hmElementsTable hashes the primary and secondary weights of the
+    // collation elements, taking them from a table for characters that are
+    // context-free in the collation: of combining class 0 and part of no
+    // contraction or prefix rule found in the line. The table covers the
+    // characters below U+0800 from the start and the others of the Basic
+    // Multilingual Plane as lines meet them; any other line goes through
+    // ICU's collation elements.
     enum THashMode
     {
         hmSortKey,
-        hmElements,
         hmElementsTable
     };
     THashMode HashMode() const noexcept { return FHashMode; }
@@ -108,30 +115,66 @@ public:
     // ASCII character maps to one collation element with a primary weight).
     bool HasAsciiComparison() const noexcept { return FAsciiSame; }
 
+    // True when the shortcuts took the root collation's elements and
+    // contractions from the facts written at build time (the program runs
+    // with the ICU it was built with) rather than from ICU at creation.
+    bool UsesBuiltInFacts() const noexcept { return FBuiltInFacts; }
+
 private:
     TLineCollator(UCollator* collator, std::string locale, TPreparation preparation);
-    void PrepareShortcuts();
+    void PrepareShortcuts(TPreparation preparation);
 
-    // Per character below U+0800: how it moves the two running hashes of
-    // its collation elements' primary and secondary weights.
+    // Per character: how it moves the two running hashes of its collation
+    // elements' primary and secondary weights.
     struct TCharWeights {
         std::uint64_t PrimaryFactor = 1;
         std::uint64_t PrimaryAdd = 0;
         std::uint64_t SecondaryFactor = 1;
         std::uint64_t SecondaryAdd = 0;
     };
+    // What the table knows of a character.
+    enum TCharState : unsigned char
+    {
+        csIcu,    // the line goes through ICU
+        csTable,  // the weights in the table are the character's
+        csStarts, // the same, unless one of the contractions it starts follows
+    };
     static constexpr char32_t tableEnd = 0x800; // the characters of one or two UTF-8 bytes
+    static constexpr char32_t pageSize = 256;   // the table above tableEnd grows by pages
+    struct TPage {
+        TCharState State[pageSize];
+        TCharWeights Weights[pageSize];
+    };
+    const TPage& Page(char32_t c) const;
+    TPage* FillPage(char32_t first) const;
+    // True when a contraction (or prefix rule) whose first character is c
+    // starts at p, where the UTF-8 of c ends at next.
+    bool ContractionAt(char32_t c, const unsigned char* next, const unsigned char* end) const;
+    // True when a line of ASCII characters may be compared by the classes.
+    bool InAsciiClasses(std::string_view line) const;
 
     UCollator* FCollator;
     std::string FLocale;
     THashMode FHashMode = hmSortKey;
     bool FAsciiSame = false;
-    std::vector<TCharWeights> FCharWeights;  // tableEnd entries in hmElementsTable
-    std::vector<unsigned char> FCharInTable; // per character: its weights may be taken from the table
+    bool FBuiltInFacts = false;
+    std::vector<TCharWeights> FCharWeights; // tableEnd entries in hmElementsTable
+    std::vector<TCharState> FCharState;     // tableEnd entries
+    // The contraction and prefix strings (each with the prefix first), in
+    // UTF-16 order; those whose first unit is c < tableEnd are
+    // FContractions[FFirstContraction[c]] to [FFirstContraction[c + 1]].
+    std::vector<std::u16string> FContractions;
+    std::vector<std::uint32_t> FFirstContraction;
+    // The pages above tableEnd, filled under FPageLock on first use.
+    mutable std::unique_ptr<std::atomic<TPage*>[]> FPages;
+    mutable std::mutex FPageLock;
+    mutable std::vector<std::unique_ptr<TPage>> FPageStore;
+    mutable UCollationElements* FPageElements = nullptr;
     // For ASCII characters with one primary and one secondary weight
     // (Factor == weightFactor at both levels), their weights times
     // weightFactor^k, k = 0 to 3, so that four of them advance the hashes
-    // at once; Uniform tells which characters these are.
+    // at once; Uniform tells which characters these are (never one that
+    // starts a contraction).
     struct TQuadWeights {
         std::uint64_t Primary[4];
         std::uint64_t Secondary[4];
@@ -140,5 +183,7 @@ private:
     std::array<unsigned char, 128> FAsciiUniform{};
     // Collation class of each printable ASCII character (the first character
     // with the same single collation element); 0 for every other byte.
+    // AsciiStarts marks those that start a contraction.
     std::array<unsigned char, 256> FAsciiClass{};
+    std::array<unsigned char, 256> FAsciiStarts{};
 };

@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 #include "LineLookup.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -84,6 +85,22 @@ void checkLookup(const TLineList& list, const TLineCollator& collator)
     expectSame("msgid \"\"");
 }
 
+// The fuzzers' collations, and besides them collations whose contractions
+// the table must see in a line (Hungarian, Welsh), whose characters above
+// U+0800 it takes as lines meet them (Chinese, Korean), and collators that
+// derive every fact from ICU instead of the facts written at build time.
+const std::shared_ptr<const TLineCollator>& splitCollator(std::uint8_t selector)
+{
+    static const std::array<std::shared_ptr<const TLineCollator>, 6> more{
+        TLineCollator::Create("hu"),
+        TLineCollator::Create("cy"),
+        TLineCollator::Create("zh"),
+        TLineCollator::Create("ko"),
+        TLineCollator::Create("root", TLineCollator::prDeriveFacts),
+        TLineCollator::Create("da", TLineCollator::prDeriveFacts)};
+    return selector < 128 ? FuzzCollator(selector) : more[selector % more.size()];
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -94,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> expected = ref::SplitLines(bytes);
     checkSplit(bytes, expected);
 
-    TLineList list(FuzzCollator(data[0]));
+    TLineList list(splitCollator(data[0]));
     list.Append("left over");
     list.SetText(bytes);
     FUZZ_CHECK(list.Count() == static_cast<TLineIndex>(expected.size()));

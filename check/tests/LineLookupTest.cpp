@@ -250,6 +250,65 @@ const std::vector<std::string> trickyLines = {
     "\xc4\x90",
     "\xc4\x83",
     "a\xcc\x86",
+    // Contractions of ASCII letters, doubled ones among them (Hungarian
+    // ccs for cs cs, Welsh ll and ngh, Danish aa), next to what they equal.
+    "ccs",
+    "cscs",
+    "CCS",
+    "ddzs",
+    "dzsdzs",
+    "dzs",
+    "DZS",
+    "ssz",
+    "szsz",
+    "lly",
+    "lyly",
+    "nny",
+    "aaa",
+    "aab",
+    "Aa\xc3\xa5",
+    "\xc3\xa5\xc3\xa5",
+    "ngh",
+    "ng",
+    "NG",
+    "rh",
+    "dd",
+    "ff",
+    "ph",
+    "xch",
+    "chch",
+    "c-h",
+    "a a",
+    // Characters of three and four bytes, which the table takes as lines
+    // meet them: Hangul precomposed and as jamo, Han characters, fullwidth
+    // and ideographic space, Thai and Lao vowels written before their
+    // consonant, a Tibetan vowel and its parts, kana with the prolonged
+    // sound and iteration marks, an emoji, a character beyond the BMP.
+    "\xed\x95\x9c",
+    "\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab",
+    "\xe4\xb8\xad\xe6\x96\x87",
+    "\xe4\xb8\xad",
+    "\xef\xbc\xa1",
+    "A",
+    "\xe3\x80\x80",
+    "a\xe3\x80\x80"
+    "b",
+    "\xe0\xb9\x80",
+    "\xe0\xb8\x81",
+    "\xe0\xbb\x80\xe0\xba\x81",
+    "\xe0\xba\x81\xe0\xbb\x80",
+    "\xe0\xbd\xb3",
+    "\xe0\xbd\xb1\xe0\xbd\xb2",
+    "\xe3\x81\x8b\xe3\x83\xbc",
+    "\xe3\x81\x8b\xe3\x82\x9d",
+    "\xe3\x81\x8b\xe3\x81\x8b",
+    "\xe3\x83\xbc",
+    "\xe3\x82\x9d",
+    "\xf0\x9f\x98\x80",
+    "\xf0\xa0\x80\x80",
+    "\xe2\x80\x8b",
+    "x\xe2\x80\x8b",
+    "x",
 };
 
 std::string AsciiTurned(const std::string& line)
@@ -288,97 +347,66 @@ std::vector<std::string> testLines()
     return lines;
 }
 
-struct TLocaleCase {
-    const char* Locale;
-    TLineCollator::THashMode Mode;
-    bool AsciiComparison;
-};
-
 // Locales chosen for what their collations do to the table's characters:
-// nothing (root, en, de, fr_CA with its backward accents, ja), letter case
+// nothing (root, en, de, fr_CA with its backward accents), letter case
 // (tr), letters of their own (sv, pl, ru, el, he, ar, vi), a contraction
 // with a non-ASCII character (ca), ASCII contractions (da, cs, hr, cy, hu),
-// punctuation ignored by default (th is alternate shifted unless told).
-const TLocaleCase localeCases[] = {
-    {"root", TLineCollator::hmElementsTable, true}, {"en", TLineCollator::hmElementsTable, true},
-    {"de", TLineCollator::hmElementsTable, true},   {"fr_CA", TLineCollator::hmElementsTable, true},
-    {"ja", TLineCollator::hmElementsTable, true},   {"tr", TLineCollator::hmElementsTable, true},
-    {"sv", TLineCollator::hmElementsTable, true},   {"pl", TLineCollator::hmElementsTable, true},
-    {"ru", TLineCollator::hmElementsTable, true},   {"el", TLineCollator::hmElementsTable, true},
-    {"he", TLineCollator::hmElementsTable, true},   {"ar", TLineCollator::hmElementsTable, true},
-    {"vi", TLineCollator::hmElementsTable, true},   {"ca", TLineCollator::hmElementsTable, true},
-    {"hu", TLineCollator::hmElements, false},       {"da", TLineCollator::hmElements, false},
-    {"cs", TLineCollator::hmElements, false},       {"hr", TLineCollator::hmElements, false},
-    {"cy", TLineCollator::hmElements, false},       {"th", TLineCollator::hmElementsTable, true},
-};
+// punctuation ignored by default (th is alternate shifted unless told),
+// prefix rules and kana (ja), a tailoring of thousands of Han characters
+// (zh), Hangul (ko).
+const char* const testLocales[] = {"root", "en", "de", "fr_CA", "tr", "sv", "pl", "ru", "el", "he", "ar",
+                                   "vi",   "ca", "hu", "da",    "cs", "hr", "cy", "th", "ja", "zh", "ko"};
 
 } // namespace
 
+// Every shortcut against ICU itself, with the facts written at build time
+// and with the facts derived from ICU when the collator is made: the same
+// equal pairs, and equal lines with equal hashes. Both ways of preparing
+// must give the very same hashes, or the built-in facts are not ICU's.
 TEST(LineCollator, ShortcutsAgreeWithIcuOnEveryPairOfLines)
 {
     const auto lines = testLines();
-    for (const auto& c : localeCases) {
-        SCOPED_TRACE(c.Locale);
-        const auto collator = TLineCollator::Create(c.Locale);
-        EXPECT_EQ(collator->HashMode(), c.Mode);
-        EXPECT_EQ(collator->HasAsciiComparison(), c.AsciiComparison);
-        const TIcuReference icu(collator->Locale().c_str());
+    for (const char* locale : testLocales) {
+        SCOPED_TRACE(locale);
+        std::vector<std::uint64_t> builtInHashes;
+        for (const auto preparation : {TLineCollator::prShortcuts, TLineCollator::prDeriveFacts}) {
+            SCOPED_TRACE(preparation == TLineCollator::prShortcuts ? "built-in facts" : "derived facts");
+            const auto collator = TLineCollator::Create(locale, preparation);
+            EXPECT_EQ(collator->HashMode(), TLineCollator::hmElementsTable);
+            EXPECT_TRUE(collator->HasAsciiComparison());
+            EXPECT_EQ(collator->UsesBuiltInFacts(), preparation == TLineCollator::prShortcuts);
+            const TIcuReference icu(collator->Locale().c_str());
 
-        std::vector<std::uint64_t> hashes;
-        TLineCollator::THasher hasher(*collator); // one hasher for all: its reused state must not leak
-        for (const auto& line : lines) {
-            hashes.push_back(hasher.Hash(line));
-            EXPECT_EQ(hashes.back(), collator->LineHash(line)) << line;
-        }
-        int equalPairs = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            for (std::size_t j = i; j < lines.size(); ++j) {
-                const bool equal = icu.Equal(lines[i], lines[j]);
-                equalPairs += equal;
-                ASSERT_EQ(collator->Same(lines[i], lines[j]), equal) << lines[i] << " / " << lines[j];
-                ASSERT_EQ(collator->Same(lines[j], lines[i]), equal) << lines[j] << " / " << lines[i];
-                if (equal) {
-                    ASSERT_EQ(hashes[i], hashes[j]) << lines[i] << " / " << lines[j];
-                }
+            std::vector<std::uint64_t> hashes;
+            TLineCollator::THasher hasher(*collator); // one hasher for all: its reused state must not leak
+            for (const auto& line : lines) {
+                hashes.push_back(hasher.Hash(line));
+                EXPECT_EQ(hashes.back(), collator->LineHash(line)) << line;
             }
-        // Hashes that collided for most unequal lines would make the index
-        // no faster than a scan.
-        std::vector<std::uint64_t> distinct = hashes;
-        std::sort(distinct.begin(), distinct.end());
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        EXPECT_GT(distinct.size(), lines.size() / 2);
-        EXPECT_GT(equalPairs, static_cast<int>(lines.size())); // the table holds equal pairs beyond identity
+            int equalPairs = 0;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                for (std::size_t j = i; j < lines.size(); ++j) {
+                    const bool equal = icu.Equal(lines[i], lines[j]);
+                    equalPairs += equal;
+                    ASSERT_EQ(collator->Same(lines[i], lines[j]), equal) << lines[i] << " / " << lines[j];
+                    ASSERT_EQ(collator->Same(lines[j], lines[i]), equal) << lines[j] << " / " << lines[i];
+                    if (equal) {
+                        ASSERT_EQ(hashes[i], hashes[j]) << lines[i] << " / " << lines[j];
+                    }
+                }
+            // Hashes that collided for most unequal lines would make the
+            // index no faster than a scan.
+            std::vector<std::uint64_t> distinct = hashes;
+            std::sort(distinct.begin(), distinct.end());
+            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+            EXPECT_GT(distinct.size(), lines.size() / 2);
+            EXPECT_GT(equalPairs, static_cast<int>(lines.size())); // equal pairs beyond identity
+            if (builtInHashes.empty())
+                builtInHashes = hashes;
+            else
+                EXPECT_TRUE(hashes == builtInHashes);
+        }
     }
-}
-
-// The table relies on the root collation having no contraction made of
-// characters below U+0800 of combining class 0 alone, but for those of L
-// and l with a middle dot, whose dots stay out of the table; tailorings are
-// checked when a collator is made.
-TEST(LineCollator, RootContractionsStayOutOfTheTable)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* root = ucol_open("root", &status);
-    USet* contractions = uset_openEmpty();
-    ucol_getContractionsAndExpansions(root, contractions, nullptr, true, &status);
-    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
-    const int32_t items = uset_getItemCount(contractions);
-    EXPECT_GT(items, 0);
-    for (int32_t i = 0; i < items; ++i) {
-        UChar32 start = 0, end = 0;
-        UChar text[256];
-        UErrorCode itemStatus = U_ZERO_ERROR;
-        const int32_t length = uset_getItem(contractions, i, &start, &end, text, 256, &itemStatus);
-        ASSERT_TRUE(U_SUCCESS(itemStatus));
-        if (length == 0)
-            continue;
-        const bool outOfTable = std::any_of(text, text + length, [](UChar u) {
-            return u >= 0x800 || u == 0xB7 || u == 0x387 || u_getCombiningClass(u) != 0;
-        });
-        EXPECT_TRUE(outOfTable) << "item " << i << " begins with U+" << std::hex << static_cast<unsigned>(text[0]);
-    }
-    uset_close(contractions);
-    ucol_close(root);
 }
 
 // A collator whose shortcuts cannot be prepared compares every line through
