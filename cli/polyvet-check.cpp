@@ -9,16 +9,20 @@
 #include "Messages.h"
 #include "ParameterCheck.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <new>
-#include <stdexcept>
 #include <iostream>
+#include <new>
 #include <optional>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #ifndef POLYVET_VERSION
 #define POLYVET_VERSION "unknown"
@@ -68,6 +72,71 @@ std::string helpText()
         text += WideToSystemText(paragraph);
     }
     return text;
+}
+
+// Standard output in blocks of its own, written straight to the descriptor:
+// the first write that fails keeps its reason, and the stream fails from
+// then on.
+class TOutputBuffer : public std::streambuf
+{
+public:
+    TOutputBuffer() { setp(FBuffer, FBuffer + sizeof FBuffer); }
+    TOutputBuffer(const TOutputBuffer&) = delete;
+    TOutputBuffer& operator=(const TOutputBuffer&) = delete;
+
+    // The reason of the first failed write, 0 when none failed.
+    int Error() const noexcept { return FError; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!writeOut())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    int sync() override { return writeOut() ? 0 : -1; }
+
+private:
+    bool writeOut() noexcept
+    {
+        const char* p = pbase();
+        const char* const end = pptr();
+        setp(FBuffer, FBuffer + sizeof FBuffer);
+        if (FError)
+            return false;
+        while (p != end) {
+            const ssize_t n = ::write(STDOUT_FILENO, p, static_cast<std::size_t>(end - p));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                FError = n < 0 ? errno : EIO;
+                return false;
+            }
+            p += n;
+        }
+        return true;
+    }
+
+    char FBuffer[1 << 16];
+    int FError = 0;
+};
+
+TOutputBuffer standardOutput;
+
+// Flushes standard output; when that fails, raises an error with the
+// message and the reason of the failed write.
+void flushStandardOutput(const std::string& message)
+{
+    std::cout.flush();
+    if (std::cout)
+        return;
+    const int error = standardOutput.Error();
+    throw std::runtime_error(error ? message + ": " + std::strerror(error) : message);
 }
 
 std::optional<int> parseMode(std::string_view text)
@@ -139,9 +208,7 @@ int run(int argc, char** argv)
 
     TStreamReport report(std::cout);
     const TCheckResult result = CheckCatalogues(files[0], files[1], mode, report);
-    std::cout.flush();
-    if (!std::cout)
-        throw std::runtime_error(FormatUIText(L"cannot write the report to standard output"));
+    flushStandardOutput(FormatUIText(L"cannot write the report to standard output"));
     if (!result.Loaded)
         return exitTrouble;
     return result.IssueCount == 0 ? exitClean : exitProblems;
@@ -149,12 +216,24 @@ int run(int argc, char** argv)
 
 } // namespace
 
+// Whatever fails, the program ends with a message and status 2: nothing
+// runs outside the handlers below, and the out-of-memory message allocates
+// nothing.
 int main(int argc, char** argv)
 {
-    std::ios::sync_with_stdio(false);
+    struct TOutputGuard {
+        std::streambuf* Previous = std::cout.rdbuf(&standardOutput);
+        ~TOutputGuard()
+        {
+            std::cout.flush();
+            std::cout.rdbuf(Previous);
+        }
+    } output;
     try {
         KivSetupTranslation();
-        return run(argc, argv);
+        const int status = run(argc, argv);
+        flushStandardOutput(FormatUIText(L"cannot write to standard output"));
+        return status;
     } catch (const std::bad_alloc&) {
         std::cout.flush();
         std::cerr << "polyvet-check: " << outOfMemory() << '\n';

@@ -20,17 +20,31 @@ extern char** environ;
 
 struct TCliRun {
     int Status = -1; // exit status; -1 when killed or not started
+    int Signal = 0;  // the signal that ended it, if one did
     bool Hung = false;
     std::string Out;
     std::string Err;
 };
 
-// Runs polyvet-check (or another copy of it) with stdin from /dev/null,
-// reading its output as it comes. A run that has not ended after several
-// minutes is killed: a hang fails the case instead of the whole suite.
-inline TCliRun runCli(const std::vector<std::string>& args, const std::string& program = POLYVET_CHECK_EXE)
+// How a run differs from the plain one: another build of the program,
+// more environment, and standard output not read but sent elsewhere.
+struct TCliSetting {
+    std::string Program = POLYVET_CHECK_EXE;
+    std::vector<std::string> Environment; // NAME=value, added to ours
+    enum
+    {
+        soRead,
+        soFull,
+        soClosed
+    } Output = soRead;
+};
+
+// Runs polyvet-check with stdin from /dev/null, reading its output as it
+// comes. A run that has not ended after several minutes is killed: a hang
+// fails the case instead of the whole suite.
+inline TCliRun runCli(const std::vector<std::string>& args, const TCliSetting& setting = {})
 {
-    std::vector<std::string> argv{program};
+    std::vector<std::string> argv{setting.Program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (auto& arg : argv)
@@ -45,10 +59,23 @@ inline TCliRun runCli(const std::vector<std::string>& args, const std::string& p
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (setting.Output == TCliSetting::soRead)
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    else if (setting.Output == TCliSetting::soFull)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addclose(&actions, 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    std::vector<std::string> environment = setting.Environment;
+    std::vector<char*> environmentPointers;
+    for (auto& variable : environment)
+        environmentPointers.push_back(variable.data());
+    for (char** variable = environ; *variable; ++variable)
+        environmentPointers.push_back(*variable);
+    environmentPointers.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(),
+                                    environmentPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
@@ -93,5 +120,15 @@ inline TCliRun runCli(const std::vector<std::string>& args, const std::string& p
     ::waitpid(pid, &status, 0);
     if (!run.Hung && WIFEXITED(status))
         run.Status = WEXITSTATUS(status);
+    if (!run.Hung && WIFSIGNALED(status))
+        run.Signal = WTERMSIG(status);
     return run;
+}
+
+// Runs another copy of polyvet-check (one installed elsewhere, say).
+inline TCliRun runCli(const std::vector<std::string>& args, const std::string& program)
+{
+    TCliSetting setting;
+    setting.Program = program;
+    return runCli(args, setting);
 }

@@ -52,14 +52,19 @@ TEST_F(Cli, WritesTheReportAndExitsLikeDiff)
         std::string Out;
     } cases[] = {
         {{clean, clean}, 0, header + "\nFinished.\nCheck found no problems\n"},
-        {{examples + "/default.po", examples + "/de.po"}, 1,
-         header + "Parameters different for: msgid \"Saved %s (%d bytes)\"\n"
-                  "No translation found for: msgid \"Quit\"\n\nFinished.\nFound 2 issue(s)\n"},
-        {{"--mode", "printf", examples + "/default.po", examples + "/de.po"}, 1,
-         header + "Parameters different for: msgid \"Copied %1 of %2 files\"\n"
-                  "Parameters different for: msgid \"Saved %s (%d bytes)\"\n"
-                  "No translation found for: msgid \"Quit\"\n\nFinished.\nFound 3 issue(s)\n"},
-        {{"-m0", examples + "/default.po", examples + "/de.po"}, 1,
+        {{examples + "/default.po", examples + "/de.po"},
+         1,
+         header
+             + "Parameters different for: msgid \"Saved %s (%d bytes)\"\n"
+               "No translation found for: msgid \"Quit\"\n\nFinished.\nFound 2 issue(s)\n"},
+        {{"--mode", "printf", examples + "/default.po", examples + "/de.po"},
+         1,
+         header
+             + "Parameters different for: msgid \"Copied %1 of %2 files\"\n"
+               "Parameters different for: msgid \"Saved %s (%d bytes)\"\n"
+               "No translation found for: msgid \"Quit\"\n\nFinished.\nFound 3 issue(s)\n"},
+        {{"-m0", examples + "/default.po", examples + "/de.po"},
+         1,
          header + "No translation found for: msgid \"Quit\"\n\nFinished.\nFound 1 issue(s)\n"},
         {{"", clean}, 2, "Loading original...\nUnable to load: \nLoading translation...\n"},
     };
@@ -78,8 +83,8 @@ TEST_F(Cli, ModesBySpellingGiveTheSameReport)
         std::vector<std::string> ModeArgs;
         int Status;
     } cases[] = {
-        {{}, 0}, {{"-m", "1"}, 0}, {{"--mode=numbered"}, 0}, {{"--mode", "2"}, 1},
-        {{"-m2"}, 1}, {{"--mode=printf"}, 1}, {{"-m", "none"}, 0}, {{"--mode=0"}, 0},
+        {{}, 0},      {{"-m", "1"}, 0},       {{"--mode=numbered"}, 0}, {{"--mode", "2"}, 1},
+        {{"-m2"}, 1}, {{"--mode=printf"}, 1}, {{"-m", "none"}, 0},      {{"--mode=0"}, 0},
     };
     for (const auto& c : cases) {
         auto args = c.ModeArgs;
@@ -130,4 +135,45 @@ TEST_F(Cli, HelpAndVersion)
     const TCliRun version = Run({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out.rfind("polyvet-check ", 0), 0u);
+}
+
+// Output that cannot be written is trouble, whatever was to be written: the
+// message names the reason.
+TEST_F(Cli, UnwritableOutputExitsWithStatus2AndSaysWhy)
+{
+    const std::vector<std::string> report = {examples + "/default.po", examples + "/de.po"};
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+        decltype(TCliSetting::Output) Output;
+        const char* Message;
+    } cases[] = {
+        {"help to a full device",
+         {"--help"},
+         TCliSetting::soFull,
+         "cannot write to standard output: No space left on device"},
+        {"help to a closed output",
+         {"--help"},
+         TCliSetting::soClosed,
+         "cannot write to standard output: Bad file descriptor"},
+        {"version to a full device",
+         {"--version"},
+         TCliSetting::soFull,
+         "cannot write to standard output: No space left on device"},
+        {"version to a closed output",
+         {"--version"},
+         TCliSetting::soClosed,
+         "cannot write to standard output: Bad file descriptor"},
+        {"report to a full device", report, TCliSetting::soFull,
+         "cannot write the report to standard output: No space left on device"},
+        {"report to a closed output", report, TCliSetting::soClosed,
+         "cannot write the report to standard output: Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        TCliSetting setting;
+        setting.Output = c.Output;
+        const TCliRun run = runCli(c.Args, setting);
+        EXPECT_EQ(run.Status, 2) << c.Name;
+        EXPECT_EQ(run.Err, "polyvet-check: " + std::string(c.Message) + "\n") << c.Name;
+    }
 }
