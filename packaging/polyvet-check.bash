@@ -14,7 +14,7 @@ _polyvet_check()
             COMPREPLY=($(compgen -W "$modes" -- "$cur"))
             return
             ;;
-        --format)
+        -f | --format)
             COMPREPLY=($(compgen -W "$formats" -- "$cur"))
             return
             ;;
@@ -34,14 +34,14 @@ _polyvet_check()
         fi
         case ${words[i]} in
             --) ended=true ;;
-            -m | --mode | --format) ((i++)) ;;
+            -m | --mode | -f | --format) ((i++)) ;;
             -?*) ;;
             *) ((positionals++)) ;;
         esac
     done
 
     if ! $ended && [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "-m --mode --format= --entries -h --help --version --" -- "$cur"))
+        COMPREPLY=($(compgen -W "-m --mode -f --format= --entries -h --help --version --" -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
