@@ -201,12 +201,25 @@ TEST_F(CheckRun, AnErrorOutsideLoadingEndsTheRunAndKeepsTheLines)
                                     "No translation found for: msgid \"a\""}));
 }
 
-TEST_F(CheckRun, MeasuresItsPhasesWhenAsked)
+TEST_F(CheckRun, MeasuringChangesNothingAndSkipsPhasesThatDidNotRun)
 {
+    const std::string original = FDir.Write("a.po", "msgid \"a\"\nmsgid \"b\"\n");
+    const std::string translation = FDir.Write("b.po", "msgid \"a\"\nmsgstr \"b\"\n");
+    TLinesReport plain;
+    CheckCatalogues(original, translation, pcmNumbered, plain, {TLineCollator::Create("C"), nullptr});
     TCheckPhases phases;
-    TLinesReport report;
-    CheckCatalogues(FDir.Write("a.po", "msgid \"a\"\n"), FDir.Write("b.po", "msgid \"a\"\nmsgstr \"b\"\n"), 1, report,
-                    {nullptr, &phases});
+    TLinesReport measured;
+    const TCheckResult result =
+        CheckCatalogues(original, translation, pcmNumbered, measured, {TLineCollator::Create("C"), &phases});
+    EXPECT_EQ(measured.Lines, plain.Lines);
+    EXPECT_EQ(result.IssueCount, 1);
     EXPECT_GT(phases.Load.count(), 0);
     EXPECT_GT(phases.Walk.count(), 0);
+
+    // A run that ends at loading builds no index and walks nothing.
+    TCheckPhases failed;
+    TLinesReport report;
+    CheckCatalogues((FDir.Path() / "missing.po").string(), translation, pcmNumbered, report, {nullptr, &failed});
+    EXPECT_EQ(failed.Index.count(), 0);
+    EXPECT_EQ(failed.Walk.count(), 0);
 }

@@ -67,7 +67,8 @@ TEST(ParameterItems, QuotedItemsRunUpToTheNextQuotePair)
         EXPECT_EQ(ParameterItems(ExtractParameters(c.Text)), c.Items) << c.Text;
 }
 
-// Both texts are given between their quotes unless Raw is set.
+// Source and translated text as the run cuts them, enclosing quotes included;
+// the cases written without quoted() lack a quote or hold quotes inside.
 struct TMatchCase {
     std::string Source;
     std::string Translated;
