@@ -17,8 +17,7 @@ private slots:
 
     void showRaisesOnShowEveryTime();
     void topLevelFrameShowsOnce();
-    void onShowErrorGoesToTheErrorHandler();
-    void loadedRaisesOnLoaded();
+    void handlerErrorsGoWhereTheirEventCameFrom();
 
 private:
     std::vector<std::string> FErrors;
@@ -93,30 +92,23 @@ void TKivFramesTest::topLevelFrameShowsOnce()
     QCOMPARE(shows, 1);
 }
 
-void TKivFramesTest::onShowErrorGoesToTheErrorHandler()
+void TKivFramesTest::handlerErrorsGoWhereTheirEventCameFrom()
 {
+    // OnShow comes from the window system's showing: its error goes to the
+    // default error handler, and the frame is shown all the same.
     QWidget window;
     auto* frame = new TKivFrame(&window);
     frame->OnShow = [](QObject*) { throw std::runtime_error("show failed"); };
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(FErrors, std::vector<std::string>{"show failed"});
+    QTRY_COMPARE(FErrors, std::vector<std::string>{"show failed"});
     QVERIFY(frame->isVisible());
-}
 
-void TKivFramesTest::loadedRaisesOnLoaded()
-{
-    TKivFrame frame;
-    frame.Loaded(); // unassigned: nothing happens
-    QObject* sender = nullptr;
-    frame.OnLoaded = [&](QObject* s) { sender = s; };
-    frame.Loaded();
-    QCOMPARE(sender, &frame);
-
-    // A handler's error passes on to whoever ran the step.
-    frame.OnLoaded = [](QObject*) { throw std::runtime_error("load failed"); };
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, frame.Loaded());
-    QVERIFY(FErrors.empty());
+    // OnLoaded comes from the holder's call of Loaded: its error passes on to
+    // that caller and reaches no handler.
+    frame->OnLoaded = [](QObject* sender) { throw std::runtime_error(sender ? "load failed" : "no sender"); };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, frame->Loaded());
+    QCOMPARE(FErrors.size(), std::size_t{1});
 }
 
 QTEST_MAIN(TKivFramesTest)

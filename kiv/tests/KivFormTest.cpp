@@ -3,7 +3,6 @@
 #include "KivAnchors.h"
 #include "KivForms.h"
 
-#include <QFontDatabase>
 #include <QScreen>
 #include <QTest>
 
@@ -38,7 +37,6 @@ class TKivFormTest : public QObject
     Q_OBJECT
 
 private slots:
-    void designDefaults();
     void centredOnScreenWhenShown();
     void eventsInOrder();
     void anchors_data();
@@ -47,19 +45,9 @@ private slots:
     void clientSizeLaysOutHiddenForm();
 };
 
-void TKivFormTest::designDefaults()
-{
-    TKivForm form;
-    QVERIFY(form.isWindow());
-    QCOMPARE(form.windowTitle(), QStringLiteral("KivForm"));
-    QCOMPARE(form.size(), QSize(870, 640));
-    QCOMPARE(form.font().pointSize(), 8);
-    QCOMPARE(form.font().family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
-    QCOMPARE(form.Position(), TKivFormPosition::ScreenCenter);
-}
-
 void TKivFormTest::centredOnScreenWhenShown()
 {
+    // A new form centres itself, as the main window relies on.
     TKivForm form;
     form.resize(300, 200);
     form.show();

@@ -4,7 +4,8 @@
 #include "BoxWatcher.h"
 
 #include "KivErrors.h"
-#include "Main_F.h"
+
+#include <QApplication>
 
 #include <QTest>
 
@@ -25,7 +26,8 @@ private slots:
 
 void TErrorBoxTest::initTestCase()
 {
-    SetupApplication();
+    QApplication::setApplicationDisplayName(QStringLiteral("Kiv Test"));
+    KivUseErrorBox();
 }
 
 void TErrorBoxTest::boxText_data()
@@ -64,21 +66,21 @@ void TErrorBoxTest::escapedErrorShowsBox()
 {
     QFETCH(QString, message);
     QFETCH(QString, text);
-    TBoxWatcher box;
-    bool after = false;
-    KivGuard([&] {
-        throw std::runtime_error(message.toStdString());
-        after = true;
-    });
-    // The guard returns once the box is closed; the program goes on.
+    // The box is up while the guard runs, and the guard returns once it is
+    // closed: the program goes on after the failed handler.
+    bool guardReturned = false;
+    bool shownInGuard = false;
+    TBoxWatcher box([&] { shownInGuard = !guardReturned; });
+    KivGuard([&] { throw std::runtime_error(message.toStdString()); });
+    guardReturned = true;
     QCOMPARE(box.Shown, 1);
-    QVERIFY(!after);
+    QVERIFY(shownInGuard);
     QCOMPARE(box.Text, text);
-    QCOMPARE(box.Title, QStringLiteral("Polyvet"));
+    QCOMPARE(box.Title, QStringLiteral("Kiv Test"));
     QCOMPARE(box.Icon, QMessageBox::Critical);
     QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.ButtonCount, 1);
 }
 
 QTEST_MAIN(TErrorBoxTest)
-#include "ErrorBoxTest.moc"
+#include "KivErrorsTest.moc"
