@@ -186,8 +186,10 @@ void TKivFilenameEdit::pbBrowseClick(QObject* /*sender*/)
 
 void TKivFilenameEdit::FrameEnter(QObject* /*sender*/)
 {
+    // The edit box gets the focus for the reason the field got it, so that
+    // a label's accelerator selects its text as Tab does.
     if (!FpbBrowse->hasFocus())
-        FedFilename->setFocus(Qt::OtherFocusReason);
+        FedFilename->setFocus(FEnterReason);
 }
 
 void TKivFilenameEdit::ApplyAnchors()
@@ -230,10 +232,13 @@ void TKivFilenameEdit::focusInEvent(QFocusEvent* event)
         // The field itself comes before its edit box in the Tab chain, so
         // Shift+Tab reaches it only from the edit box: pass on, or the edit
         // box would take the focus straight back.
-        if (event->reason() == Qt::BacktabFocusReason)
+        if (event->reason() == Qt::BacktabFocusReason) {
             focusNextPrevChild(false);
-        else
+        } else {
+            FEnterReason = event->reason();
             FrameEnter(this);
+            FEnterReason = Qt::OtherFocusReason;
+        }
     });
 }
 

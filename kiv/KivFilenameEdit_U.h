@@ -126,6 +126,9 @@ private:
     int FButtonRightGap = 0;
     bool FAnchored = false;
 
+    // Why the field itself got the focus, while FrameEnter hands it on.
+    Qt::FocusReason FEnterReason = Qt::OtherFocusReason;
+
     // While SetFilename runs, an OnChange handler's exception is kept here
     // and rethrown to SetFilename's caller rather than crossing Qt's signal
     // machinery.

@@ -325,10 +325,17 @@ void TMainTest::labelAcceleratorsFocusTheFields()
     auto* shown = qobject_cast<QLabel*>(Named(label));
     QVERIFY(shown->width() >= shown->sizeHint().width());
 
+    // Like Tab, the key selects the field's text, so that typing replaces it.
+    auto* edit = qobject_cast<QLineEdit*>(Named(focus));
+    edit->setText(QStringLiteral("old.po"));
+    edit->setCursorPosition(0);
     auto* report = Control<QPlainTextEdit>("reReport");
     report->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(report, Qt::Key(key), Qt::AltModifier);
     QCOMPARE(controlName(QApplication::focusWidget()), focus);
+    QCOMPARE(edit->selectedText(), QStringLiteral("old.po"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("new.po"));
+    QCOMPARE(edit->text(), QStringLiteral("new.po"));
 }
 
 void TMainTest::tabOrder()
