@@ -3,6 +3,8 @@
 #include "KivErrors.h"
 #include "KivGeneral.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,10 +14,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -41,21 +46,73 @@ private:
     QString FSaved;
 };
 
-QFileDialog* makeDialog(QWidget* owner, QFileDialog::AcceptMode mode, const char* name)
+// Qt's own file dialog closes on Enter in its name box even while the box's
+// completion list is up, and leaves the list open; the list keeps the
+// keyboard, and the window that opened the dialog would get no keys until it
+// was activated again. This dialog closes its lists before it closes.
+class TKivFileDialog : public QFileDialog
 {
-    auto* dialog = new QFileDialog(owner);
+public:
+    using QFileDialog::QFileDialog;
+
+    void done(int result) override
+    {
+        for (QCompleter* completer : findChildren<QCompleter*>())
+            if (QAbstractItemView* popup = completer->popup(); popup && popup->isVisible())
+                popup->hide();
+        QFileDialog::done(result);
+    }
+};
+
+// The settings a holder may give a field's dialog; no dialog of them is ever
+// shown.
+std::unique_ptr<QFileDialog> makeSettings(QFileDialog::AcceptMode mode, const char* name)
+{
+    auto dialog = std::make_unique<QFileDialog>();
     dialog->setObjectName(QLatin1String(name));
     dialog->setAcceptMode(mode);
     dialog->setFileMode(QFileDialog::AnyFile);
-    // Qt's own dialog, the same on every platform; a holder may clear this to
-    // get the desktop's. The descriptions in Filter already name their
-    // patterns, so the dialog shows the descriptions alone.
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    // The descriptions in Filter already name their patterns, so the dialog
+    // shows the descriptions alone.
     dialog->setOption(QFileDialog::HideNameFilterDetails, true);
     return dialog;
 }
 
+// A dialog to run once, with the holder's settings. The platform's own
+// dialog unless the tests have asked for Qt's.
+QFileDialog* makeDialog(QWidget* parent, const QFileDialog& settings)
+{
+    auto* dialog = new TKivFileDialog(parent);
+    dialog->setObjectName(settings.objectName());
+    dialog->setWindowTitle(settings.windowTitle());
+    dialog->setAcceptMode(settings.acceptMode());
+    dialog->setFileMode(settings.fileMode());
+    dialog->setOptions(settings.options());
+    if (KivQtFileDialogs())
+        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setViewMode(settings.viewMode());
+    for (auto label : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType, QFileDialog::Accept,
+                       QFileDialog::Reject})
+        dialog->setLabelText(label, settings.labelText(label));
+    dialog->setSidebarUrls(settings.sidebarUrls());
+    dialog->setHistory(settings.history());
+    dialog->setSupportedSchemes(settings.supportedSchemes());
+    return dialog;
+}
+
+bool qtFileDialogs = false;
+
 } // namespace
+
+void KivSetQtFileDialogs(bool value)
+{
+    qtFileDialogs = value;
+}
+
+bool KivQtFileDialogs()
+{
+    return qtFileDialogs;
+}
 
 TKivFilenameEdit::TKivFilenameEdit(QWidget* parent) : TKivFrame(parent)
 {
@@ -67,8 +124,8 @@ TKivFilenameEdit::TKivFilenameEdit(QWidget* parent) : TKivFrame(parent)
     FpbBrowse = new QPushButton(QStringLiteral("..."), this);
     FpbBrowse->setObjectName(QStringLiteral("pbBrowse"));
     FpbBrowse->setGeometry(136, 8, 75, 25);
-    FOpenDialog1 = makeDialog(this, QFileDialog::AcceptOpen, "OpenDialog1");
-    FSaveDialog1 = makeDialog(this, QFileDialog::AcceptSave, "SaveDialog1");
+    FOpenDialog1 = makeSettings(QFileDialog::AcceptOpen, "OpenDialog1");
+    FSaveDialog1 = makeSettings(QFileDialog::AcceptSave, "SaveDialog1");
 
     connect(FedFilename, &QLineEdit::textChanged, this, [this] {
         if (FChangeError) {
@@ -141,36 +198,44 @@ void TKivFilenameEdit::Browse()
     BrowseWith(FFilenameEditType == fetSave ? *FSaveDialog1 : *FOpenDialog1);
 }
 
-void TKivFilenameEdit::BrowseWith(QFileDialog& dialog)
+void TKivFilenameEdit::BrowseWith(const QFileDialog& settings)
 {
     const TWorkingDirKeeper keeper;
 
+    // A dialog of the field's window, made for this browse and gone with it:
+    // it starts with no name left from an earlier browse, and nothing of it
+    // (a completion list, say) outlives the browse.
+    QPointer<QFileDialog> dialog = makeDialog(window(), settings);
+    const auto release = qScopeGuard([&dialog] { delete dialog.data(); });
+
     const QStringList filters = KivNameFilters(FFilter);
-    dialog.setNameFilters(filters);
+    dialog->setNameFilters(filters);
     if (FFilterIndex >= 1 && FFilterIndex <= filters.size())
-        dialog.selectNameFilter(filters.at(FFilterIndex - 1));
-    dialog.setDefaultSuffix(FDefaultExt.startsWith(u'.') ? FDefaultExt.mid(1) : FDefaultExt);
+        dialog->selectNameFilter(filters.at(FFilterIndex - 1));
+    dialog->setDefaultSuffix(FDefaultExt.startsWith(u'.') ? FDefaultExt.mid(1) : FDefaultExt);
 
     // Where the text names no folder, the dialog starts in InitialDir or,
     // without one, in the current directory, against which a bare name is
     // taken.
     const QString startDir = FInitialDir.isEmpty() ? GetCurrentWorkingDir() : FInitialDir;
-    dialog.setDirectory(QDir::current().absoluteFilePath(startDir));
-    SetupFileDialog(dialog, Filename());
+    dialog->setDirectory(QDir::current().absoluteFilePath(startDir));
+    SetupFileDialog(*dialog, Filename());
 
-    // A dialog is a child window of the field and so is disabled with it; a
-    // disabled modal dialog could never be closed.
-    dialog.setEnabled(true);
-    if (!ExecuteDialog(dialog))
+    if (!ExecuteDialog(*dialog) || !dialog)
         return;
-    const QStringList chosen = dialog.selectedFiles();
+    const QStringList chosen = dialog->selectedFiles();
     if (!chosen.isEmpty())
         SetFilename(QDir::toNativeSeparators(chosen.first()));
 }
 
 bool TKivFilenameEdit::ExecuteDialog(QFileDialog& dialog)
 {
-    return dialog.exec() == QDialog::Accepted;
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    // The window that opened the dialog takes the keyboard back, also where
+    // the window system left it with a popup of the closed dialog.
+    if (QWidget* owner = window(); owner->isVisible() && !owner->isActiveWindow())
+        owner->activateWindow();
+    return confirmed;
 }
 
 void TKivFilenameEdit::edFilenameChange(QObject* /*sender*/)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 class QDragEnterEvent;
 class QDropEvent;
@@ -15,6 +16,11 @@ class QFocusEvent;
 class QLineEdit;
 class QPushButton;
 class QResizeEvent;
+
+// Whether browses run Qt's own file dialog rather than the platform's: the
+// tests drive Qt's. Off unless set.
+void KivSetQtFileDialogs(bool value);
+bool KivQtFileDialogs();
 
 // Which dialog the browse button brings up.
 enum TKivFilenamEditType : std::uint8_t
@@ -76,11 +82,13 @@ public:
 
     QLineEdit* edFilename() const { return FedFilename; }
     QPushButton* pbBrowse() const { return FpbBrowse; }
-    // The dialogs, for a holder to adjust their other settings (title,
-    // options). They are Qt's own non-native dialogs unless a holder clears
-    // QFileDialog::DontUseNativeDialog.
-    QFileDialog* OpenDialog() const { return FOpenDialog1; }
-    QFileDialog* SaveDialog() const { return FSaveDialog1; }
+    // The settings of the open and the save dialog, for a holder to adjust
+    // (title, options, view mode, labels, sidebar, history, schemes). They
+    // are never shown themselves: each browse runs a dialog of the field's
+    // window made from them, the platform's own file dialog where there is
+    // one.
+    QFileDialog* OpenDialog() const { return FOpenDialog1.get(); }
+    QFileDialog* SaveDialog() const { return FSaveDialog1.get(); }
 
     // Runs the browse with the dialog of FilenameEditType. An exception passes
     // on to the caller, after the current directory has been restored.
@@ -92,7 +100,8 @@ public:
     void FrameEnter(QObject* sender);
 
 protected:
-    // Runs the dialog modally; true when the user confirmed. Tests replace it.
+    // Runs the browse's dialog modally and gives the window back the
+    // keyboard; true when the user confirmed. Tests replace it.
     virtual bool ExecuteDialog(QFileDialog& dialog);
 
     void resizeEvent(QResizeEvent* event) override;
@@ -102,7 +111,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void BrowseWith(QFileDialog& dialog);
+    void BrowseWith(const QFileDialog& settings);
     void ApplyAnchors();
     // The local file that a drag carries, or an empty text when it carries
     // anything else.
@@ -110,8 +119,8 @@ private:
 
     QLineEdit* FedFilename;
     QPushButton* FpbBrowse;
-    QFileDialog* FOpenDialog1;
-    QFileDialog* FSaveDialog1;
+    std::unique_ptr<QFileDialog> FOpenDialog1;
+    std::unique_ptr<QFileDialog> FSaveDialog1;
 
     TKivFilenamEditType FFilenameEditType = fetOpen;
     QString FInitialDir;

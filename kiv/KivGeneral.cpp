@@ -90,14 +90,9 @@ void SetupFileDialog(QFileDialog& dialog, const QString& filename)
     const TKivDialogStart start = KivDialogStartFor(filename);
     if (!start.Folder.isEmpty())
         dialog.setDirectory(QDir::current().absoluteFilePath(start.Folder));
-    // selectFile ignores an empty name, which would leave the previous
-    // browse's choice in the dialog: clear it through the name box.
-    if (start.FileName.isEmpty()) {
-        if (auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            nameBox->clear();
-    } else {
-        dialog.selectFile(start.FileName);
-    }
+    // An empty name selects nothing: the dialog keeps the name it has, none
+    // for a new dialog.
+    dialog.selectFile(start.FileName);
     if (dialog.acceptMode() == QFileDialog::AcceptOpen)
         dialog.setFileMode(QFileDialog::ExistingFile);
 }
@@ -133,12 +128,9 @@ void EnableControlCascade(QWidget* control, bool enable, bool includeLabels)
     if (qobject_cast<QLineEdit*>(control) || isTextEdit(control)) {
         setBackground(control, enable ? QPalette::Base : QPalette::Button);
     } else {
-        // Child windows (dialogs a control owns) are no controls of it.
         const auto children = control->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        for (QWidget* child : children) {
-            if (!child->isWindow())
-                EnableControlCascade(child, enable, true);
-        }
+        for (QWidget* child : children)
+            EnableControlCascade(child, enable, true);
     }
     if (isTextEdit(control)) {
         control->setEnabled(true);

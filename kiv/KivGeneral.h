@@ -37,7 +37,8 @@ TKivDialogStart KivDialogStartFor(const QString& filename);
 // Primes a file dialog from the current file name (see KivDialogStartFor): its
 // selected file and, where the name gives one, its start folder; an open dialog
 // is also made to accept only an existing file in an existing folder. A save
-// dialog keeps its mode and accepts any name.
+// dialog keeps its mode and accepts any name. An empty file name leaves the
+// dialog's name as it is, so prime a dialog that is new.
 void SetupFileDialog(QFileDialog& dialog, const QString& filename);
 
 // Turns a file-type list of the form "description|patterns|description|

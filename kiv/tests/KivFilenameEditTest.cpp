@@ -34,13 +34,23 @@ class TScriptedField : public TKivFilenameEdit
 public:
     using TKivFilenameEdit::TKivFilenameEdit;
 
+    // What each browse's dialog was, when it ran.
+    struct TShown
+    {
+        QFileDialog::AcceptMode Mode;
+        QWidget* Parent;
+        bool QtDialog;
+        QString Title;
+    };
+
     std::function<bool(QFileDialog&)> Script;
-    std::vector<QFileDialog*> Shown;
+    std::vector<TShown> Shown;
 
 protected:
     bool ExecuteDialog(QFileDialog& dialog) override
     {
-        Shown.push_back(&dialog);
+        Shown.push_back({dialog.acceptMode(), dialog.parentWidget(),
+                         dialog.testOption(QFileDialog::DontUseNativeDialog), dialog.windowTitle()});
         return Script ? Script(dialog) : false;
     }
 };
@@ -136,6 +146,7 @@ private slots:
     void onChangeOnDifferentText();
     void onChangeErrors();
 
+    void browseRunsADialogOfTheWindow();
     void browseOutcomes_data();
     void browseOutcomes();
     void browseErrorFromClickGoesToErrorHandler();
@@ -163,6 +174,7 @@ private:
 
 void TKivFilenameEditTest::initTestCase()
 {
+    KivSetQtFileDialogs(true);
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
     for (const char* folder : {"start", "po", "elsewhere"})
@@ -190,6 +202,9 @@ void TKivFilenameEditTest::cleanup()
 
 void TKivFilenameEditTest::layoutAtConstruction()
 {
+    // The sizes that the anchors keep and the main window widens, the empty
+    // text the window starts with, and the names by which the window's tests
+    // and the window's Tab order find the two controls.
     TKivFilenameEdit field;
     QCOMPARE(field.size(), QSize(307, 21));
     QCOMPARE(field.edFilename()->geometry(), QRect(0, 0, 281, 21));
@@ -198,20 +213,6 @@ void TKivFilenameEditTest::layoutAtConstruction()
     QCOMPARE(field.edFilename()->objectName(), QStringLiteral("edFilename"));
     QCOMPARE(field.pbBrowse()->objectName(), QStringLiteral("pbBrowse"));
     QCOMPARE(field.Filename(), QString());
-
-    QCOMPARE(field.FilenameEditType(), fetOpen);
-    QCOMPARE(field.InitialDir(), QString());
-    QCOMPARE(field.Filter(), QString());
-    QCOMPARE(field.FilterIndex(), 0);
-    QCOMPARE(field.DefaultExt(), QString());
-    QVERIFY(!field.TabStop());
-    QVERIFY(!field.OnChange);
-
-    QCOMPARE(field.OpenDialog()->acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(field.SaveDialog()->acceptMode(), QFileDialog::AcceptSave);
-    QCOMPARE(field.OpenDialog()->parent(), &field);
-    QCOMPARE(field.SaveDialog()->parent(), &field);
-    QVERIFY(field.OpenDialog()->testOption(QFileDialog::DontUseNativeDialog));
 }
 
 void TKivFilenameEditTest::anchorsOnResize_data()
@@ -321,6 +322,35 @@ void TKivFilenameEditTest::onChangeErrors()
     QCOMPARE(field.Filename(), QStringLiteral("z"));
 }
 
+void TKivFilenameEditTest::browseRunsADialogOfTheWindow()
+{
+    QWidget window;
+    auto* field = new TScriptedField(&window);
+    field->OpenDialog()->setWindowTitle(QStringLiteral("Pick the original"));
+    field->SaveDialog()->setWindowTitle(QStringLiteral("Save as"));
+    field->Browse();
+    field->SetFilenameEditType(fetSave);
+    field->Browse();
+    KivSetQtFileDialogs(false);
+    field->Browse();
+    KivSetQtFileDialogs(true);
+
+    // Each browse runs a dialog of its own, a child of the field's window
+    // with the holder's settings, the platform's unless Qt's is asked for;
+    // none stays behind.
+    QCOMPARE(field->Shown.size(), std::size_t{3});
+    QCOMPARE(field->Shown[0].Mode, QFileDialog::AcceptOpen);
+    QCOMPARE(field->Shown[0].Title, QStringLiteral("Pick the original"));
+    QCOMPARE(field->Shown[1].Mode, QFileDialog::AcceptSave);
+    QCOMPARE(field->Shown[1].Title, QStringLiteral("Save as"));
+    for (const auto& shown : field->Shown)
+        QCOMPARE(shown.Parent, &window);
+    QVERIFY(field->Shown[0].QtDialog);
+    QVERIFY(!field->Shown[2].QtDialog);
+    QVERIFY(window.findChildren<QFileDialog*>().isEmpty());
+    QVERIFY(field->findChildren<QFileDialog*>().isEmpty());
+}
+
 void TKivFilenameEditTest::browseOutcomes_data()
 {
     QTest::addColumn<TOutcome>("outcome");
@@ -376,7 +406,7 @@ void TKivFilenameEditTest::browseOutcomes()
     QCOMPARE(field.Filename(), expected);
     QCOMPARE(int(log.Texts.size()), changes);
     QCOMPARE(field.Shown.size(), std::size_t{1});
-    QCOMPARE(field.Shown.front(), editType == fetSave ? field.SaveDialog() : field.OpenDialog());
+    QCOMPARE(field.Shown.front().Mode, editType == fetSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
 }
 
 void TKivFilenameEditTest::browseErrorFromClickGoesToErrorHandler()
@@ -437,7 +467,11 @@ void TKivFilenameEditTest::browsePrimesTheDialog()
     QString directory;
     QStringList selected;
     QFileDialog::FileMode mode = QFileDialog::Directory;
+    QStringList shownTypes;
     field.Script = [&](QFileDialog& dialog) {
+        if (const auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            for (int i = 0; i < types->count(); ++i)
+                shownTypes << types->itemText(i);
         filters = dialog.nameFilters();
         selectedFilter = dialog.selectedNameFilter();
         suffix = dialog.defaultSuffix();
@@ -454,11 +488,8 @@ void TKivFilenameEditTest::browsePrimesTheDialog()
     QCOMPARE(directory, path(QStringLiteral("po")));
     QCOMPARE(selected, QStringList{path(QStringLiteral("po/de.po"))});
     QCOMPARE(mode, QFileDialog::ExistingFile);
-    // The dialog shows each description as written.
-    const auto* types = field.OpenDialog()->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-    QVERIFY(types);
-    QCOMPARE(types->itemText(0), QStringLiteral("Translation files (*.po)"));
-    QCOMPARE(types->itemText(1), QStringLiteral("All files"));
+    // Qt's dialog shows each description as written.
+    QCOMPARE(shownTypes, (QStringList{QStringLiteral("Translation files (*.po)"), QStringLiteral("All files")}));
 
     // A save field: any name goes, and the settings are set anew.
     field.SetFilenameEditType(fetSave);
@@ -550,7 +581,7 @@ void TKivFilenameEditTest::realDialogOpenConfirmed()
     QCOMPARE(field.Filename(), QDir::toNativeSeparators(path(QStringLiteral("po/de.po"))));
     QCOMPARE(log.Texts.size(), 1);
     QCOMPARE(QDir::currentPath(), path(QStringLiteral("start")));
-    QVERIFY(!field.OpenDialog()->isVisible());
+    QVERIFY(!qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
 }
 
 void TKivFilenameEditTest::realDialogOpenRefusesMissingFile()

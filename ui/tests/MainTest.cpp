@@ -9,6 +9,7 @@
 #include "KivFilenameEdit_U.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +84,7 @@ private slots:
     void labelAcceleratorsFocusTheFields_data();
     void labelAcceleratorsFocusTheFields();
     void tabOrder();
+    void keyboardWorksAfterTypedBrowse();
     void arrowsPickTheMode();
     void checkUsesSelectedMode_data();
     void checkUsesSelectedMode();
@@ -113,6 +115,7 @@ private:
 void TMainTest::initTestCase()
 {
     SetupApplication();
+    KivSetQtFileDialogs(true);
 }
 
 void TMainTest::init()
@@ -349,6 +352,46 @@ void TMainTest::tabOrder()
         visited << controlName(QApplication::focusWidget());
     }
     QCOMPARE(visited, expected);
+}
+
+void TMainTest::keyboardWorksAfterTypedBrowse()
+{
+    // A full path typed into Qt's dialog's name box, its completion list up,
+    // and Enter: the window takes the keyboard back.
+    const QString chosen = WriteCatalogue("default.po", OriginalPo);
+    auto* field = Control<TKivFilenameEdit>("feOriginal");
+    bool typed = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isActiveWindow() || typed)
+            return;
+        typed = true;
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->clear();
+        QTest::keyClicks(name, chosen);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    watch.start(10);
+    QTest::mouseClick(field->pbBrowse(), Qt::LeftButton);
+    watch.stop();
+    QVERIFY(typed);
+    QCOMPARE(field->Filename(), chosen);
+
+    // No popup of the dialog is left open, the window is active again, a
+    // control of it has the focus and typing reaches that control.
+    QTRY_COMPARE(QApplication::activeWindow(), FMain.get());
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->window(), FMain.get());
+    QTest::keyClick(FMain.get(), Qt::Key_T, Qt::AltModifier);
+    QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("feTranslated.edFilename"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("de.po"));
+    QCOMPARE(Edit("feTranslated")->text(), QStringLiteral("de.po"));
+    QTest::keyClick(FMain.get(), Qt::Key_E, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), Edit("feOriginal"));
+    QCOMPARE(Edit("feOriginal")->selectedText(), chosen);
 }
 
 void TMainTest::arrowsPickTheMode()
