@@ -91,8 +91,8 @@ QFileDialog* makeDialog(QWidget* parent, const QFileDialog& settings)
     if (KivQtFileDialogs())
         dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setViewMode(settings.viewMode());
-    for (auto label : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType, QFileDialog::Accept,
-                       QFileDialog::Reject})
+    for (auto label :
+         {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType, QFileDialog::Accept, QFileDialog::Reject})
         dialog->setLabelText(label, settings.labelText(label));
     dialog->setSidebarUrls(settings.sidebarUrls());
     dialog->setHistory(settings.history());

@@ -19,8 +19,7 @@ void CenterControlInParent(QWidget* control, std::uint8_t direction, int percent
 
 // Where a dialog should start for a given file name: the name to preselect and
 // the folder to open in. Either may be empty.
-struct TKivDialogStart
-{
+struct TKivDialogStart {
     QString FileName;
     QString Folder;
 

@@ -209,8 +209,8 @@ TEST_F(CheckRun, MeasuringChangesNothingAndSkipsPhasesThatDidNotRun)
     CheckCatalogues(original, translation, pcmNumbered, plain, {TLineCollator::Create("C"), nullptr});
     TCheckPhases phases;
     TLinesReport measured;
-    const TCheckResult result =
-        CheckCatalogues(original, translation, pcmNumbered, measured, {TLineCollator::Create("C"), &phases});
+    const TCheckResult result = CheckCatalogues(original, translation, pcmNumbered, measured,
+                                                {TLineCollator::Create("C"), &phases});
     EXPECT_EQ(measured.Lines, plain.Lines);
     EXPECT_EQ(result.IssueCount, 1);
     EXPECT_GT(phases.Load.count(), 0);

@@ -57,7 +57,8 @@ void TErrorBoxTest::escapedErrorShowsBox_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("text");
-    QTest::newRow("full stop added") << "Cannot read the file" << "Cannot read the file.";
+    QTest::newRow("full stop added") << "Cannot read the file"
+                                     << "Cannot read the file.";
     QTest::newRow("no full stop after a parenthesis") << "List index out of bounds (7)"
                                                       << "List index out of bounds (7)";
 }

@@ -35,8 +35,7 @@ public:
     using TKivFilenameEdit::TKivFilenameEdit;
 
     // What each browse's dialog was, when it ran.
-    struct TShown
-    {
+    struct TShown {
         QFileDialog::AcceptMode Mode;
         QWidget* Parent;
         bool QtDialog;
@@ -56,8 +55,7 @@ protected:
 };
 
 // Counts OnChange and keeps the text seen by each.
-struct TChangeLog
-{
+struct TChangeLog {
     explicit TChangeLog(TKivFilenameEdit& field)
     {
         field.OnChange = [this, &field](QObject* sender) {
@@ -482,7 +480,8 @@ void TKivFilenameEditTest::browsePrimesTheDialog()
     };
 
     field.Browse();
-    QCOMPARE(filters, (QStringList{QStringLiteral("Translation files (*.po) (*.po)"), QStringLiteral("All files (*)")}));
+    QCOMPARE(filters,
+             (QStringList{QStringLiteral("Translation files (*.po) (*.po)"), QStringLiteral("All files (*)")}));
     QCOMPARE(selectedFilter, QStringLiteral("All files"));
     QCOMPARE(suffix, QStringLiteral("po"));
     QCOMPARE(directory, path(QStringLiteral("po")));
@@ -764,8 +763,8 @@ void TKivFilenameEditTest::dragAndDrop_data()
 
     const QUrl file = QUrl::fromLocalFile(path(QStringLiteral("po/de.po")));
     QTest::newRow("one local file") << QList<QUrl>{file} << QString() << true;
-    QTest::newRow("two files")
-        << QList<QUrl>{file, QUrl::fromLocalFile(path(QStringLiteral("po/fr.po")))} << QString() << false;
+    QTest::newRow("two files") << QList<QUrl>{file, QUrl::fromLocalFile(path(QStringLiteral("po/fr.po")))} << QString()
+                               << false;
     QTest::newRow("a folder") << QList<QUrl>{QUrl::fromLocalFile(path(QStringLiteral("po")))} << QString() << false;
     QTest::newRow("remote file") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/de.po"))} << QString()
                                  << false;

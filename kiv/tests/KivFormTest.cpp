@@ -88,10 +88,10 @@ void TKivFormTest::anchors_data()
     QTest::newRow("right bottom: moves") << int(akRight | akBottom) << bigger << QRect(110, 80, 50, 30);
     QTest::newRow("all: stretches both ways") << int(akAll) << bigger << QRect(10, 20, 150, 90);
     QTest::newRow("none: keeps its centre's fraction") << 0 << bigger << QRect(28, 41, 50, 30);
-    QTest::newRow("left right, parent too narrow: width 0") << int(akLeft | akTop | akRight) << QSize(100, 100)
-                                                            << QRect(10, 20, 0, 30);
-    QTest::newRow("right, parent too narrow: negative left") << int(akRight | akTop) << QSize(100, 100)
-                                                             << QRect(-90, 20, 50, 30);
+    QTest::newRow("left right, parent too narrow: width 0")
+        << int(akLeft | akTop | akRight) << QSize(100, 100) << QRect(10, 20, 0, 30);
+    QTest::newRow("right, parent too narrow: negative left")
+        << int(akRight | akTop) << QSize(100, 100) << QRect(-90, 20, 50, 30);
 }
 
 void TKivFormTest::anchors()

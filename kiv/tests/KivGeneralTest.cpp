@@ -99,7 +99,8 @@ void TKivGeneralTest::centerControlInParent_data()
     QTest::newRow("percent 100") << 3 << 100 << QSize(600, 400) << QPoint(531, 375);
     QTest::newRow("percent 33 truncates") << 2 << 33 << QSize(600, 400) << QPoint(175, 9);
     QTest::newRow("negative percent") << 2 << -50 << QSize(600, 400) << QPoint(-265, 9);
-    QTest::newRow("huge percent stays in a widget's range") << 2 << 2000000000 << QSize(600, 400) << QPoint(QWIDGETSIZE_MAX, 9);
+    QTest::newRow("huge percent stays in a widget's range")
+        << 2 << 2000000000 << QSize(600, 400) << QPoint(QWIDGETSIZE_MAX, 9);
 }
 
 void TKivGeneralTest::centerControlInParent()
@@ -147,22 +148,23 @@ void TKivGeneralTest::dialogStart_data()
     QTest::newRow("existing folder, blanks around")
         << QStringLiteral(" \t%1/\r\n ").arg(po) << TKivDialogStart{QString(), po + u'/'};
     QTest::newRow("existing folder, no slash") << po << TKivDialogStart{QString(), po};
-    QTest::newRow("file in a folder")
-        << po + QStringLiteral("/de.po") << TKivDialogStart{QStringLiteral("de.po"), po + u'/'};
+    QTest::newRow("file in a folder") << po + QStringLiteral("/de.po")
+                                      << TKivDialogStart{QStringLiteral("de.po"), po + u'/'};
     QTest::newRow("file that does not exist")
         << po + QStringLiteral("/fr.po") << TKivDialogStart{QStringLiteral("fr.po"), po + u'/'};
     QTest::newRow("bare name") << QStringLiteral("de.po") << TKivDialogStart{QStringLiteral("de.po"), QString()};
-    QTest::newRow("blanks inside stay")
-        << QStringLiteral("  my de.po ") << TKivDialogStart{QStringLiteral("my de.po"), QString()};
+    QTest::newRow("blanks inside stay") << QStringLiteral("  my de.po ")
+                                        << TKivDialogStart{QStringLiteral("my de.po"), QString()};
     QTest::newRow("missing folder") << gone + u'/' << TKivDialogStart{QString(), gone + u'/'};
-    QTest::newRow("relative existing folder") << QStringLiteral("sub") << TKivDialogStart{QString(), QStringLiteral("sub")};
+    QTest::newRow("relative existing folder")
+        << QStringLiteral("sub") << TKivDialogStart{QString(), QStringLiteral("sub")};
     QTest::newRow("relative file") << QStringLiteral("sub/x.po")
                                    << TKivDialogStart{QStringLiteral("x.po"), QStringLiteral("sub/")};
     QTest::newRow("root") << QStringLiteral("/") << TKivDialogStart{QString(), QStringLiteral("/")};
     // Backslash and colon are ordinary file-name characters here.
     QTest::newRow("colon") << QStringLiteral("E:de.po") << TKivDialogStart{QStringLiteral("E:de.po"), QString()};
-    QTest::newRow("backslash")
-        << QStringLiteral("/tmp/a\\b.po") << TKivDialogStart{QStringLiteral("a\\b.po"), QStringLiteral("/tmp/")};
+    QTest::newRow("backslash") << QStringLiteral("/tmp/a\\b.po")
+                               << TKivDialogStart{QStringLiteral("a\\b.po"), QStringLiteral("/tmp/")};
 }
 
 void TKivGeneralTest::dialogStart()
@@ -225,12 +227,12 @@ void TKivGeneralTest::nameFilters_data()
     QTest::newRow("the catalogue filter")
         << QStringLiteral("Translation files (*.po)|*.po|All files|*.*")
         << QStringList{QStringLiteral("Translation files (*.po) (*.po)"), QStringLiteral("All files (*)")};
-    QTest::newRow("several patterns")
-        << QStringLiteral("Catalogues|*.po; *.pot") << QStringList{QStringLiteral("Catalogues (*.po *.pot)")};
+    QTest::newRow("several patterns") << QStringLiteral("Catalogues|*.po; *.pot")
+                                      << QStringList{QStringLiteral("Catalogues (*.po *.pot)")};
     QTest::newRow("description without patterns")
         << QStringLiteral("Catalogues|*.po|Lonely") << QStringList{QStringLiteral("Catalogues (*.po)")};
-    QTest::newRow("empty patterns")
-        << QStringLiteral("None||Catalogues|*.po") << QStringList{QStringLiteral("Catalogues (*.po)")};
+    QTest::newRow("empty patterns") << QStringLiteral("None||Catalogues|*.po")
+                                    << QStringList{QStringLiteral("Catalogues (*.po)")};
 }
 
 void TKivGeneralTest::nameFilters()
@@ -317,7 +319,8 @@ void TKivGeneralTest::enableCascadeKeepsTextEditsScrollable()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-    for (QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(plain), static_cast<QAbstractScrollArea*>(rich)}) {
+    for (QAbstractScrollArea* area :
+         {static_cast<QAbstractScrollArea*>(plain), static_cast<QAbstractScrollArea*>(rich)}) {
         EnableControlCascade(area, false, true);
         QVERIFY(area->isEnabled());
         QVERIFY(area->verticalScrollBar()->isEnabled());

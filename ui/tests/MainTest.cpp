@@ -41,7 +41,8 @@ const QByteArray TranslatedPo = "msgid \"\"\n"
                                 "msgstr \"\"\n"
                                 "\n"
                                 "msgid \"Open\"\n"
-                                "msgstr \"\xc3\x96" "ffnen\"\n";
+                                "msgstr \"\xc3\x96"
+                                "ffnen\"\n";
 
 // The report of a check of that pair, as the pane shows it.
 const QString PairReport = QStringLiteral("Loading original...\n"
@@ -197,7 +198,7 @@ void TMainTest::layoutFollowsResize()
 {
     QFETCH(int, dw);
     QFETCH(int, dh);
-    const QStringList names = {"Label3", "Label1", "Label2", "feOriginal", "feTranslated",
+    const QStringList names = {"Label3",       "Label1",  "Label2",   "feOriginal", "feTranslated",
                                "rgParamCheck", "pbCheck", "reReport", "pbClose"};
     std::map<QString, QRect> before;
     for (const QString& name : names)
@@ -208,16 +209,17 @@ void TMainTest::layoutFollowsResize()
     QTRY_COMPARE(FMain->size(), QSize(size.width() + dw, size.height() + dh));
 
     // Name -> how its left, top, width and height move with dw and dh.
-    struct TMove { int Left, Top, Width, Height; };
+    struct TMove {
+        int Left, Top, Width, Height;
+    };
     const std::map<QString, TMove> expected = {
-        {"Label3", {0, 0, 0, 0}},       {"Label1", {0, 0, 0, 0}},       {"Label2", {0, 0, 0, 0}},
-        {"rgParamCheck", {0, 0, 0, 0}}, {"feOriginal", {0, 0, dw, 0}},  {"feTranslated", {0, 0, dw, 0}},
+        {"Label3", {0, 0, 0, 0}},       {"Label1", {0, 0, 0, 0}},      {"Label2", {0, 0, 0, 0}},
+        {"rgParamCheck", {0, 0, 0, 0}}, {"feOriginal", {0, 0, dw, 0}}, {"feTranslated", {0, 0, dw, 0}},
         {"pbCheck", {dw / 2, 0, 0, 0}}, {"reReport", {0, 0, dw, dh}},  {"pbClose", {dw, dh, 0, 0}},
     };
     for (const auto& [name, move] : expected) {
         const QRect was = before[name];
-        const QRect want(was.x() + move.Left, was.y() + move.Top, was.width() + move.Width,
-                         was.height() + move.Height);
+        const QRect want(was.x() + move.Left, was.y() + move.Top, was.width() + move.Width, was.height() + move.Height);
         if (Named(name)->geometry() != want)
             QFAIL(qPrintable(QStringLiteral("%1 at %2,%3 %4x%5, expected %6,%7 %8x%9")
                                  .arg(name)
@@ -262,8 +264,8 @@ void TMainTest::keyboard_data()
     QTest::addColumn<QString>("outcome");
 
     const int none = Qt::NoModifier;
-    QTest::newRow("Enter in the original's edit box") << "feOriginal.edFilename" << int(Qt::Key_Return) << none
-                                                      << "check";
+    QTest::newRow("Enter in the original's edit box")
+        << "feOriginal.edFilename" << int(Qt::Key_Return) << none << "check";
     QTest::newRow("keypad Enter in the translation's edit box")
         << "feTranslated.edFilename" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "check";
     QTest::newRow("Enter on a mode") << "rgParamCheckItem1" << int(Qt::Key_Return) << none << "check";
@@ -315,8 +317,10 @@ void TMainTest::labelAcceleratorsFocusTheFields_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("Alt+E") << int(Qt::Key_E) << "Label1" << "feOriginal.edFilename";
-    QTest::newRow("Alt+T") << int(Qt::Key_T) << "Label2" << "feTranslated.edFilename";
+    QTest::newRow("Alt+E") << int(Qt::Key_E) << "Label1"
+                           << "feOriginal.edFilename";
+    QTest::newRow("Alt+T") << int(Qt::Key_T) << "Label2"
+                           << "feTranslated.edFilename";
 }
 
 void TMainTest::labelAcceleratorsFocusTheFields()
@@ -343,9 +347,14 @@ void TMainTest::labelAcceleratorsFocusTheFields()
 
 void TMainTest::tabOrder()
 {
-    const QStringList expected = {"feOriginal.pbBrowse", "feTranslated.edFilename", "feTranslated.pbBrowse",
-                                  "rgParamCheckItem1",   "pbCheck",                 "reReport",
-                                  "pbClose",             "feOriginal.edFilename"};
+    const QStringList expected = {"feOriginal.pbBrowse",
+                                  "feTranslated.edFilename",
+                                  "feTranslated.pbBrowse",
+                                  "rgParamCheckItem1",
+                                  "pbCheck",
+                                  "reReport",
+                                  "pbClose",
+                                  "feOriginal.edFilename"};
     QStringList visited;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -425,17 +434,18 @@ void TMainTest::checkUsesSelectedMode()
     QFETCH(QStringList, problems);
     const QByteArray original = "msgid \"Copy %1 to %2\"\nmsgstr \"\"\n\nmsgid \"Open %1\"\nmsgstr \"\"\n";
     const QByteArray translated = "msgid \"Copy %1 to %2\"\nmsgstr \"Nach %2: %1 kopieren\"\n\n"
-                                  "msgid \"Open %1\"\nmsgstr \"%2 \xc3\xb6" "ffnen\"\n";
+                                  "msgid \"Open %1\"\nmsgstr \"%2 \xc3\xb6"
+                                  "ffnen\"\n";
     Control<TKivFilenameEdit>("feOriginal")->SetFilename(WriteCatalogue("default.po", original));
     Control<TKivFilenameEdit>("feTranslated")->SetFilename(WriteCatalogue("de.po", translated));
 
-    QTest::mouseClick(FMain->findChild<QRadioButton*>(QStringLiteral("rgParamCheckItem%1").arg(mode)),
-                      Qt::LeftButton);
+    QTest::mouseClick(FMain->findChild<QRadioButton*>(QStringLiteral("rgParamCheckItem%1").arg(mode)), Qt::LeftButton);
     QCOMPARE(FMain->ParamCheckMode(), mode);
     QTest::mouseClick(Control<QPushButton>("pbCheck"), Qt::LeftButton);
 
     QStringList lines = {"Loading original...", "Loading translation...", "Checking translation...", ""};
-    lines << problems << "" << "Finished."
+    lines << problems << ""
+          << "Finished."
           << (problems.isEmpty() ? QStringLiteral("Check found no problems")
                                  : QStringLiteral("Found %1 issue(s)").arg(problems.size()));
     QCOMPARE(Control<QPlainTextEdit>("reReport")->toPlainText(), lines.join('\n') + '\n');
@@ -517,7 +527,8 @@ void TMainTest::failedRunKeepsItsLines()
         TPaneReport report(*pane);
         report.Clear();
         report.Append("Loading original...");
-        report.Append("Ca\xc3\xb1" "on");
+        report.Append("Ca\xc3\xb1"
+                      "on");
         throw std::out_of_range("List index out of bounds (4)");
     });
     QCOMPARE(box.Shown, 1);
