@@ -8,6 +8,7 @@
 #include "Kivi18n.h"
 #include "Messages.h"
 #include "ParameterCheck.h"
+#include "PoCheck.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -49,7 +50,9 @@ std::string usageText()
 // The help, a paragraph to a message.
 std::string helpText()
 {
-    std::string text = usageLine();
+    std::string text = usageLine()
+        + WideToSystemText(TranslateUIText(
+            L"   or: polyvet-check --entries [--mode MODE] [--format=text|gnu] ORIGINAL TRANSLATED\n"));
     for (const std::wstring& paragraph :
          {TranslateUIText(L"Checks the translated gettext catalogue TRANSLATED against the untranslated\n"
                           "catalogue ORIGINAL (\"default.po\"): reports every message identifier missing\n"
@@ -61,6 +64,15 @@ std::string helpText()
                           "                   parameters in the same order)\n"
                           "      --help       show this help and exit\n"
                           "      --version    show the version and exit\n"),
+          TranslateUIText(L"Entry check:\n"
+                          "      --entries    check entry by entry, as the gettext runtime reads them:\n"
+                          "                   missing (context, identifier) pairs, untranslated and\n"
+                          "                   fuzzy entries, parameters form by form under each\n"
+                          "                   entry's c-format or qt-format flag (other entries under\n"
+                          "                   MODE), and the number of plural forms; each finding\n"
+                          "                   with its FILE:LINE\n"
+                          "      --format=FMT text (the default) or gnu (one FILE:LINE: MESSAGE line\n"
+                          "                   per finding)\n"),
           TranslateUIText(L"Lines are compared without regard to letter case under the collation of the\n"
                           "locale named by LC_ALL, LC_COLLATE or LANG.\n"),
           TranslateUIText(L"The report and the messages are in the language named by LANGUAGE, LC_ALL,\n"
@@ -169,6 +181,8 @@ std::string outOfMemory()
 int run(int argc, char** argv)
 {
     int mode = pcmNumbered;
+    bool entries = false;
+    TEntryReportFormat format = erfText;
     std::vector<std::string> files;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -185,6 +199,10 @@ int run(int argc, char** argv)
         } else if (arg == "--version") {
             std::cout << "polyvet-check " POLYVET_VERSION "\n";
             return exitClean;
+        } else if (arg == "--entries") {
+            entries = true;
+        } else if (arg == "--format=text" || arg == "--format=gnu") {
+            format = arg == "--format=gnu" ? erfGnu : erfText;
         } else if (arg == "--mode" || arg == "-m") {
             if (i + 1 >= argc)
                 return usageError(FormatUIText(L"option '%s' needs a mode", {arg}));
@@ -207,6 +225,15 @@ int run(int argc, char** argv)
                                            : FormatUIText(L"too many arguments"));
 
     TStreamReport report(std::cout);
+    if (entries) {
+        const TEntryRunResult result = CheckEntryCatalogues(files[0], files[1], mode, format, report);
+        flushStandardOutput(FormatUIText(L"cannot write the report to standard output"));
+        for (const auto& error : result.LoadErrors)
+            std::cerr << "polyvet-check: " << error << '\n';
+        if (!result.Loaded)
+            return exitTrouble;
+        return result.IssueCount == 0 ? exitClean : exitProblems;
+    }
     const TCheckResult result = CheckCatalogues(files[0], files[1], mode, report);
     flushStandardOutput(FormatUIText(L"cannot write the report to standard output"));
     if (!result.Loaded)

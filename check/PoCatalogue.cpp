@@ -1,0 +1,1053 @@
+#include "PoCatalogue.h"
+
+#include "LineCollator.h"
+#include "Messages.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+#include <utility>
+
+bool TPoEntry::HasFlag(std::string_view flag) const
+{
+    return std::find(Flags.begin(), Flags.end(), flag) != Flags.end();
+}
+
+TPoEntry::TFormatMark TPoEntry::FormatMark(std::string_view language) const
+{
+    TFormatMark mark = fmUnset;
+    constexpr std::string_view suffix = "-format";
+    for (std::string_view flag : Flags) {
+        if (flag.size() != language.size() + suffix.size() && !flag.starts_with("no-") && !flag.starts_with("possible-")
+            && !flag.starts_with("impossible-"))
+            continue;
+        if (!flag.ends_with(suffix))
+            continue;
+        flag.remove_suffix(suffix.size());
+        TFormatMark value = fmYes;
+        if (flag.starts_with("no-")) {
+            flag.remove_prefix(3);
+            value = fmNo;
+        } else if (flag.starts_with("impossible-")) {
+            flag.remove_prefix(11);
+            value = fmNo;
+        } else if (flag.starts_with("possible-")) {
+            flag.remove_prefix(9);
+        }
+        if (flag == language)
+            mark = value;
+    }
+    return mark;
+}
+
+struct TPoCatalogue::TConverter {
+    UConverter* Converter = nullptr;
+    ~TConverter()
+    {
+        if (Converter)
+            ucnv_close(Converter);
+    }
+};
+
+namespace {
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+// Charsets whose two-byte characters may hold the bytes of '"' or '\' as
+// their second byte: a string is read character by character in them.
+enum TMultiByte
+{
+    mbNone,
+    mbShiftJis,
+    mbBig5,
+    mbGbk,
+    mbGb18030,
+    mbJohab
+};
+
+TMultiByte multiByteKind(std::string_view charset)
+{
+    struct TName {
+        std::string_view Name;
+        TMultiByte Kind;
+    };
+    static constexpr TName names[] = {
+        {"shift_jis", mbShiftJis}, {"shift-jis", mbShiftJis},   {"sjis", mbShiftJis}, {"cp932", mbShiftJis},
+        {"ms_kanji", mbShiftJis},  {"windows-31j", mbShiftJis}, {"big5", mbBig5},     {"big5-hkscs", mbBig5},
+        {"big5hkscs", mbBig5},     {"cp950", mbBig5},           {"gbk", mbGbk},       {"cp936", mbGbk},
+        {"gb18030", mbGb18030},    {"johab", mbJohab},
+    };
+    for (const auto& name : names)
+        if (equalsIgnoringAsciiCase(charset, name.Name))
+            return name.Kind;
+    return mbNone;
+}
+
+// The length of the character that begins at p (at least 1, at most left).
+std::size_t characterLength(TMultiByte kind, const unsigned char* p, std::size_t left)
+{
+    const unsigned char c = p[0];
+    std::size_t length = 1;
+    switch (kind) {
+    case mbNone:
+        break;
+    case mbShiftJis:
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
+            length = 2;
+        break;
+    case mbBig5:
+    case mbGbk:
+        if (c >= 0x81 && c <= 0xFE)
+            length = 2;
+        break;
+    case mbGb18030:
+        if (c >= 0x81 && c <= 0xFE)
+            length = left >= 4 && p[1] >= 0x30 && p[1] <= 0x39 ? 4 : 2;
+        break;
+    case mbJohab:
+        if ((c >= 0x84 && c <= 0xD3) || (c >= 0xD8 && c <= 0xF9))
+            length = 2;
+        break;
+    }
+    return std::min(length, left);
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool isWordStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+}
+
+bool isWordChar(char c)
+{
+    return isWordStart(c) || (c >= '0' && c <= '9');
+}
+
+bool isOctal(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+enum TTokenKind
+{
+    tComment,
+    tDomain,
+    tMsgctxt,
+    tMsgid,
+    tMsgidPlural,
+    tMsgstr,
+    tPrevMsgctxt,
+    tPrevMsgid,
+    tPrevMsgidPlural,
+    tString,
+    tPrevString,
+    tNumber,
+    tOpen,
+    tClose,
+    tName,
+    tJunk,
+    tEnd,
+};
+
+struct TToken {
+    TTokenKind Kind = tEnd;
+    std::size_t Line = 0;
+    bool Obsolete = false;
+    std::string_view Text;    // a comment's text; a string's raw content
+    std::string_view Decoded; // a string's decoded content
+    bool Escaped = false;     // Decoded is a temporary of the lexer
+    long Number = 0;
+};
+
+// Views of the pieces of one string list, joined on demand.
+struct TStringList {
+    std::string Decoded;
+    std::string Raw;
+    std::string_view FirstDecoded;
+    std::string_view FirstRaw;
+    bool FirstEscaped = false;
+    int Pieces = 0;
+
+    void Clear()
+    {
+        Decoded.clear();
+        Raw.clear();
+        Pieces = 0;
+        FirstEscaped = false;
+    }
+    void Add(const TToken& token)
+    {
+        if (Pieces == 0) {
+            FirstDecoded = token.Decoded;
+            FirstRaw = token.Text;
+            FirstEscaped = token.Escaped;
+            // The lexer reuses the buffer of a decoded piece.
+            if (FirstEscaped)
+                Decoded.assign(token.Decoded);
+        } else {
+            if (Pieces == 1) {
+                if (!FirstEscaped)
+                    Decoded.assign(FirstDecoded);
+                Raw.assign(FirstRaw);
+            }
+            Decoded.append(token.Decoded);
+            Raw.append(token.Text);
+        }
+        ++Pieces;
+    }
+};
+
+} // namespace
+
+class TPoCatalogue::TReader
+{
+public:
+    explicit TReader(TPoCatalogue& catalogue) : FCatalogue(catalogue) {}
+
+    void ReadLine(std::string_view line, std::size_t number);
+    std::string_view Keep(std::string_view text) { return Store(text); }
+    void Finish(std::size_t lastLine);
+
+private:
+    enum TState
+    {
+        sIdle,
+        sRecover,
+        sPrevCtxt,
+        sPrevCtxtStrings,
+        sPrevId,
+        sPrevIdStrings,
+        sPrevPlural,
+        sPrevPluralStrings,
+        sCtxt,
+        sCtxtStrings,
+        sId,
+        sIdStrings,
+        sPlural,
+        sPluralStrings,
+        sStr,
+        sStrStrings,
+        sFormKeyword,
+        sFormOpen,
+        sFormNumber,
+        sFormClose,
+        sFormStrings,
+    };
+
+    void Problem(std::size_t line, std::string message) { FCatalogue.FProblems.push_back({line, std::move(message)}); }
+    void HeaderProblem(std::size_t line, std::string message)
+    {
+        FCatalogue.FHeaderProblems.push_back({line, std::move(message)});
+    }
+    void Token(const TToken& token);
+    void StartEntry(const TToken& token);
+    void CompleteEntry();
+    void Broken(const TToken& token, std::string message);
+    void Idle(const TToken& token);
+    void TakeFlags(std::string_view comment);
+    void SeeObsolete(const TToken& token);
+    std::string_view Store(std::string_view text);
+    std::string_view Finished(TStringList& list, bool decoded);
+    void LexString(std::string_view line, std::size_t& pos, TToken& token);
+    void UseHeader(const TPoEntry& header);
+
+    TPoCatalogue& FCatalogue;
+    TState FState = sIdle;
+    TPoEntry FEntry;
+    std::vector<std::string_view> FPendingFlags;
+    TStringList FList;
+    std::string FEscaped; // decoded text of the string being lexed
+    bool FInconsistent = false;
+    bool FEntryStarted = false;
+    long FFormIndex = 0;
+    TMultiByte FMultiByte = mbNone;
+    bool FCheckUtf8 = false;
+    bool FSeenHeader = false;
+    bool FPreviousCarried = false;
+    char* FBlock = nullptr;
+    std::size_t FBlockLeft = 0;
+    std::unordered_set<std::string> FKeys; // obsolete entries count as well
+};
+
+std::string_view TPoCatalogue::TReader::Store(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    if (text.size() > FBlockLeft) {
+        const std::size_t size = std::max<std::size_t>(text.size(), 64 * 1024);
+        FCatalogue.FStorage.push_back(std::make_unique_for_overwrite<char[]>(size));
+        FBlock = FCatalogue.FStorage.back().get();
+        FBlockLeft = size;
+    }
+    char* out = FBlock;
+    std::memcpy(out, text.data(), text.size());
+    FBlock += text.size();
+    FBlockLeft -= text.size();
+    return {out, text.size()};
+}
+
+// The joined text of the list, kept as long as the catalogue: a single
+// piece that needed no decoding stays a view of the line.
+std::string_view TPoCatalogue::TReader::Finished(TStringList& list, bool decoded)
+{
+    if (list.Pieces == 1) {
+        if (!decoded)
+            return list.FirstRaw;
+        return list.FirstEscaped ? Store(list.Decoded) : list.FirstDecoded;
+    }
+    return Store(decoded ? list.Decoded : list.Raw);
+}
+
+void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, TToken& token)
+{
+    const std::size_t start = ++pos; // after the opening quote
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    bool escaped = false;
+    bool closed = false;
+    bool badEscape = false;
+    std::size_t plainFrom = start; // bytes from here on are still to be copied when escaped
+    while (pos < line.size()) {
+        const char c = line[pos];
+        if (c == '"') {
+            closed = true;
+            break;
+        }
+        if (c == '\\') {
+            if (!escaped) {
+                escaped = true;
+                FEscaped.clear();
+            }
+            FEscaped.append(line.substr(plainFrom, pos - plainFrom));
+            ++pos;
+            const char e = pos < line.size() ? line[pos] : '\0';
+            char value = ' ';
+            bool valid = true;
+            switch (e) {
+            case 'n':
+                value = '\n';
+                ++pos;
+                break;
+            case 't':
+                value = '\t';
+                ++pos;
+                break;
+            case 'b':
+                value = '\b';
+                ++pos;
+                break;
+            case 'r':
+                value = '\r';
+                ++pos;
+                break;
+            case 'f':
+                value = '\f';
+                ++pos;
+                break;
+            case 'v':
+                value = '\v';
+                ++pos;
+                break;
+            case 'a':
+                value = '\a';
+                ++pos;
+                break;
+            case '\\':
+            case '"':
+                value = e;
+                ++pos;
+                break;
+            case 'x':
+                if (pos + 1 < line.size() && hexValue(line[pos + 1]) >= 0) {
+                    ++pos;
+                    unsigned v = 0;
+                    while (pos < line.size() && hexValue(line[pos]) >= 0)
+                        v = v * 16 + static_cast<unsigned>(hexValue(line[pos++]));
+                    value = static_cast<char>(v & 0xFF);
+                } else {
+                    valid = false;
+                }
+                break;
+            default:
+                if (isOctal(e)) {
+                    unsigned v = 0;
+                    for (int digits = 0; digits < 3 && pos < line.size() && isOctal(line[pos]); ++digits)
+                        v = v * 8 + static_cast<unsigned>(line[pos++] - '0');
+                    value = static_cast<char>(v & 0xFF);
+                } else {
+                    valid = false;
+                }
+                break;
+            }
+            if (!valid && !badEscape) {
+                badEscape = true;
+                Problem(token.Line, FormatUIText(L"Invalid escape sequence in a string"));
+            }
+            FEscaped += value;
+            plainFrom = pos;
+            continue;
+        }
+        pos += characterLength(FMultiByte, bytes + pos, line.size() - pos);
+    }
+    const std::size_t end = pos;
+    if (closed)
+        ++pos;
+    else
+        Problem(token.Line, FormatUIText(L"End of line within a string"));
+    token.Text = line.substr(start, end - start);
+    if (escaped) {
+        FEscaped.append(line.substr(plainFrom, end - plainFrom));
+        // An escaped zero byte ends the piece for gettext and the runtime.
+        token.Decoded = std::string_view(FEscaped).substr(0, FEscaped.find('\0'));
+        token.Escaped = true;
+    } else {
+        token.Decoded = token.Text;
+        token.Escaped = false;
+    }
+    if (token.Decoded.find('\x04') != std::string_view::npos)
+        Problem(token.Line, FormatUIText(L"Context separator (byte 4) within a string"));
+    if (FCheckUtf8) {
+        // The bytes as written: an escape may well make bytes of another charset.
+        const auto* p = reinterpret_cast<const std::uint8_t*>(token.Text.data());
+        const auto length = static_cast<std::int32_t>(std::min<std::size_t>(token.Text.size(), INT32_MAX));
+        for (std::int32_t i = 0; i < length;) {
+            if (p[i] < 0x80) {
+                ++i;
+                continue;
+            }
+            UChar32 ch = 0;
+            U8_NEXT(p, i, length, ch);
+            if (ch < 0) {
+                Problem(token.Line, FormatUIText(L"Invalid UTF-8 sequence in a string"));
+                break;
+            }
+        }
+    }
+}
+
+void TPoCatalogue::TReader::ReadLine(std::string_view line, std::size_t number)
+{
+    bool obsolete = false;
+    // A comment behind "#|" takes the line end with it, so the next line
+    // still reads as the previous identifier's (as gettext reads it).
+    bool previous = std::exchange(FPreviousCarried, false);
+    std::size_t pos = 0;
+    TToken token;
+    token.Line = number;
+    while (pos < line.size()) {
+        const char c = line[pos];
+        if (isBlank(c)) {
+            ++pos;
+            continue;
+        }
+        token.Obsolete = obsolete;
+        token.Text = {};
+        token.Decoded = {};
+        token.Escaped = false;
+        if (c == '#') {
+            const char next = pos + 1 < line.size() ? line[pos + 1] : '\0';
+            if (next == '~') {
+                obsolete = true;
+                pos += 2;
+                if (pos < line.size() && line[pos] == '|') {
+                    previous = true;
+                    ++pos;
+                }
+                continue;
+            }
+            if (next == '|') {
+                previous = true;
+                pos += 2;
+                continue;
+            }
+            // The character after '#' is read as text, the rest of a
+            // comment is not.
+            if (FCheckUtf8 && static_cast<unsigned char>(next) >= 0x80) {
+                const auto* p = reinterpret_cast<const std::uint8_t*>(line.data());
+                auto i = static_cast<std::int32_t>(pos + 1);
+                const auto length = static_cast<std::int32_t>(std::min<std::size_t>(line.size(), INT32_MAX));
+                UChar32 ch = 0;
+                U8_NEXT(p, i, length, ch);
+                if (ch < 0)
+                    Problem(number, FormatUIText(L"Invalid UTF-8 sequence"));
+            }
+            token.Kind = tComment;
+            token.Text = line.substr(pos);
+            FPreviousCarried = previous;
+            Token(token);
+            return;
+        }
+        if (c == '"') {
+            token.Kind = previous ? tPrevString : tString;
+            LexString(line, pos, token);
+            Token(token);
+            continue;
+        }
+        if (isWordStart(c)) {
+            const std::size_t start = pos;
+            while (pos < line.size() && isWordChar(line[pos]))
+                ++pos;
+            const std::string_view word = line.substr(start, pos - start);
+            token.Text = word;
+            if (!previous && word == "msgid")
+                token.Kind = tMsgid;
+            else if (!previous && word == "msgstr")
+                token.Kind = tMsgstr;
+            else if (!previous && word == "msgctxt")
+                token.Kind = tMsgctxt;
+            else if (!previous && word == "msgid_plural")
+                token.Kind = tMsgidPlural;
+            else if (!previous && word == "domain")
+                token.Kind = tDomain;
+            else if (previous && word == "msgid")
+                token.Kind = tPrevMsgid;
+            else if (previous && word == "msgctxt")
+                token.Kind = tPrevMsgctxt;
+            else if (previous && word == "msgid_plural")
+                token.Kind = tPrevMsgidPlural;
+            else
+                token.Kind = tName;
+            Token(token);
+            continue;
+        }
+        if (c >= '0' && c <= '9') {
+            const std::size_t start = pos;
+            long value = 0;
+            while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') {
+                if (value < 1000000000L)
+                    value = value * 10 + (line[pos] - '0');
+                ++pos;
+            }
+            token.Kind = tNumber;
+            token.Text = line.substr(start, pos - start);
+            token.Number = value;
+            Token(token);
+            continue;
+        }
+        if (c == '[' || c == ']') {
+            token.Kind = c == '[' ? tOpen : tClose;
+            ++pos;
+            Token(token);
+            continue;
+        }
+        token.Kind = tJunk;
+        token.Text = line.substr(pos, 1);
+        pos += characterLength(FMultiByte, reinterpret_cast<const unsigned char*>(line.data()) + pos,
+                               line.size() - pos);
+        Token(token);
+    }
+}
+
+void TPoCatalogue::TReader::TakeFlags(std::string_view comment)
+{
+    // "#," then flags separated by commas and blanks. As gettext reads
+    // them, the last "#," line before an entry holds all of its flags.
+    FPendingFlags.clear();
+    std::size_t pos = 2;
+    while (pos < comment.size()) {
+        while (pos < comment.size() && (comment[pos] == ',' || isBlank(comment[pos]) || comment[pos] == '\n'))
+            ++pos;
+        const std::size_t start = pos;
+        while (pos < comment.size() && comment[pos] != ',' && !isBlank(comment[pos]) && comment[pos] != '\n')
+            ++pos;
+        if (pos > start)
+            FPendingFlags.push_back(comment.substr(start, pos - start));
+    }
+}
+
+void TPoCatalogue::TReader::StartEntry(const TToken& token)
+{
+    FEntry = TPoEntry{};
+    FEntry.Obsolete = token.Obsolete;
+    FEntry.Flags = std::move(FPendingFlags);
+    FPendingFlags.clear();
+    FEntry.Fuzzy = FEntry.HasFlag("fuzzy");
+    FInconsistent = false;
+    FEntryStarted = true;
+}
+
+void TPoCatalogue::TReader::SeeObsolete(const TToken& token)
+{
+    if (FEntryStarted && token.Obsolete != FEntry.Obsolete && !FInconsistent) {
+        FInconsistent = true;
+        Problem(token.Line, FormatUIText(L"Inconsistent use of \"#~\" within an entry"));
+    }
+}
+
+void TPoCatalogue::TReader::Broken(const TToken& token, std::string message)
+{
+    Problem(token.Line, std::move(message));
+    FEntryStarted = false;
+    FPendingFlags.clear();
+    FList.Clear();
+    FState = sRecover;
+}
+
+void TPoCatalogue::TReader::UseHeader(const TPoEntry& header)
+{
+    if (header.Forms.empty())
+        return;
+    const std::string_view text = header.Forms.front();
+    auto field = [&](std::string_view name) -> std::string_view {
+        // A header field begins a line of the header text.
+        for (std::size_t from = 0; from < text.size();) {
+            const std::size_t eol = std::min(text.find('\n', from), text.size());
+            const std::string_view fieldLine = text.substr(from, eol - from);
+            if (fieldLine.size() >= name.size() && equalsIgnoringAsciiCase(fieldLine.substr(0, name.size()), name))
+                return fieldLine.substr(name.size());
+            from = eol + 1;
+        }
+        return {};
+    };
+
+    const std::size_t charsetAt = text.find("charset=");
+    if (charsetAt != std::string_view::npos) {
+        std::size_t end = charsetAt + 8;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' && text[end] != ';')
+            ++end;
+        FCatalogue.FCharset.assign(text.substr(charsetAt + 8, end - charsetAt - 8));
+    }
+    const std::string& charset = FCatalogue.FCharset;
+    const bool utf8 = equalsIgnoringAsciiCase(charset, "utf-8") || equalsIgnoringAsciiCase(charset, "utf8");
+    const bool ascii = charset.empty() || charset == "CHARSET" || equalsIgnoringAsciiCase(charset, "ascii")
+        || equalsIgnoringAsciiCase(charset, "us-ascii") || equalsIgnoringAsciiCase(charset, "ansi_x3.4-1968");
+    FCheckUtf8 = utf8;
+    if (!utf8 && !ascii) {
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter* converter = ucnv_open(charset.c_str(), &status);
+        if (U_FAILURE(status) || !converter) {
+            if (converter)
+                ucnv_close(converter);
+            HeaderProblem(header.StringLine,
+                          FormatUIText(L"Unknown charset \"%s\": its texts are compared byte for byte", {charset}));
+        } else {
+            FCatalogue.FConverter = std::make_unique<TConverter>();
+            FCatalogue.FConverter->Converter = converter;
+            FMultiByte = multiByteKind(charset);
+        }
+    }
+
+    const std::string_view plural = field("Plural-Forms:");
+    if (!plural.empty()) {
+        const std::size_t n = plural.find("nplurals=");
+        bool good = false;
+        if (n != std::string_view::npos) {
+            std::size_t p = n + 9;
+            while (p < plural.size() && isBlank(plural[p]))
+                ++p;
+            long count = 0;
+            const std::size_t digits = p;
+            while (p < plural.size() && plural[p] >= '0' && plural[p] <= '9' && count < 1000)
+                count = count * 10 + (plural[p++] - '0');
+            if (p > digits && count > 0 && count < 1000) {
+                FCatalogue.FPluralCount = static_cast<int>(count);
+                good = true;
+            }
+        }
+        const std::size_t e = plural.find("plural=", n == std::string_view::npos ? 0 : n + 9);
+        if (e != std::string_view::npos) {
+            std::string_view expression = plural.substr(e + 7);
+            expression = expression.substr(0, std::min(expression.find(';'), expression.size()));
+            FCatalogue.FPluralExpression.assign(expression);
+        } else {
+            good = false;
+        }
+        if (!good && plural.find("nplurals=INTEGER") == std::string_view::npos)
+            HeaderProblem(header.StringLine, FormatUIText(L"The header's Plural-Forms field is malformed"));
+    }
+}
+
+void TPoCatalogue::TReader::CompleteEntry()
+{
+    FEntryStarted = false;
+    FState = sIdle;
+    TPoEntry& entry = FEntry;
+    // The same context and identifier twice, obsolete or not: gettext keeps
+    // the first.
+    std::string key;
+    key.reserve(entry.Context.size() + entry.Id.size() + 2);
+    if (entry.HasContext) {
+        key.append(entry.Context);
+        key += '\x04';
+    }
+    key.append(entry.Id);
+    if (!FKeys.insert(std::move(key)).second) {
+        Problem(entry.Line, FormatUIText(L"Duplicate entry: the first entry of this identifier counts"));
+        return;
+    }
+    FCatalogue.FEntries.push_back(std::move(entry));
+    const TPoEntry& added = FCatalogue.FEntries.back();
+    if (!FSeenHeader && added.IsHeader()) {
+        FSeenHeader = true;
+        UseHeader(added);
+    }
+}
+
+void TPoCatalogue::TReader::Idle(const TToken& token)
+{
+    switch (token.Kind) {
+    case tComment:
+        if (token.Text.size() >= 2 && token.Text[1] == ',')
+            TakeFlags(token.Text);
+        FState = sIdle;
+        return;
+    case tDomain:
+        Broken(token,
+               FormatUIText(L"Domain directives are not supported: the entries up to the next entry are "
+                            "left out"));
+        return;
+    case tPrevMsgctxt:
+        StartEntry(token);
+        FState = sPrevCtxt;
+        return;
+    case tPrevMsgid:
+        StartEntry(token);
+        FState = sPrevId;
+        return;
+    case tMsgctxt:
+        StartEntry(token);
+        FState = sCtxt;
+        return;
+    case tMsgid:
+        StartEntry(token);
+        FEntry.Line = token.Line;
+        FState = sId;
+        return;
+    case tEnd:
+        return;
+    case tName:
+        Broken(token, FormatUIText(L"Unknown keyword \"%s\"", {token.Text}));
+        return;
+    default:
+        Broken(token, FormatUIText(L"Syntax error: an entry must begin with msgctxt or msgid"));
+        return;
+    }
+}
+
+void TPoCatalogue::TReader::Token(const TToken& token)
+{
+    auto expected = [&](std::string message) { Broken(token, std::move(message)); };
+    auto isStart = [](TTokenKind kind) {
+        return kind == tComment || kind == tDomain || kind == tMsgctxt || kind == tMsgid || kind == tPrevMsgctxt
+            || kind == tPrevMsgid || kind == tEnd;
+    };
+    const bool ends = (FState == sStrStrings || FState == sFormStrings) && isStart(token.Kind);
+    if (FState != sIdle && FState != sRecover && !ends && token.Kind != tEnd && token.Kind != tComment)
+        SeeObsolete(token);
+
+    switch (FState) {
+    case sIdle:
+        Idle(token);
+        return;
+    case sRecover:
+        if (isStart(token.Kind)) {
+            FState = sIdle;
+            Idle(token);
+        }
+        return;
+    case sPrevCtxt:
+    case sPrevId:
+    case sPrevPlural:
+        if (token.Kind != tPrevString)
+            return expected(FormatUIText(L"Syntax error: a string must follow the keyword"));
+        FList.Clear();
+        FList.Add(token);
+        FState = static_cast<TState>(FState + 1);
+        return;
+    case sPrevCtxtStrings:
+        if (token.Kind == tPrevString)
+            return FList.Add(token);
+        if (token.Kind != tPrevMsgid)
+            return expected(FormatUIText(L"Syntax error: \"#| msgid\" must follow \"#| msgctxt\""));
+        FEntry.HasPreviousContext = true;
+        FEntry.PreviousContext = Finished(FList, true);
+        FState = sPrevId;
+        return;
+    case sPrevIdStrings:
+    case sPrevPluralStrings:
+        if (token.Kind == tPrevString)
+            return FList.Add(token);
+        if (FState == sPrevIdStrings && token.Kind == tPrevMsgidPlural) {
+            FEntry.HasPreviousId = true;
+            FEntry.PreviousId = Finished(FList, true);
+            FState = sPrevPlural;
+            return;
+        }
+        if (token.Kind != tMsgctxt && token.Kind != tMsgid)
+            return expected(FormatUIText(L"Syntax error: msgctxt or msgid must follow the previous identifier"));
+        if (FState == sPrevIdStrings) {
+            FEntry.HasPreviousId = true;
+            FEntry.PreviousId = Finished(FList, true);
+        } else {
+            FEntry.HasPreviousPluralId = true;
+            FEntry.PreviousPluralId = Finished(FList, true);
+        }
+        FEntry.Obsolete = token.Obsolete;
+        if (token.Kind == tMsgctxt) {
+            FState = sCtxt;
+        } else {
+            FEntry.Line = token.Line;
+            FState = sId;
+        }
+        return;
+    case sCtxt:
+    case sId:
+    case sPlural:
+    case sStr:
+    case sFormClose:
+        if (token.Kind != tString) {
+            if (FState == sStr && token.Kind == tOpen)
+                return expected(FormatUIText(L"An entry with msgstr[N] forms lacks its msgid_plural"));
+            return expected(FormatUIText(L"Syntax error: a string must follow the keyword"));
+        }
+        FList.Clear();
+        FList.Add(token);
+        FState = FState == sFormClose ? sFormStrings : static_cast<TState>(FState + 1);
+        return;
+    case sCtxtStrings:
+        if (token.Kind == tString)
+            return FList.Add(token);
+        if (token.Kind != tMsgid)
+            return expected(FormatUIText(L"Syntax error: msgid must follow msgctxt"));
+        FEntry.HasContext = true;
+        FEntry.Context = Finished(FList, true);
+        FEntry.RawContext = Finished(FList, false);
+        FEntry.Obsolete = token.Obsolete;
+        FEntry.Line = token.Line;
+        FState = sId;
+        return;
+    case sIdStrings:
+        if (token.Kind == tString)
+            return FList.Add(token);
+        FEntry.Id = Finished(FList, true);
+        FEntry.RawId = Finished(FList, false);
+        if (token.Kind == tMsgstr) {
+            FEntry.StringLine = token.Line;
+            FEntry.FormLines.push_back(token.Line);
+            FState = sStr;
+            return;
+        }
+        if (token.Kind == tMsgidPlural) {
+            FEntry.HasPlural = true;
+            FState = sPlural;
+            return;
+        }
+        if (isStart(token.Kind)) {
+            Problem(FEntry.Line, FormatUIText(L"The entry lacks its msgstr"));
+            FEntryStarted = false;
+            FPendingFlags.clear();
+            FState = sIdle;
+            Idle(token);
+            return;
+        }
+        return expected(FormatUIText(L"Syntax error: msgstr or msgid_plural must follow msgid"));
+    case sPluralStrings:
+        if (token.Kind == tString)
+            return FList.Add(token);
+        FEntry.PluralId = Finished(FList, true);
+        if (token.Kind == tMsgstr) {
+            FEntry.StringLine = token.Line;
+            FFormIndex = 0;
+            FEntry.FormLines.push_back(token.Line);
+            FState = sFormKeyword;
+            return;
+        }
+        if (isStart(token.Kind)) {
+            Problem(FEntry.Line, FormatUIText(L"The entry lacks its msgstr[N] forms"));
+            FEntryStarted = false;
+            FPendingFlags.clear();
+            FState = sIdle;
+            Idle(token);
+            return;
+        }
+        return expected(FormatUIText(L"Syntax error: msgstr[0] must follow msgid_plural"));
+    case sStrStrings:
+        if (token.Kind == tString)
+            return FList.Add(token);
+        // The entry is whole: it is kept whatever follows, and what cannot
+        // begin an entry is a fault of its own.
+        FEntry.Forms.push_back(Finished(FList, true));
+        CompleteEntry();
+        Idle(token);
+        return;
+    case sFormKeyword:
+        if (token.Kind != tOpen)
+            return expected(FormatUIText(L"Syntax error: a plural entry's translations are written msgstr[N]"));
+        FState = sFormOpen;
+        return;
+    case sFormOpen:
+        if (token.Kind != tNumber)
+            return expected(FormatUIText(L"Syntax error: a number must follow \"msgstr[\""));
+        if (token.Number != FFormIndex)
+            Problem(token.Line,
+                    FFormIndex == 0 ? FormatUIText(L"The first plural form has an index other than 0")
+                                    : FormatUIText(L"The plural form has the wrong index"));
+        FState = sFormNumber;
+        return;
+    case sFormNumber:
+        if (token.Kind != tClose)
+            return expected(FormatUIText(L"Syntax error: \"]\" must follow the plural form's number"));
+        FState = sFormClose;
+        return;
+    case sFormStrings:
+        if (token.Kind == tString)
+            return FList.Add(token);
+        FEntry.Forms.push_back(Finished(FList, true));
+        if (token.Kind == tMsgstr) {
+            ++FFormIndex;
+            FEntry.FormLines.push_back(token.Line);
+            FState = sFormKeyword;
+            return;
+        }
+        CompleteEntry();
+        Idle(token);
+        return;
+    }
+}
+
+void TPoCatalogue::TReader::Finish(std::size_t lastLine)
+{
+    TToken end;
+    end.Kind = tEnd;
+    end.Line = lastLine;
+    switch (FState) {
+    case sIdle:
+    case sRecover:
+    case sIdStrings:
+    case sPluralStrings:
+    case sStrStrings:
+    case sFormStrings:
+        Token(end);
+        return;
+    default:
+        Problem(lastLine, FormatUIText(L"The file ends within an entry"));
+        return;
+    }
+}
+
+TPoCatalogue::TPoCatalogue() = default;
+TPoCatalogue::~TPoCatalogue() = default;
+TPoCatalogue::TPoCatalogue(TPoCatalogue&&) noexcept = default;
+TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&&) noexcept = default;
+
+void TPoCatalogue::Read(std::span<const std::string_view> lines)
+{
+    FEntries.clear();
+    FProblems.clear();
+    FHeaderProblems.clear();
+    FHeader = nullptr;
+    FCharset.clear();
+    FPluralCount.reset();
+    FPluralExpression.clear();
+    FConverter.reset();
+    FLineCount = lines.size();
+    // A catalogue has an entry for every four lines or so.
+    FEntries.reserve(lines.size() / 4 + 1);
+    TReader reader(*this);
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        const std::size_t number = i + 1;
+        // A backslash right before a line feed joins the two lines, wherever
+        // it stands. The byte after a line that is not the last is the first
+        // byte of its line end; the last line is taken to end in a line feed.
+        auto joinsNext = [&](std::string_view l, std::size_t index) {
+            return l.ends_with('\\') && (index + 1 == lines.size() || l.data()[l.size()] == '\n');
+        };
+        if (joinsNext(line, i)) {
+            joined.clear();
+            while (joinsNext(line, i)) {
+                joined.append(line.substr(0, line.size() - 1));
+                if (i + 1 == lines.size()) {
+                    line = {};
+                    break;
+                }
+                line = lines[++i];
+            }
+            joined.append(line);
+            line = reader.Keep(joined);
+        }
+        reader.ReadLine(line, number);
+    }
+    reader.Finish(std::max<std::size_t>(lines.size(), 1));
+    for (const auto& entry : FEntries)
+        if (entry.IsHeader()) {
+            FHeader = &entry;
+            break;
+        }
+}
+
+void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator)
+{
+    auto lines = std::make_unique<TLineList>(std::move(collator));
+    lines->LoadFromFile(path);
+    FStorage.clear();
+    FText.reset();
+    FLines = std::move(lines);
+    Read(FLines->Lines());
+}
+
+void TPoCatalogue::SetText(std::string_view bytes)
+{
+    auto text = std::make_unique_for_overwrite<char[]>(bytes.empty() ? 1 : bytes.size());
+    std::memcpy(text.get(), bytes.data(), bytes.size());
+    std::vector<std::string_view> lines;
+    SplitCatalogueText(std::string_view(text.get(), bytes.size()), lines);
+    FStorage.clear();
+    FLines.reset();
+    FText = std::move(text);
+    Read(lines);
+}
+
+std::string TPoCatalogue::Comparable(std::string_view text) const
+{
+    if (!FConverter)
+        return std::string(text);
+    UConverter* converter = FConverter->Converter;
+    std::u16string wide(text.size() + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX / 2));
+    std::int32_t got = ucnv_toUChars(converter, wide.data(), static_cast<std::int32_t>(wide.size()), text.data(),
+                                     length, &status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    wide.resize(static_cast<std::size_t>(got));
+    std::string out;
+    out.reserve(wide.size() * 3);
+    for (std::size_t i = 0; i < wide.size();) {
+        UChar32 c = 0;
+        U16_NEXT(wide.data(), i, wide.size(), c);
+        if (U_IS_SURROGATE(c))
+            c = 0xFFFD;
+        std::uint8_t buffer[4];
+        std::int32_t n = 0;
+        U8_APPEND_UNSAFE(buffer, n, c);
+        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+    }
+    return out;
+}

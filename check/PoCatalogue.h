@@ -1,0 +1,124 @@
+#pragma once
+
+#include "CatalogueText.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TLineCollator;
+
+// One entry of a PO catalogue as gettext reads it. Texts are the strings of
+// the catalogue with their escape sequences decoded and their pieces joined,
+// still in the catalogue's charset; Raw texts are the same pieces as written
+// between the double quotes, escapes and all, for quoting in a report.
+// Every view points into storage of the catalogue that holds the entry.
+struct TPoEntry {
+    std::size_t Line = 0;       // the msgid keyword's line, 1-based
+    std::size_t StringLine = 0; // the msgstr keyword's line (the first form's)
+    bool Obsolete = false;      // written behind "#~"
+    bool Fuzzy = false;
+    bool HasContext = false;
+    bool HasPlural = false;
+    std::string_view Context;
+    std::string_view Id;
+    std::string_view PluralId;
+    std::vector<std::string_view> Forms; // msgstr, or msgstr[0], msgstr[1], ...
+    std::vector<std::size_t> FormLines;  // the keyword line of each form
+    std::vector<std::string_view> Flags; // of the "#," comments, in order, "fuzzy" among them
+    std::string_view RawContext;
+    std::string_view RawId;
+    // The previous identifier of "#|" comments.
+    bool HasPreviousContext = false;
+    bool HasPreviousId = false;
+    bool HasPreviousPluralId = false;
+    std::string_view PreviousContext;
+    std::string_view PreviousId;
+    std::string_view PreviousPluralId;
+
+    bool HasFlag(std::string_view flag) const;
+
+    // What the flags say of a format language such as "c" or "qt": "c-format"
+    // and "possible-c-format" mark the entry, "no-c-format" and
+    // "impossible-c-format" unmark it; the last such flag counts.
+    enum TFormatMark
+    {
+        fmUnset,
+        fmYes,
+        fmNo
+    };
+    TFormatMark FormatMark(std::string_view language) const;
+    bool IsHeader() const { return !Obsolete && !HasContext && Id.empty(); }
+};
+
+// A fault of the catalogue's text, at its line.
+struct TPoProblem {
+    std::size_t Line = 0;
+    std::string Message;
+};
+
+// A PO catalogue read entry by entry. Malformed text never stops the reading:
+// each fault becomes a problem with its line, the entry it breaks is left
+// out, and reading goes on with the next entry.
+class TPoCatalogue
+{
+public:
+    TPoCatalogue();
+    ~TPoCatalogue();
+    TPoCatalogue(TPoCatalogue&&) noexcept;
+    TPoCatalogue& operator=(TPoCatalogue&&) noexcept;
+
+    // Reads the catalogue file (loaded and split as the line check loads
+    // it: EFileOpenError, std::bad_alloc). The collator only serves the
+    // line list that holds the file's bytes; null means the user's.
+    void LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator = nullptr);
+
+    // Reads the given bytes.
+    void SetText(std::string_view bytes);
+
+    const std::vector<TPoEntry>& Entries() const noexcept { return FEntries; }
+    const std::vector<TPoProblem>& Problems() const noexcept { return FProblems; }
+    // Faults of the header's fields (charset, Plural-Forms), which do not
+    // hinder the reading.
+    const std::vector<TPoProblem>& HeaderProblems() const noexcept { return FHeaderProblems; }
+    std::size_t LineCount() const noexcept { return FLineCount; }
+
+    // The header entry (empty identifier, no context, not obsolete), or null.
+    const TPoEntry* Header() const noexcept { return FHeader; }
+    // The header's charset as written ("" when it names none).
+    const std::string& Charset() const noexcept { return FCharset; }
+    // The header's Plural-Forms: nplurals and the plural expression.
+    std::optional<int> PluralCount() const noexcept { return FPluralCount; }
+    const std::string& PluralExpression() const noexcept { return FPluralExpression; }
+    // Line of the Plural-Forms header field's entry (the header's msgstr).
+    std::size_t HeaderLine() const noexcept { return FHeader ? FHeader->StringLine : 0; }
+
+    // The text in UTF-8, for comparison: converted from the catalogue's
+    // charset, unchanged when that is UTF-8, ASCII or unnamed. Bytes the
+    // charset cannot read become U+FFFD. Uses one converter of the
+    // catalogue: call it from one thread at a time.
+    std::string Comparable(std::string_view text) const;
+    bool NeedsConversion() const noexcept { return FConverter != nullptr; }
+
+private:
+    struct TConverter;
+    class TReader;
+    void Read(std::span<const std::string_view> lines);
+
+    std::unique_ptr<TLineList> FLines; // the loaded file's bytes
+    std::unique_ptr<char[]> FText;     // or the bytes given
+    std::vector<std::unique_ptr<char[]>> FStorage;
+    std::vector<TPoEntry> FEntries;
+    std::vector<TPoProblem> FProblems;
+    std::vector<TPoProblem> FHeaderProblems;
+    std::size_t FLineCount = 0;
+    const TPoEntry* FHeader = nullptr;
+    std::string FCharset;
+    std::optional<int> FPluralCount;
+    std::string FPluralExpression;
+    std::unique_ptr<TConverter> FConverter;
+};

@@ -1,0 +1,786 @@
+#include "PoCheck.h"
+
+#include "LineCollator.h"
+#include "Messages.h"
+#include "Parallel.h"
+#include "ParameterCheck.h"
+#include "CheckRun.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+
+// ---------------------------------------------------------------------------
+// Plural expressions: C expressions of n, as gettext's runtime takes them.
+
+class TPluralParser
+{
+public:
+    TPluralParser(std::string_view text, TPluralExpression& out) : FText(text), FOut(out) {}
+
+    bool Parse()
+    {
+        FOut.FRoot = Conditional();
+        Blanks();
+        return !FFailed && FPos == FText.size();
+    }
+
+private:
+    void Blanks()
+    {
+        while (FPos < FText.size()
+               && (FText[FPos] == ' ' || FText[FPos] == '\t' || FText[FPos] == '\n' || FText[FPos] == '\r'))
+            ++FPos;
+    }
+    bool Take(std::string_view token)
+    {
+        Blanks();
+        if (FText.substr(FPos).starts_with(token)) {
+            FPos += token.size();
+            return true;
+        }
+        return false;
+    }
+    int Node(char op, int a = -1, int b = -1, int c = -1, unsigned long value = 0)
+    {
+        FOut.FNodes.push_back({op, value, a, b, c});
+        return static_cast<int>(FOut.FNodes.size() - 1);
+    }
+    int Conditional()
+    {
+        if (++FDepth > 200) {
+            FFailed = true;
+            return -1;
+        }
+        int condition = Binary(0);
+        if (Take("?")) {
+            const int yes = Conditional();
+            if (!Take(":"))
+                FFailed = true;
+            const int no = Conditional();
+            condition = Node('?', condition, yes, no);
+        }
+        --FDepth;
+        return condition;
+    }
+    // Binary operators by precedence, lowest first.
+    int Binary(int level)
+    {
+        static constexpr std::string_view levels[][4] = {
+            {"||"}, {"&&"}, {"==", "!="}, {"<=", ">=", "<", ">"}, {"+", "-"}, {"*", "/", "%"},
+        };
+        static constexpr char codes[][4] = {{'|'},      {'&'},          {'=', '~'}, {'l', 'g', '<', '>'},
+                                            {'+', '-'}, {'*', '/', '%'}};
+        if (level == 6)
+            return Unary();
+        int left = Binary(level + 1);
+        for (;;) {
+            bool found = false;
+            for (int k = 0; k < 4 && !levels[level][k].empty(); ++k) {
+                // "!=" must not be read as "!" and "<" must not eat "<=".
+                if (Take(levels[level][k])) {
+                    left = Node(codes[level][k], left, Binary(level + 1));
+                    found = true;
+                    break;
+                }
+            }
+            if (!found || FFailed)
+                return left;
+        }
+    }
+    int Unary()
+    {
+        if (++FDepth > 200) {
+            FFailed = true;
+            return -1;
+        }
+        int result = -1;
+        Blanks();
+        if (Take("!")) {
+            result = Node('!', Unary());
+        } else if (Take("(")) {
+            result = Conditional();
+            if (!Take(")"))
+                FFailed = true;
+        } else if (Take("n")) {
+            result = Node('n');
+        } else if (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9') {
+            unsigned long value = 0;
+            while (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9') {
+                value = value * 10 + static_cast<unsigned long>(FText[FPos] - '0');
+                if (value > 0xFFFFFFFFul)
+                    FFailed = true;
+                ++FPos;
+            }
+            result = Node('#', -1, -1, -1, value);
+        } else {
+            FFailed = true;
+        }
+        --FDepth;
+        return result;
+    }
+
+    std::string_view FText;
+    TPluralExpression& FOut;
+    std::size_t FPos = 0;
+    int FDepth = 0;
+    bool FFailed = false;
+};
+
+std::optional<TPluralExpression> TPluralExpression::Parse(std::string_view text)
+{
+    TPluralExpression expression;
+    TPluralParser parser(text, expression);
+    if (!parser.Parse())
+        return std::nullopt;
+    return expression;
+}
+
+std::optional<unsigned long> TPluralExpression::Evaluate(unsigned long n) const
+{
+    return Eval(FRoot, n);
+}
+
+std::optional<unsigned long> TPluralExpression::Eval(int node, unsigned long n) const
+{
+    if (node < 0)
+        return std::nullopt;
+    const TNode& x = FNodes[static_cast<std::size_t>(node)];
+    switch (x.Op) {
+    case 'n':
+        return n;
+    case '#':
+        return x.Value;
+    case '!': {
+        const auto a = Eval(x.A, n);
+        return a ? std::optional<unsigned long>(*a == 0) : std::nullopt;
+    }
+    case '?': {
+        const auto a = Eval(x.A, n);
+        if (!a)
+            return std::nullopt;
+        return Eval(*a ? x.B : x.C, n);
+    }
+    default:
+        break;
+    }
+    const auto a = Eval(x.A, n);
+    if (!a)
+        return std::nullopt;
+    if (x.Op == '&' && !*a)
+        return 0ul;
+    if (x.Op == '|' && *a)
+        return 1ul;
+    const auto b = Eval(x.B, n);
+    if (!b)
+        return std::nullopt;
+    switch (x.Op) {
+    case '|':
+    case '&':
+        return *b != 0;
+    case '=':
+        return *a == *b;
+    case '~':
+        return *a != *b;
+    case 'l':
+        return *a <= *b;
+    case 'g':
+        return *a >= *b;
+    case '<':
+        return *a < *b;
+    case '>':
+        return *a > *b;
+    case '+':
+        return *a + *b;
+    case '-':
+        return *a - *b;
+    case '*':
+        return *a * *b;
+    case '/':
+        return *b ? std::optional<unsigned long>(*a / *b) : std::nullopt;
+    case '%':
+        return *b ? std::optional<unsigned long>(*a % *b) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Format strings.
+
+namespace {
+
+// The arguments of a printf format string by position, each with its type;
+// null when the text is no valid format string. "%%" takes no argument.
+std::optional<std::vector<std::string>> printfArguments(std::string_view text)
+{
+    std::vector<std::string> unnumbered;
+    std::map<unsigned, std::string> numbered;
+    bool anyNumbered = false;
+    bool anyUnnumbered = false;
+    bool valid = true;
+    auto digits = [&](std::size_t& p) {
+        unsigned value = 0;
+        while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+            value = std::min(value * 10 + static_cast<unsigned>(text[p] - '0'), 100000u);
+            ++p;
+        }
+        return value;
+    };
+    auto add = [&](std::optional<unsigned> number, std::string type) {
+        if (number) {
+            anyNumbered = true;
+            auto [it, inserted] = numbered.emplace(*number, type);
+            if (!inserted && it->second != type)
+                valid = false;
+        } else {
+            anyUnnumbered = true;
+            unnumbered.push_back(std::move(type));
+        }
+    };
+    // A position "N$" at p, if any.
+    auto position = [&](std::size_t& p) -> std::optional<unsigned> {
+        std::size_t q = p;
+        const unsigned n = digits(q);
+        if (q > p && q < text.size() && text[q] == '$') {
+            if (n == 0)
+                valid = false;
+            p = q + 1;
+            return n;
+        }
+        return std::nullopt;
+    };
+
+    for (std::size_t i = 0; i < text.size() && valid; ++i) {
+        if (text[i] != '%')
+            continue;
+        std::size_t p = i + 1;
+        if (p < text.size() && text[p] == '%') {
+            i = p;
+            continue;
+        }
+        const auto number = position(p);
+        while (p < text.size() && std::string_view("-+ #0'I").find(text[p]) != std::string_view::npos)
+            ++p;
+        // Width and precision: digits, or '*' taking an int argument.
+        for (int part = 0; part < 2; ++part) {
+            if (part == 1) {
+                if (p >= text.size() || text[p] != '.')
+                    break;
+                ++p;
+            }
+            if (p < text.size() && text[p] == '*') {
+                ++p;
+                const auto star = position(p);
+                if (number.has_value() != star.has_value())
+                    valid = false;
+                add(star, "int");
+            } else {
+                digits(p);
+            }
+        }
+        std::string size;
+        if (p < text.size() && text[p] == '<') {
+            // <inttypes.h> macros such as <PRId64>, as xgettext writes them.
+            const std::size_t close = text.find('>', p);
+            if (close == std::string_view::npos) {
+                valid = false;
+                break;
+            }
+            const std::string_view macro = text.substr(p + 1, close - p - 1);
+            if (macro.size() < 4 || !macro.starts_with("PRI")
+                || std::string_view("diouxX").find(macro[3]) == std::string_view::npos) {
+                valid = false;
+                break;
+            }
+            const char conversion = macro[3];
+            add(number,
+                std::string(conversion == 'd' || conversion == 'i' ? "int" : "unsigned") + ":"
+                    + std::string(macro.substr(4)));
+            i = close;
+            continue;
+        }
+        static constexpr std::string_view lengths[] = {"hh", "ll", "h", "l", "", "q", "j", "z", "Z", "t"};
+        for (auto length : lengths)
+            if (text.substr(p).starts_with(length)) {
+                size = length;
+                p += length.size();
+                break;
+            }
+        if (size == "q")
+            size = "ll";
+        if (size == "Z")
+            size = "z";
+        if (p >= text.size()) {
+            valid = false;
+            break;
+        }
+        const char c = text[p];
+        std::string type;
+        switch (c) {
+        case 'd':
+        case 'i':
+            type = "int";
+            break;
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
+            type = "unsigned";
+            break;
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+            type = size == "" ? "long double" : "double";
+            size.clear();
+            break;
+        case 'c':
+            type = size == "l" ? "wint" : "char";
+            size.clear();
+            break;
+        case 'C':
+            type = "wint";
+            break;
+        case 's':
+            type = size == "l" ? "wstring" : "string";
+            size.clear();
+            break;
+        case 'S':
+            type = "wstring";
+            break;
+        case 'p':
+            type = "pointer";
+            break;
+        case 'n':
+            type = "count";
+            break;
+        default:
+            valid = false;
+            break;
+        }
+        if (!valid)
+            break;
+        if (!size.empty())
+            type += ":" + size;
+        add(number, std::move(type));
+        i = p;
+    }
+    if (!valid || (anyNumbered && anyUnnumbered))
+        return std::nullopt;
+    if (!anyNumbered)
+        return unnumbered;
+    // Positions must run from 1 without a gap: printf cannot skip an argument.
+    std::vector<std::string> arguments;
+    unsigned expected = 1;
+    for (auto& [n, type] : numbered) {
+        if (n != expected++)
+            return std::nullopt;
+        arguments.push_back(type);
+    }
+    return arguments;
+}
+
+bool isIntegerType(const std::string& type)
+{
+    return type.starts_with("int") || type.starts_with("unsigned");
+}
+
+// The parameters of a Qt format string: 'n' for %n, and 1 to 99 for %1 to
+// %99 (also written %L1).
+std::vector<int> qtArguments(std::string_view text)
+{
+    std::vector<int> arguments;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%')
+            continue;
+        std::size_t p = i + 1;
+        if (p < text.size() && text[p] == 'n') {
+            arguments.push_back(0);
+            i = p;
+            continue;
+        }
+        if (p < text.size() && text[p] == 'L')
+            ++p;
+        if (p < text.size() && text[p] >= '1' && text[p] <= '9') {
+            int n = text[p] - '0';
+            if (p + 1 < text.size() && text[p + 1] >= '0' && text[p + 1] <= '9') {
+                n = n * 10 + (text[p + 1] - '0');
+                ++p;
+            }
+            arguments.push_back(n);
+            i = p;
+        }
+    }
+    std::sort(arguments.begin(), arguments.end());
+    arguments.erase(std::unique(arguments.begin(), arguments.end()), arguments.end());
+    return arguments;
+}
+
+} // namespace
+
+bool EntryParametersAgree(std::string_view source, std::string_view translated, std::string_view language, int mode,
+                          bool mayOmitCount, const TLineCollator& collator)
+{
+    if (language == "c") {
+        const auto want = printfArguments(source);
+        if (!want)
+            return true; // the identifier is no format string: nothing to hold the translation to
+        const auto got = printfArguments(translated);
+        if (!got)
+            return false;
+        if (*got == *want)
+            return true;
+        // A form for one count may leave out that count, the last argument.
+        return mayOmitCount && got->size() + 1 == want->size() && isIntegerType(want->back())
+            && std::equal(got->begin(), got->end(), want->begin());
+    }
+    if (language == "qt") {
+        const auto want = qtArguments(source);
+        const auto got = qtArguments(translated);
+        if (got == want)
+            return true;
+        if (!mayOmitCount || got.size() + 1 != want.size()
+            || !std::includes(want.begin(), want.end(), got.begin(), got.end()))
+            return false;
+        // The count is %n where there is one, else the one argument left out.
+        const bool hasCount = want.front() == 0;
+        return !hasCount || got.empty() || got.front() != 0;
+    }
+    const std::string wantMarkers = ExtractParameters(source);
+    const std::string gotMarkers = ExtractParameters(translated);
+    switch (mode) {
+    case pcmNumbered: {
+        if (SameParameterSet(wantMarkers, gotMarkers, collator))
+            return true;
+        if (!mayOmitCount)
+            return false;
+        // Every parameter of the translation is one of the source's, and
+        // one of the source's is left out.
+        auto items = ParameterItems(wantMarkers);
+        const auto gotItems = ParameterItems(gotMarkers);
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            std::string reduced;
+            for (std::size_t j = 0; j < wantMarkers.size(); j += 2)
+                if (wantMarkers.substr(j + 1, 1) != items[k])
+                    reduced.append(wantMarkers.substr(j, 2));
+            if (SameParameterSet(reduced, gotMarkers, collator))
+                return true;
+        }
+        return false;
+    }
+    case pcmPrintf:
+        if (wantMarkers == gotMarkers)
+            return true;
+        if (!mayOmitCount || gotMarkers.size() + 2 != wantMarkers.size())
+            return false;
+        for (std::size_t j = 0; j < wantMarkers.size(); j += 2)
+            if (wantMarkers.substr(0, j) + wantMarkers.substr(j + 2) == gotMarkers)
+                return true;
+        return false;
+    default:
+        return true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The check.
+
+namespace {
+
+// How a report names an entry: its context and identifier as the catalogue
+// writes them.
+std::string entryQuote(const TPoEntry& entry)
+{
+    std::string quote;
+    if (entry.HasContext) {
+        quote += "msgctxt \"";
+        quote.append(entry.RawContext);
+        quote += "\" ";
+    }
+    quote += "msgid \"";
+    quote.append(entry.RawId);
+    quote += '"';
+    return quote;
+}
+
+std::string lookupKey(const TPoCatalogue& catalogue, const TPoEntry& entry)
+{
+    std::string key;
+    if (entry.HasContext) {
+        key = catalogue.Comparable(entry.Context);
+        key += '\x04';
+    }
+    key += catalogue.Comparable(entry.Id);
+    return key;
+}
+
+std::string_view formatLanguage(const TPoEntry& entry, bool& checked)
+{
+    checked = true;
+    const auto c = entry.FormatMark("c");
+    // Perl's and Objective-C's formats are printf's as far as arguments go.
+    if (c == TPoEntry::fmYes || entry.FormatMark("objc") == TPoEntry::fmYes
+        || entry.FormatMark("perl") == TPoEntry::fmYes)
+        return "c";
+    const auto qt = entry.FormatMark("qt");
+    if (qt == TPoEntry::fmYes)
+        return "qt";
+    if (c == TPoEntry::fmNo || qt == TPoEntry::fmNo) {
+        checked = false;
+        return "";
+    }
+    // Other format languages deny or confirm by their own flags; an entry
+    // that only denies them is no format string.
+    bool denies = false;
+    for (std::string_view flag : entry.Flags) {
+        if (!flag.ends_with("-format"))
+            continue;
+        if (flag.starts_with("no-") || flag.starts_with("impossible-"))
+            denies = true;
+        else
+            return "";
+    }
+    checked = !denies;
+    return "";
+}
+
+// Which forms take a single count only: those may leave the count out.
+struct TPluralForms {
+    std::optional<int> Count;
+    std::vector<unsigned> Counts; // per form, how many n in 0..999 select it
+};
+
+TPluralForms pluralForms(const TPoCatalogue& catalogue, std::vector<TEntryFinding>& findings)
+{
+    TPluralForms forms;
+    forms.Count = catalogue.PluralCount();
+    std::optional<TPluralExpression> expression;
+    if (forms.Count && !catalogue.PluralExpression().empty()) {
+        expression = TPluralExpression::Parse(catalogue.PluralExpression());
+        if (!expression)
+            findings.push_back(
+                {efMalformed, false, catalogue.HeaderLine(),
+                 FormatUIText(L"The header's plural expression is not valid: %s", {catalogue.PluralExpression()})});
+    }
+    if (!expression)
+        expression = TPluralExpression::Parse("n != 1"); // gettext's own rule when the header gives none
+    const std::size_t count = forms.Count ? static_cast<std::size_t>(*forms.Count) : 2;
+    forms.Counts.assign(count, 0);
+    bool reported = false;
+    for (unsigned long n = 0; n < 1000; ++n) {
+        const auto form = expression->Evaluate(n);
+        if (form && *form < count) {
+            ++forms.Counts[*form];
+        } else if (!reported && forms.Count) {
+            reported = true;
+            findings.push_back(
+                {efMalformed, false, catalogue.HeaderLine(),
+                 form ? FormatUIText(L"The header's plural expression gives form %d for n = %d, "
+                                     "beyond nplurals",
+                                     {std::int64_t(*form), std::int64_t(n)})
+                      : FormatUIText(L"The header's plural expression divides by zero for n = %d", {std::int64_t(n)})});
+        }
+    }
+    return forms;
+}
+
+} // namespace
+
+std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoCatalogue& translated, int mode,
+                                        const TLineCollator& collator)
+{
+    std::vector<TEntryFinding> findings;
+    for (const auto& problem : original.Problems())
+        findings.push_back({efMalformed, true, problem.Line, problem.Message});
+    for (const auto& problem : translated.Problems())
+        findings.push_back({efMalformed, false, problem.Line, problem.Message});
+    for (const auto& problem : translated.HeaderProblems())
+        findings.push_back({efMalformed, false, problem.Line, problem.Message});
+    const TPluralForms forms = pluralForms(translated, findings);
+
+    std::unordered_map<std::string, const TPoEntry*> lookup;
+    lookup.reserve(translated.Entries().size());
+    bool anyPlural = false;
+    for (const auto& entry : translated.Entries())
+        if (!entry.Obsolete) {
+            lookup.emplace(lookupKey(translated, entry), &entry);
+            anyPlural = anyPlural || (entry.HasPlural && !entry.IsHeader());
+        }
+    if (anyPlural && !forms.Count)
+        findings.push_back({efMalformed, false, translated.Header() ? translated.HeaderLine() : 1,
+                            FormatUIText(L"The catalogue has plural forms, but its header gives no "
+                                         "\"Plural-Forms: nplurals=...; plural=...;\"")});
+
+    // Sort keys of the translation's identifiers, made when the first entry
+    // is missing.
+    std::unordered_map<std::string, const TPoEntry*> caseless;
+    bool caselessMade = false;
+    auto caselessKey = [&](const TPoCatalogue& catalogue, const TPoEntry& entry) {
+        std::string key;
+        std::string part;
+        if (entry.HasContext) {
+            collator.SortKey(catalogue.Comparable(entry.Context), part);
+            key = std::to_string(part.size()) + ':' + part;
+        }
+        key += '|';
+        collator.SortKey(catalogue.Comparable(entry.Id), part);
+        key += part;
+        return key;
+    };
+
+    for (const auto& entry : original.Entries()) {
+        if (entry.Obsolete || entry.IsHeader())
+            continue;
+        const auto found = lookup.find(lookupKey(original, entry));
+        if (found == lookup.end()) {
+            if (!caselessMade) {
+                caselessMade = true;
+                for (const auto& candidate : translated.Entries())
+                    if (!candidate.Obsolete && !candidate.IsHeader())
+                        caseless.emplace(caselessKey(translated, candidate), &candidate);
+            }
+            const auto similar = caseless.find(caselessKey(original, entry));
+            if (similar != caseless.end())
+                findings.push_back({efMissing, true, entry.Line,
+                                    FormatUIText(L"No translation found for: %s (line %d of the translation has it "
+                                                 "with other letter case: %s)",
+                                                 {entryQuote(entry), std::int64_t(similar->second->Line),
+                                                  entryQuote(*similar->second)})});
+            else
+                findings.push_back(
+                    {efMissing, true, entry.Line, FormatUIText(L"No translation found for: %s", {entryQuote(entry)})});
+            continue;
+        }
+        const TPoEntry& target = *found->second;
+        const std::string quote = entryQuote(target);
+        if (target.Fuzzy) {
+            findings.push_back({efFuzzy, false, target.Line,
+                                FormatUIText(L"Fuzzy translation, not used at run time, for: %s", {quote})});
+            continue;
+        }
+        const bool allEmpty = std::all_of(target.Forms.begin(), target.Forms.end(),
+                                          [](std::string_view form) { return form.empty(); });
+        if (allEmpty) {
+            findings.push_back(
+                {efUntranslated, false, target.StringLine, FormatUIText(L"Not translated: %s", {quote})});
+            continue;
+        }
+        if (entry.HasPlural != target.HasPlural) {
+            findings.push_back(
+                {efPluralForms, false, target.StringLine,
+                 entry.HasPlural ? FormatUIText(L"Plural forms missing from the translation of: %s", {quote})
+                                 : FormatUIText(L"Plural forms in the translation of a singular entry: %s", {quote})});
+        } else if (target.HasPlural && forms.Count && target.Forms.size() != static_cast<std::size_t>(*forms.Count)) {
+            findings.push_back(
+                {efPluralForms, false, target.StringLine,
+                 FormatUIPlural(L"%d plural form where the header's nplurals is %d, for: %s",
+                                L"%d plural forms where the header's nplurals is %d, for: %s",
+                                std::int64_t(target.Forms.size()),
+                                {std::int64_t(target.Forms.size()), std::int64_t(*forms.Count), quote})});
+        }
+
+        bool checked = true;
+        const std::string_view language = formatLanguage(entry, checked);
+        const std::string id = original.Comparable(entry.Id);
+        const std::string pluralId = entry.HasPlural ? original.Comparable(entry.PluralId) : id;
+        for (std::size_t k = 0; k < target.Forms.size(); ++k) {
+            const std::size_t line = k < target.FormLines.size() ? target.FormLines[k] : target.StringLine;
+            if (target.Forms[k].empty()) {
+                findings.push_back({efUntranslated, false, line,
+                                    FormatUIText(L"Form msgstr[%d] not translated: %s", {std::int64_t(k), quote})});
+                continue;
+            }
+            if (!checked)
+                continue;
+            const std::string text = translated.Comparable(target.Forms[k]);
+            bool agree = false;
+            if (!target.HasPlural || !entry.HasPlural) {
+                agree = EntryParametersAgree(id, text, language, mode, false, collator);
+            } else {
+                // A form that serves one count only may leave that count out;
+                // the first form may follow the singular or the plural (a
+                // translation may well write the count where the original's
+                // singular has none, and the first form of many languages
+                // serves many counts).
+                const bool single = k < forms.Counts.size() && forms.Counts[k] <= 1;
+                if (k == 0)
+                    agree = EntryParametersAgree(id, text, language, mode, single, collator)
+                        || EntryParametersAgree(pluralId, text, language, mode, single, collator);
+                else
+                    agree = EntryParametersAgree(pluralId, text, language, mode, single, collator);
+            }
+            if (!agree)
+                findings.push_back({efParameters, false, line,
+                                    target.HasPlural ? FormatUIText(L"Parameters different in msgstr[%d] for: %s",
+                                                                    {std::int64_t(k), quote})
+                                                     : FormatUIText(L"Parameters different for: %s", {quote})});
+        }
+    }
+    return findings;
+}
+
+TEntryRunResult CheckEntryCatalogues(const std::string& originalName, const std::string& translatedName, int mode,
+                                     TEntryReportFormat format, TReport& report)
+{
+    TEntryRunResult result;
+    const bool text = format == erfText;
+    report.Clear();
+    const auto collator = TLineCollator::UserDefault();
+    TPoCatalogue catalogues[2];
+    const std::string* names[2] = {&originalName, &translatedName};
+    std::string errors[2];
+    bool failed[2] = {false, false};
+    RunOnThreads(2, [&](unsigned k) {
+        try {
+            catalogues[k].LoadFromFile(*names[k], collator);
+        } catch (const EFileOpenError& e) {
+            failed[k] = true;
+            errors[k] = e.Reason();
+        } catch (const std::exception& e) {
+            failed[k] = true;
+            errors[k] = e.what();
+        }
+    });
+    for (int k = 0; k < 2; ++k) {
+        if (text)
+            report.Append(k == 0 ? FormatUIText(L"Loading original...") : FormatUIText(L"Loading translation..."));
+        if (failed[k]) {
+            if (text)
+                report.Append(FormatUIText(L"Unable to load: %s", {*names[k]}));
+            result.LoadErrors.push_back(*names[k] + ": " + errors[k]);
+        }
+    }
+    if (failed[0] || failed[1])
+        return result;
+    result.Loaded = true;
+    if (text) {
+        report.Append(FormatUIText(L"Checking translation..."));
+        report.Append("");
+    }
+    const auto findings = CheckEntries(catalogues[0], catalogues[1], mode, *collator);
+    for (const auto& finding : findings) {
+        const std::string& file = finding.InOriginal ? originalName : translatedName;
+        const std::string place = file + ":" + std::to_string(finding.Line);
+        if (text)
+            report.Append(finding.Text + " (" + place + ")");
+        else if (finding.Kind == efMissing)
+            report.Append(place + ": " + translatedName + ": " + finding.Text);
+        else
+            report.Append(place + ": " + finding.Text);
+    }
+    result.IssueCount = static_cast<std::int32_t>(std::min<std::size_t>(findings.size(), INT32_MAX));
+    if (text) {
+        report.Append("");
+        report.Append(FormatUIText(L"Finished."));
+        report.Append(result.IssueCount == 0 ? FormatUIText(L"Check found no problems")
+                                             : FormatUIPlural(L"Found %d issue(s)", L"Found %d issue(s)",
+                                                              result.IssueCount, {std::int64_t(result.IssueCount)}));
+    }
+    return result;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "PoCatalogue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TLineCollator;
+
+// What the entry check finds.
+enum TEntryFindingKind
+{
+    efMissing,      // no entry of the translation has the (context, identifier)
+    efUntranslated, // a translated form is empty
+    efFuzzy,        // the translation is marked fuzzy: the runtime ignores it
+    efParameters,   // a form's parameters differ from its source's
+    efPluralForms,  // the number of plural forms is not the header's nplurals
+    efMalformed,    // a fault of a catalogue's text or header
+};
+
+// One finding: its report line and where it is, in the original (a missing
+// entry, a fault of the original) or in the translation (all others).
+struct TEntryFinding {
+    TEntryFindingKind Kind = efMissing;
+    bool InOriginal = false;
+    std::size_t Line = 0;
+    std::string Text;
+};
+
+// The plural expression of a Plural-Forms header, evaluated for a count.
+class TPluralExpression
+{
+public:
+    // Null when the text is no valid expression.
+    static std::optional<TPluralExpression> Parse(std::string_view text);
+    // Null when the evaluation divides by zero.
+    std::optional<unsigned long> Evaluate(unsigned long n) const;
+
+private:
+    struct TNode {
+        char Op = 0; // 'n', '#' (number), '!', '?', or a binary operator; "==" is '=', "!=" '~', "<=" 'l',
+                     // ">=" 'g', "&&" '&', "||" '|'
+        unsigned long Value = 0;
+        int A = -1, B = -1, C = -1;
+    };
+    std::optional<unsigned long> Eval(int node, unsigned long n) const;
+    std::vector<TNode> FNodes;
+    int FRoot = -1;
+    friend class TPluralParser;
+};
+
+// Checks every entry of the original that is neither obsolete nor the header
+// against the translation, entry by entry as the gettext runtime sees them:
+// exact lookup of (context, identifier), then the translation's fuzzy mark,
+// empty forms, parameters form by form under the entry's format flags
+// (those without a c-format or qt-format flag under the mode's rules), and
+// the number of plural forms. Faults of either catalogue come first.
+// The collator serves only to point at an entry whose identifier differs
+// from a missing one in letter case.
+std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoCatalogue& translated, int mode,
+                                        const TLineCollator& collator);
+
+// The parameter comparison of one form, for the tests: the source text, the
+// translated text (both decoded, UTF-8), the format language ("c", "qt", or
+// "" for the mode's rules), and whether the form may leave out the count.
+bool EntryParametersAgree(std::string_view source, std::string_view translated, std::string_view language, int mode,
+                          bool mayOmitCount, const TLineCollator& collator);
+
+class TReport;
+
+// How the entry check's findings are written.
+enum TEntryReportFormat
+{
+    erfText, // the progress lines, one line per finding with its place, the summary
+    erfGnu,  // "FILE:LINE: MESSAGE" per finding; a missing entry "ORIGINAL:LINE: TRANSLATED: MESSAGE"
+};
+
+struct TEntryRunResult {
+    bool Loaded = false;
+    std::int32_t IssueCount = 0;
+    std::vector<std::string> LoadErrors; // "FILE: REASON" of each catalogue that did not load
+};
+
+// One entry check run from the two file names to the report. Catalogues
+// that fail to load give "Unable to load: %s" in the text format and a
+// load error either way; every other error propagates.
+TEntryRunResult CheckEntryCatalogues(const std::string& originalName, const std::string& translatedName, int mode,
+                                     TEntryReportFormat format, TReport& report);

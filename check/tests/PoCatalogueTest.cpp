@@ -1,0 +1,86 @@
+// The PO reader's own view of a catalogue: where entries and faults are,
+// what the header says, and how other charsets compare. What it reads of
+// the entries themselves is held against gettext's library elsewhere.
+
+#include "PoCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(PoCatalogue, EntriesKnowTheirLines)
+{
+    TPoCatalogue catalogue;
+    // CR LF, a lone CR and LF each end a line.
+    catalogue.SetText("msgid \"\"\r\nmsgstr \"Plural-Forms: nplurals=3; plural=n>2?2:n;\\n\"\r\n\r\n"
+                      "#, c-format\rmsgctxt \"c\"\nmsgid \"\"\n\"a %d\"\nmsgid_plural \"b\"\nmsgstr[0] \"x\"\n"
+                      "msgstr[1] \"y\"\nmsgstr[2] \"z\"\n");
+    ASSERT_TRUE(catalogue.Problems().empty());
+    ASSERT_EQ(catalogue.Entries().size(), 2u);
+    ASSERT_NE(catalogue.Header(), nullptr);
+    EXPECT_EQ(catalogue.PluralCount(), 3);
+    EXPECT_EQ(catalogue.PluralExpression(), "n>2?2:n");
+    const TPoEntry& entry = catalogue.Entries()[1];
+    EXPECT_EQ(entry.Line, 6u);
+    EXPECT_EQ(entry.StringLine, 9u);
+    EXPECT_EQ(entry.FormLines, (std::vector<std::size_t>{9, 10, 11}));
+    EXPECT_EQ(entry.RawId, "a %d");
+    EXPECT_EQ(entry.FormatMark("c"), TPoEntry::fmYes);
+    EXPECT_EQ(entry.FormatMark("qt"), TPoEntry::fmUnset);
+}
+
+TEST(PoCatalogue, FaultsGiveTheirLineAndReadingGoesOn)
+{
+    const struct {
+        const char* Text;
+        std::size_t Line; // of the first problem
+        std::size_t Entries;
+    } rows[] = {
+        {"msgid \"a\nmsgstr \"b\"\n\nmsgid \"c\"\nmsgstr \"d\"\n", 1, 2},               // a string left open
+        {"msgid \"a\"\n\nmsgid \"c\"\nmsgstr \"d\"\n", 1, 1},                           // no msgstr
+        {"msgid \"a\"\nmsgstr \"\\q\"\n\nmsgid \"c\"\nmsgstr \"d\"\n", 2, 2},           // unknown escape
+        {"msgid \"a\"\nmsgstr \"b\"\nmsgtxt \"x\"\nmsgid \"c\"\nmsgstr \"d\"\n", 3, 2}, // unknown keyword
+        {"msgid \"a\"\nmsgstr[1] \"b\"\n\nmsgid \"c\"\nmsgstr \"d\"\n", 2, 1},          // forms without msgid_plural
+        {"msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[0] \"x\"\nmsgstr[2] \"y\"\n", 4, 1},  // a form's index skipped
+        {"msgid \"a\"\nmsgstr \"b\"\n\nmsgid \"a\"\nmsgstr \"c\"\n", 4, 1},             // the same identifier twice
+        {"msgid \"a\"\n#~ msgstr \"b\"\n", 2, 1},                                       // half obsolete
+        {"msgid \"a\"\nmsgstr \"b\"\n\nmsgctxt \"x\"\n", 4, 1},                         // the file ends within an entry
+        {"msgid \"\"\nmsgstr \"charset=UTF-8\\n\"\n\nmsgid \"\xff\"\nmsgstr \"\"\n", 4, 2}, // not UTF-8
+    };
+    for (const auto& row : rows) {
+        TPoCatalogue catalogue;
+        catalogue.SetText(row.Text);
+        ASSERT_FALSE(catalogue.Problems().empty()) << row.Text;
+        EXPECT_EQ(catalogue.Problems().front().Line, row.Line) << row.Text << catalogue.Problems().front().Message;
+        EXPECT_EQ(catalogue.Entries().size(), row.Entries) << row.Text;
+    }
+}
+
+TEST(PoCatalogue, OtherCharsetsCompareConverted)
+{
+    TPoCatalogue catalogue;
+    // In Shift_JIS the second byte of U+30BD is a backslash: it must not
+    // start an escape.
+    catalogue.SetText("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=Shift_JIS\\n\"\n\n"
+                      "msgid \"so\"\nmsgstr \"\x83\\\"\n");
+    ASSERT_TRUE(catalogue.Problems().empty()) << catalogue.Problems().front().Message;
+    ASSERT_EQ(catalogue.Entries().size(), 2u);
+    EXPECT_EQ(catalogue.Entries()[1].Forms[0], "\x83\\");
+    EXPECT_EQ(catalogue.Comparable(catalogue.Entries()[1].Forms[0]), "\xe3\x82\xbd");
+
+    TPoCatalogue unknown;
+    unknown.SetText("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=NO-SUCH-SET\\n\"\n");
+    ASSERT_EQ(unknown.HeaderProblems().size(), 1u);
+    EXPECT_EQ(unknown.HeaderProblems()[0].Line, 2u);
+    EXPECT_EQ(unknown.Comparable("\xe9"), "\xe9");
+}
+
+TEST(PoCatalogue, LoadsFromAFile)
+{
+    TPoCatalogue catalogue;
+    EXPECT_THROW(catalogue.LoadFromFile("/nonexistent/polyvet.po"), EFileOpenError);
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// The entry check: each finding kind, the false alarms of the line check
+// that must give nothing, and the faults it misses that must be found.
+
+#include "LineCollator.h"
+#include "ParameterCheck.h"
+#include "PoCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string header = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+                           "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n";
+
+std::vector<TEntryFinding> check(const std::string& original, const std::string& translated, int mode = pcmNumbered)
+{
+    TPoCatalogue a;
+    TPoCatalogue b;
+    a.SetText(header + original);
+    b.SetText(header + translated);
+    return CheckEntries(a, b, mode, *TLineCollator::Create("C"));
+}
+
+std::string describe(const std::vector<TEntryFinding>& findings)
+{
+    std::string out;
+    for (const auto& f : findings)
+        out += std::to_string(f.Kind) + (f.InOriginal ? " original:" : " translated:") + std::to_string(f.Line) + " "
+            + f.Text + "\n";
+    return out;
+}
+
+struct TCase {
+    const char* Name;
+    const char* Original;
+    const char* Translated;
+    int Kind;         // the one finding expected, -1 for none
+    std::size_t Line; // its line in the catalogue it points at (0: not checked)
+};
+
+// Each row is one entry pair; the header above takes lines 1 to 5.
+const TCase cases[] = {
+    // False alarms of the line check: nothing to report.
+    {"plural held against msgid_plural",
+     "#, c-format\nmsgid \"One file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+     "#, c-format\nmsgid \"One file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"Eine Datei\"\nmsgstr[1] \"%d Dateien\"\n",
+     -1, 0},
+    {"reordered positional arguments", "#, c-format\nmsgid \"%s of %d\"\nmsgstr \"\"\n",
+     "#, c-format\nmsgid \"%s of %d\"\nmsgstr \"%2$d von %1$s\"\n", -1, 0},
+    {"width, precision and flags may change", "#, c-format\nmsgid \"%5.2f %-8s %ld%%\"\nmsgstr \"\"\n",
+     "#, c-format\nmsgid \"%5.2f %-8s %ld%%\"\nmsgstr \"%.3f %s %ld %%\"\n", -1, 0},
+    {"literal percent in no-c-format", "#, no-c-format\nmsgid \"100%\"\nmsgstr \"\"\n",
+     "#, no-c-format\nmsgid \"100%\"\nmsgstr \"100 %\"\n", -1, 0},
+    {"entry under another context",
+     "msgctxt \"a\"\nmsgid \"x\"\nmsgstr \"\"\n\nmsgctxt \"b\"\nmsgid \"x\"\nmsgstr \"\"\n",
+     "msgctxt \"b\"\nmsgid \"x\"\nmsgstr \"y\"\n\nmsgctxt \"a\"\nmsgid \"x\"\nmsgstr \"%1 z\"\n", efParameters, 12},
+    {"qt arguments as a set, %L1 as %1", "#, qt-format\nmsgid \"%1 of %2 (%n)\"\nmsgstr \"\"\n",
+     "#, qt-format\nmsgid \"%1 of %2 (%n)\"\nmsgstr \"(%n) %2 von %L1\"\n", -1, 0},
+    {"singular form leaves out the count",
+     "#, c-format\nmsgid \"%s: %d file\"\nmsgid_plural \"%s: %d files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+     "#, c-format\nmsgid \"%s: %d file\"\nmsgid_plural \"%s: %d files\"\nmsgstr[0] \"%s: eine Datei\"\nmsgstr[1] \"%s: "
+     "%d Dateien\"\n",
+     -1, 0},
+    {"one form for all counts holds the plural's arguments",
+     "#, c-format\nmsgid \"One file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+     "#, c-format\nmsgid \"One file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"%d Datei\"\nmsgstr[1] \"%d Dateien\"\n",
+     -1, 0},
+    {"translation entries the original lacks", "msgid \"a\"\nmsgstr \"\"\n",
+     "msgid \"a\"\nmsgstr \"b\"\n\nmsgid \"extra\"\nmsgstr \"\"\n", -1, 0},
+    {"obsolete entries are not checked", "#~ msgid \"gone\"\n#~ msgstr \"\"\n", "#~ msgid \"gone\"\n#~ msgstr \"\"\n",
+     -1, 0},
+    {"escapes compared decoded", "msgid \"a\\tb\"\nmsgstr \"\"\n", "msgid \"a\\011b\"\nmsgstr \"x\"\n", -1, 0},
+
+    // Misses of the line check: each must be found.
+    {"msgstr[1] is read", "#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+     "#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"%d Datei\"\nmsgstr[1] \"Dateien\"\n",
+     efParameters, 10},
+    {"fuzzy translation", "msgid \"a\"\nmsgstr \"\"\n", "#, fuzzy\nmsgid \"a\"\nmsgstr \"b\"\n", efFuzzy, 7},
+    {"empty translation", "msgid \"a\"\nmsgstr \"\"\n", "msgid \"a\"\nmsgstr \"\"\n", efUntranslated, 7},
+    {"one empty plural form", "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+     "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"b\"\nmsgstr[1] \"\"\n", efUntranslated, 9},
+    {"letter case the runtime does not forgive", "msgid \"Open File\"\nmsgstr \"\"\n",
+     "msgid \"Open file\"\nmsgstr \"x\"\n", efMissing, 6},
+    {"missing under its context", "msgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"\"\n", "msgid \"Open\"\nmsgstr \"x\"\n",
+     efMissing, 7},
+    {"argument types swapped in reordering", "#, c-format\nmsgid \"%s of %d\"\nmsgstr \"\"\n",
+     "#, c-format\nmsgid \"%s of %d\"\nmsgstr \"%2$s von %1$d\"\n", efParameters, 8},
+    {"length modifier changed", "#, c-format\nmsgid \"%ld\"\nmsgstr \"\"\n",
+     "#, c-format\nmsgid \"%ld\"\nmsgstr \"%d\"\n", efParameters, 8},
+    {"positional argument skipped", "#, c-format\nmsgid \"%s %s\"\nmsgstr \"\"\n",
+     "#, c-format\nmsgid \"%s %s\"\nmsgstr \"%2$s\"\n", efParameters, 8},
+    {"a singular form may leave out the count only",
+     "#, c-format\nmsgid \"%d file in %s\"\nmsgid_plural \"%d files in %s\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+     "#, c-format\nmsgid \"%d file in %s\"\nmsgid_plural \"%d files in %s\"\nmsgstr[0] \"eine Datei\"\nmsgstr[1] \"%d "
+     "Dateien in %s\"\n",
+     efParameters, 9},
+    {"qt argument lost", "#, qt-format\nmsgid \"%1 of %2\"\nmsgstr \"\"\n",
+     "#, qt-format\nmsgid \"%1 of %2\"\nmsgstr \"%1\"\n", efParameters, 8},
+    {"parameter added to a text with no format flag", "msgid \"could not open\"\nmsgstr \"\"\n",
+     "msgid \"could not open\"\nmsgstr \"konnte '%s' nicht öffnen\"\n", efParameters, 7},
+    {"plural forms other than nplurals", "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+     "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"b\"\nmsgstr[1] \"bs\"\nmsgstr[2] \"bss\"\n", efPluralForms, 8},
+    {"plural entry translated as a singular one", "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+     "msgid \"a\"\nmsgstr \"b\"\n", efPluralForms, 7},
+    {"malformed translation", "msgid \"a\"\nmsgstr \"\"\n", "msgid \"a\"\nmsgstr \"b\"\nmsgid \"c\"\n", efMalformed, 8},
+};
+
+TEST(PoCheck, FindingsOfEachKind)
+{
+    for (const auto& c : cases) {
+        const auto findings = check(c.Original, c.Translated);
+        if (c.Kind < 0) {
+            EXPECT_TRUE(findings.empty()) << c.Name << "\n" << describe(findings);
+            continue;
+        }
+        ASSERT_EQ(findings.size(), 1u) << c.Name << "\n" << describe(findings);
+        EXPECT_EQ(findings[0].Kind, c.Kind) << c.Name << "\n" << describe(findings);
+        EXPECT_EQ(findings[0].InOriginal, c.Kind == efMissing) << c.Name;
+        if (c.Line) {
+            EXPECT_EQ(findings[0].Line, c.Line) << c.Name << "\n" << describe(findings);
+        }
+    }
+}
+
+TEST(PoCheck, MissingEntryPointsAtItsLetterCaseVariant)
+{
+    const auto findings = check("msgid \"Open File\"\nmsgstr \"\"\n",
+                                "msgid \"x\"\nmsgstr \"y\"\n\nmsgid \"open file\"\nmsgstr \"z\"\n");
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings[0].Text,
+              "No translation found for: msgid \"Open File\" (line 9 of the translation has it with "
+              "other letter case: msgid \"open file\")");
+}
+
+TEST(PoCheck, EntriesWithoutFormatFlagFollowTheMode)
+{
+    const char* original = "msgid \"%s and %d\"\nmsgstr \"\"\n";
+    const char* translated = "msgid \"%s and %d\"\nmsgstr \"%d und %s\"\n";
+    EXPECT_TRUE(check(original, translated, pcmNone).empty());
+    EXPECT_TRUE(check(original, translated, pcmNumbered).empty());
+    EXPECT_EQ(check(original, translated, pcmPrintf).size(), 1u);
+}
+
+TEST(PoCheck, ReportsQuoteTheCataloguesBytes)
+{
+    // A Latin-1 translation: compared converted, quoted as written.
+    TPoCatalogue original;
+    TPoCatalogue translated;
+    original.SetText(header + "msgid \"caf\xc3\xa9 %s\"\nmsgstr \"\"\n");
+    translated.SetText("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n"
+                       "msgid \"caf\xe9 %s\"\nmsgstr \"Caf\xe9\\t\"\n");
+    const auto findings = CheckEntries(original, translated, pcmNumbered, *TLineCollator::Create("C"));
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings[0].Kind, efParameters);
+    EXPECT_EQ(findings[0].Text, "Parameters different for: msgid \"caf\xe9 %s\"");
+}
+
+TEST(PoPlural, ExpressionsEvaluateAsC)
+{
+    const struct {
+        const char* Expression;
+        unsigned long N;
+        unsigned long Form;
+    } rows[] = {
+        {"n != 1", 1, 0},
+        {"n != 1", 5, 1},
+        {"n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2", 21, 0},
+        {"n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2", 13, 2},
+        {"n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2", 22, 1},
+        {"0", 7, 0},
+        {"!(n<=1)", 0, 0},
+    };
+    for (const auto& row : rows) {
+        const auto expression = TPluralExpression::Parse(row.Expression);
+        ASSERT_TRUE(expression) << row.Expression;
+        EXPECT_EQ(expression->Evaluate(row.N), row.Form) << row.Expression << " for " << row.N;
+    }
+    for (const char* bad : {"", "n +", "(n", "n ? 1", "x"})
+        EXPECT_FALSE(TPluralExpression::Parse(bad)) << bad;
+    EXPECT_FALSE(TPluralExpression::Parse("n % 0")->Evaluate(3));
+}
+
+} // namespace

@@ -1,0 +1,327 @@
+// The PO reader held against GNU gettext's own PO library: on real
+// catalogues and on mutated ones, every entry must read the same.
+
+#include "PoCatalogue.h"
+#include "TestFiles.h"
+
+#include <gettext-po.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TReadEntry {
+    std::optional<std::string> Context;
+    std::string Id;
+    std::optional<std::string> PluralId;
+    std::vector<std::string> Forms;
+    bool Fuzzy = false;
+    bool Obsolete = false;
+    std::vector<std::string> Formats;
+    std::optional<std::string> PreviousContext;
+    std::optional<std::string> PreviousId;
+    std::optional<std::string> PreviousPluralId;
+
+    bool operator==(const TReadEntry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TReadEntry& entry)
+{
+    auto text = [&](const char* name, const std::optional<std::string>& value) {
+        if (value)
+            out << ' ' << name << "=\"" << *value << '"';
+    };
+    text("ctx", entry.Context);
+    out << " id=\"" << entry.Id << '"';
+    text("plural", entry.PluralId);
+    for (std::size_t i = 0; i < entry.Forms.size(); ++i)
+        out << " str[" << i << "]=\"" << entry.Forms[i] << '"';
+    out << (entry.Fuzzy ? " fuzzy" : "") << (entry.Obsolete ? " obsolete" : "");
+    for (const auto& format : entry.Formats)
+        out << ' ' << format;
+    text("prevctx", entry.PreviousContext);
+    text("previd", entry.PreviousId);
+    text("prevplural", entry.PreviousPluralId);
+    return out;
+}
+
+std::vector<std::string> formatTypes()
+{
+    std::vector<std::string> types;
+    for (const char* const* type = po_format_list(); *type; ++type)
+        types.emplace_back(*type);
+    return types;
+}
+
+int gettextErrors = 0;
+
+void countError(int severity, po_message_t, const char*, size_t, size_t, int, const char*)
+{
+    if (severity != PO_SEVERITY_WARNING)
+        ++gettextErrors;
+}
+
+void countError2(int severity, po_message_t, const char*, size_t, size_t, int, const char*, po_message_t, const char*,
+                 size_t, size_t, int, const char*)
+{
+    if (severity != PO_SEVERITY_WARNING)
+        ++gettextErrors;
+}
+
+struct TRead {
+    bool Clean = false; // read without errors
+    std::vector<TReadEntry> Entries;
+};
+
+std::optional<std::string> optionalText(const char* text)
+{
+    return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+TRead readWithGettext(const std::string& path)
+{
+    static const po_xerror_handler handler{countError, countError2};
+    gettextErrors = 0;
+    TRead result;
+    po_file_t file = po_file_read(path.c_str(), &handler);
+    if (!file)
+        return result;
+    static const auto types = formatTypes();
+    po_message_iterator_t it = po_message_iterator(file, nullptr);
+    while (po_message_t message = po_next_message(it)) {
+        TReadEntry entry;
+        entry.Context = optionalText(po_message_msgctxt(message));
+        entry.Id = po_message_msgid(message);
+        entry.PluralId = optionalText(po_message_msgid_plural(message));
+        if (entry.PluralId) {
+            for (int i = 0; const char* form = po_message_msgstr_plural(message, i); ++i)
+                entry.Forms.emplace_back(form);
+        } else {
+            entry.Forms.emplace_back(po_message_msgstr(message));
+        }
+        entry.Fuzzy = po_message_is_fuzzy(message) != 0;
+        entry.Obsolete = po_message_is_obsolete(message) != 0;
+        for (const auto& type : types)
+            if (po_message_is_format(message, type.c_str()))
+                entry.Formats.push_back(type);
+        entry.PreviousContext = optionalText(po_message_prev_msgctxt(message));
+        entry.PreviousId = optionalText(po_message_prev_msgid(message));
+        entry.PreviousPluralId = optionalText(po_message_prev_msgid_plural(message));
+        result.Entries.push_back(std::move(entry));
+    }
+    po_message_iterator_free(it);
+    po_file_free(file);
+    result.Clean = gettextErrors == 0;
+    return result;
+}
+
+TRead readWithOurs(const TPoCatalogue& catalogue)
+{
+    static const auto types = formatTypes();
+    TRead result;
+    result.Clean = catalogue.Problems().empty();
+    for (const auto& e : catalogue.Entries()) {
+        TReadEntry entry;
+        if (e.HasContext)
+            entry.Context = std::string(e.Context);
+        entry.Id = e.Id;
+        if (e.HasPlural)
+            entry.PluralId = std::string(e.PluralId);
+        for (auto form : e.Forms)
+            entry.Forms.emplace_back(form);
+        entry.Fuzzy = e.Fuzzy;
+        entry.Obsolete = e.Obsolete;
+        for (const auto& type : types)
+            if (e.FormatMark(std::string_view(type).substr(0, type.size() - 7)) == TPoEntry::fmYes)
+                entry.Formats.push_back(type);
+        if (e.HasPreviousContext)
+            entry.PreviousContext = std::string(e.PreviousContext);
+        if (e.HasPreviousId)
+            entry.PreviousId = std::string(e.PreviousId);
+        if (e.HasPreviousPluralId)
+            entry.PreviousPluralId = std::string(e.PreviousPluralId);
+        result.Entries.push_back(std::move(entry));
+    }
+    return result;
+}
+
+std::string problemsOf(const TPoCatalogue& catalogue)
+{
+    std::ostringstream out;
+    for (const auto& problem : catalogue.Problems())
+        out << problem.Line << ": " << problem.Message << '\n';
+    return out.str();
+}
+
+// Compares what both read; with a clean read of both, every entry in order.
+void expectSameRead(const std::string& path, const std::string& what)
+{
+    TPoCatalogue ours;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    ours.SetText(bytes.str());
+    const TRead theirs = readWithGettext(path);
+    const TRead mine = readWithOurs(ours);
+    EXPECT_EQ(theirs.Clean, mine.Clean) << what << "\nour problems:\n" << problemsOf(ours) << "text:\n" << bytes.str();
+    if (!theirs.Clean || !mine.Clean)
+        return;
+    ASSERT_EQ(theirs.Entries.size(), mine.Entries.size()) << what;
+    for (std::size_t i = 0; i < mine.Entries.size(); ++i)
+        ASSERT_EQ(theirs.Entries[i], mine.Entries[i]) << what << ", entry " << i << "\ntext:\n" << bytes.str();
+}
+
+std::vector<std::filesystem::path> corpusCatalogues()
+{
+    std::vector<std::filesystem::path> files;
+    const std::filesystem::path corpus = POLYVET_CORPUS_DIR;
+    std::error_code error;
+    if (!std::filesystem::is_directory(corpus, error))
+        return files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(corpus, error))
+        if (item.is_regular_file() && (item.path().extension() == ".po" || item.path().extension() == ".pot"))
+            files.push_back(item.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(PoOracle, CorpusCataloguesReadAsGettextReadsThem)
+{
+    const auto files = corpusCatalogues();
+    if (files.empty())
+        GTEST_SKIP() << "no catalogues in " << POLYVET_CORPUS_DIR;
+    for (const auto& file : files)
+        expectSameRead(file.string(), file.string());
+}
+
+// Small catalogues that use every part of the syntax; the mutations below
+// start from them.
+const char* const seeds[] = {
+    "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+    "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n"
+    "# translator comment\n#. extracted\n#: file.c:12\n#, c-format, fuzzy\n#| msgid \"Old %d\"\n"
+    "msgid \"One %d\"\nmsgstr \"Eins %d\"\n\n"
+    "msgctxt \"menu\"\nmsgid \"\"\n\"Open\\n\"\n\"file\"\nmsgstr \"\\t\\\"auf\\\"\\\\ \\101\\x42\"\n\n"
+    "#, qt-format\nmsgid \"%n file\"\nmsgid_plural \"%n files\"\nmsgstr[0] \"%n Datei\"\nmsgstr[1] \"%n Dateien\"\n\n"
+    "#~ msgid \"gone\"\n#~ msgstr \"weg\"\n",
+    "#, no-c-format\nmsgid \"100%\"\nmsgstr \"100 %\"\n\n"
+    "#| msgctxt \"a\"\n#| msgid \"b\"\n#| msgid_plural \"c\"\nmsgid \"b\" \"2\"\nmsgid_plural \"c\"\n"
+    "msgstr [ 0 ] \"x\"\nmsgstr[1] \"\"\n\n"
+    "#, possible-c-format, no-qt-format\nmsgctxt \"\" msgid \"e\" msgstr \"f\"\n\n"
+    "#~| msgid \"old\"\n#~ msgctxt \"k\"\n#~ msgid \"g\"\n#~ msgstr \"h\"\n",
+};
+
+// Mutations that keep close to PO syntax, so that the library's and our
+// reading of broken and odd text are compared, not only of clean text.
+std::string mutate(std::string text, std::mt19937& random)
+{
+    static const char* const pieces[] = {
+        "\"",
+        "\\",
+        "#~ ",
+        "#| ",
+        "#, fuzzy\n",
+        "#, c-format\n",
+        "msgid ",
+        "msgstr ",
+        "msgstr[0] ",
+        "msgstr[1] ",
+        "msgstr[2] ",
+        "msgctxt ",
+        "msgid_plural ",
+        "\n",
+        "\"\"",
+        "\"a\"",
+        "\\n",
+        "\\x4",
+        "\\777",
+        "[",
+        "]",
+        "0",
+        " ",
+        "\r\n",
+        "#",
+        "\t",
+        "\\q",
+        "\xc3\xa9",
+        "\xff",
+        "#~| msgid ",
+        "domain ",
+        "\"\\\"\"",
+        "\n\n",
+        "#,\n",
+    };
+    std::uniform_int_distribution<int> steps(1, 4);
+    for (int n = steps(random); n > 0; --n) {
+        if (text.empty())
+            text = "msgid \"a\"\nmsgstr \"b\"\n";
+        std::uniform_int_distribution<std::size_t> at(0, text.size());
+        std::size_t pos = at(random);
+        switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+        case 0:
+            text.insert(pos, pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)]);
+            break;
+        case 1:
+            text.erase(pos, std::uniform_int_distribution<std::size_t>(1, 8)(random));
+            break;
+        case 2: {
+            // Copy a line somewhere else.
+            const std::size_t from = text.rfind('\n', pos);
+            const std::size_t start = from == std::string::npos ? 0 : from + 1;
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            const std::string line = text.substr(start, end - start) + "\n";
+            text.insert(std::min(text.size(), at(random)), line);
+            break;
+        }
+        default:
+            if (pos < text.size())
+                text[pos] = static_cast<char>(std::uniform_int_distribution<int>(32, 126)(random));
+            break;
+        }
+    }
+    return text;
+}
+
+// Text that both readers must see with the same lines: gettext ends lines at
+// LF only and reads on past a zero byte; the reader takes a catalogue's last
+// line to end in a line feed.
+bool sameLineEnds(const std::string& text)
+{
+    if (text.ends_with('\\'))
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\0')
+            return false;
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+            return false;
+    }
+    return true;
+}
+
+TEST(PoOracle, MutatedCataloguesReadAsGettextReadsThem)
+{
+    TTempDir dir;
+    std::mt19937 random(20261222);
+    int compared = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string text = seeds[round % std::size(seeds)];
+        text = mutate(std::move(text), random);
+        if (!sameLineEnds(text))
+            continue;
+        const std::string path = dir.Write("mutated.po", text);
+        expectSameRead(path, "mutation " + std::to_string(round));
+        if (HasFailure())
+            return;
+        ++compared;
+    }
+    EXPECT_GT(compared, 1000);
+}
+
+} // namespace
