@@ -12,7 +12,8 @@ QString KivTranslateText(const QString& text)
 
 QString KivSetupUITranslation(const std::string& localeDir)
 {
-    const QString language = QString::fromStdString(KivSetupTranslation(localeDir));
+    // The QApplication has set the process's locale from the environment.
+    const QString language = QString::fromStdString(KivSetupTranslation(localeDir, TKivLocaleSetting::AlreadySet));
     if (language.isEmpty() || !QCoreApplication::instance())
         return language;
     // Qt's texts in the same language as ours, or in English where Qt has

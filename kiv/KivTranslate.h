@@ -21,8 +21,9 @@ inline QString KivUIText(const char* text)
 // TranslateUIText for Qt's texts.
 QString KivTranslateText(const QString& text);
 
-// Turns translation on for a Qt application, once its QApplication exists:
-// UI texts as KivSetupTranslation does, and Qt's own texts (dialog buttons,
+// Turns translation on for a Qt application, once its QApplication exists
+// (which sets the process's locale from the environment): UI texts as
+// KivSetupTranslation does, and Qt's own texts (dialog buttons,
 // the file dialog) from Qt's translations for the language of the catalogue
 // found. Returns that language, or an empty text when translation is off.
 QString KivSetupUITranslation(const std::string& localeDir = KivLocaleDir());

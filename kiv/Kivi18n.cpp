@@ -112,12 +112,12 @@ std::string KivLocaleDir()
     return POLYVET_LOCALEDIR;
 }
 
-std::string KivSetupTranslation(const std::string& localeDir)
+std::string KivSetupTranslation(const std::string& localeDir, TKivLocaleSetting locale)
 {
     translating = false;
     // A variable naming a locale that does not exist makes the whole setting
     // fail; the messages' category alone may still be had.
-    if (!std::setlocale(LC_ALL, ""))
+    if (locale == TKivLocaleSetting::FromEnvironment && !std::setlocale(LC_ALL, ""))
         std::setlocale(LC_MESSAGES, "");
     const char* messages = std::setlocale(LC_MESSAGES, nullptr);
     if (!messages || isCLocale(messages))

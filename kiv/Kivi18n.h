@@ -13,16 +13,24 @@ inline constexpr const char* KivTextDomain = "polyvet";
 // program stands elsewhere, the install prefix's locale folder.
 std::string KivLocaleDir();
 
+// How KivSetupTranslation finds the process's locale.
+enum class TKivLocaleSetting : std::uint8_t
+{
+    FromEnvironment, // it sets the locale from the environment first
+    AlreadySet       // the caller has (a QApplication does so)
+};
+
 // Turns the translation of UI texts on for the user's language, as gettext
 // reads it (LANGUAGE, LC_ALL, LC_MESSAGES, LANG): sets the process's locale
-// from the environment and binds the text domain to the catalogues in
-// localeDir, their texts delivered in UTF-8. Under the C or POSIX locale
-// (C.UTF-8 included, whatever LANGUAGE says) and where no catalogue for the
-// language exists, translation stays off and every text comes back as
-// written. Returns the language of the catalogue found ("de", "pt_BR"), or
-// an empty text when translation stays off. Call once, at start-up, before
-// any other thread runs.
-std::string KivSetupTranslation(const std::string& localeDir = KivLocaleDir());
+// from the environment, unless told it is set, and binds the text domain to
+// the catalogues in localeDir, their texts delivered in UTF-8. Under the C
+// or POSIX locale (C.UTF-8 included, whatever LANGUAGE says) and where no
+// catalogue for the language exists, translation stays off and every text
+// comes back as written. Returns the language of the catalogue found ("de",
+// "pt_BR"), or an empty text when translation stays off. Call once, at
+// start-up, before the program starts threads of its own.
+std::string KivSetupTranslation(const std::string& localeDir = KivLocaleDir(),
+                                TKivLocaleSetting locale = TKivLocaleSetting::FromEnvironment);
 
 // The one point through which every user-visible message passes on its way
 // to the user: the text looked up in the catalogue of the user's language,
