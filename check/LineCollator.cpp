@@ -155,6 +155,60 @@ std::uint64_t hashBytes(std::string_view bytes)
     return mix(h);
 }
 
+std::uint64_t hashRules(const UChar* rules, int32_t length)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (int32_t i = 0; i < length; ++i) {
+        h ^= rules[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+// Owns a USet.
+class TSet
+{
+public:
+    explicit TSet(USet* set) : FSet(set) {}
+    ~TSet()
+    {
+        if (FSet)
+            uset_close(FSet);
+    }
+    TSet(const TSet&) = delete;
+    TSet& operator=(const TSet&) = delete;
+    USet* Get() const { return FSet; }
+
+private:
+    USet* FSet;
+};
+
+// Adds the strings of the set whose first unit is at least from to strings
+// and, when singles is given, marks its single characters below the
+// table's end there.
+void readSet(const USet* set, char16_t from, std::vector<std::u16string>& strings, std::vector<unsigned char>* singles)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t items = uset_getItemCount(set);
+    std::u16string text(64, u'\0');
+    for (int32_t i = 0; i < items; ++i) {
+        UChar32 start = 0;
+        UChar32 end = 0;
+        int32_t length = uset_getItem(set, i, &start, &end, text.data(), static_cast<int32_t>(text.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            status = U_ZERO_ERROR;
+            text.resize(static_cast<std::size_t>(length));
+            length = uset_getItem(set, i, &start, &end, text.data(), length, &status);
+        }
+        failOn(status, "Cannot read the collation's contractions");
+        if (length > 0 && text[0] >= from)
+            strings.emplace_back(text.data(), static_cast<std::size_t>(length));
+        else if (length == 0 && singles)
+            for (UChar32 c = start; c <= end && static_cast<std::size_t>(c) < singles->size(); ++c)
+                (*singles)[static_cast<std::size_t>(c)] = 1;
+    }
+}
+
 class TElements
 {
 public:
@@ -230,31 +284,22 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
         && std::equal(icuVersion, icuVersion + U_MAX_VERSION_LENGTH, builtInFacts::IcuVersion)
         && std::equal(ucaVersion, ucaVersion + U_MAX_VERSION_LENGTH, builtInFacts::UcaVersion);
 
+    // A tailoring is known by its rules.
+    int32_t rulesLength = 0;
+    const UChar* rules = ucol_getRules(FCollator, &rulesLength);
+    const std::uint64_t rulesHash = hashRules(rules, rulesLength);
+    const builtInFacts::TTailoring* tailoring = nullptr;
+    if (builtIn)
+        for (const auto& t : builtInFacts::Tailorings)
+            if (t.RulesHash == rulesHash && t.RulesLength == static_cast<std::uint32_t>(rulesLength))
+                tailoring = &t;
+    FBuiltInFacts = builtIn && (rulesLength == 0 || tailoring);
+
     // The strings of the contractions and prefix rules, and the characters
-    // whose elements ICU must give.
+    // whose elements ICU must give or the built-in facts of the tailoring.
     std::vector<std::u16string> contractions;
     std::vector<unsigned char> fromIcu(tableEnd, !builtIn);
-    auto addItems = [&](USet* set, bool singlesFromIcu) {
-        const int32_t items = uset_getItemCount(set);
-        std::u16string text(64, u'\0');
-        for (int32_t i = 0; i < items; ++i) {
-            UChar32 start = 0;
-            UChar32 end = 0;
-            int32_t length = uset_getItem(set, i, &start, &end, text.data(), static_cast<int32_t>(text.size()),
-                                          &status);
-            if (status == U_BUFFER_OVERFLOW_ERROR) {
-                status = U_ZERO_ERROR;
-                text.resize(static_cast<std::size_t>(length));
-                length = uset_getItem(set, i, &start, &end, text.data(), length, &status);
-            }
-            failOn(status, "Cannot read the collation's contractions");
-            if (length > 0)
-                contractions.emplace_back(text.data(), static_cast<std::size_t>(length));
-            else if (singlesFromIcu)
-                for (UChar32 c = start; c <= end && c < UChar32(tableEnd); ++c)
-                    fromIcu[static_cast<std::size_t>(c)] = 1;
-        }
-    };
+    std::vector<const std::uint32_t*> tailoredElements(tableEnd, nullptr); // count, then the elements
     if (builtIn) {
         for (std::size_t i = 0; i < std::size(builtInFacts::Contractions);) {
             const std::size_t length = builtInFacts::Contractions[i];
@@ -262,26 +307,28 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
             contractions.emplace_back(units, units + length);
             i += 1 + length;
         }
-        USet* tailored = ucol_getTailoredSet(FCollator, &status);
+    }
+    if (tailoring) {
+        // Below U+0800 from the facts; the tailored strings that begin
+        // above come with the first page of the table above.
+        for (auto i = tailoring->StringsFrom; i < tailoring->StringsTo;) {
+            const std::size_t length = builtInFacts::TailoredStrings[i];
+            const auto* units = builtInFacts::TailoredStrings + i + 1;
+            contractions.emplace_back(units, units + length);
+            i += 1 + static_cast<std::uint32_t>(length);
+        }
+        for (auto i = tailoring->SinglesFrom; i < tailoring->SinglesTo; i += 2 + builtInFacts::TailoredSingles[i + 1])
+            tailoredElements[builtInFacts::TailoredSingles[i]] = builtInFacts::TailoredSingles + i + 1;
+        FTailoredStringsLater = true;
+    } else if (builtIn) {
+        const TSet tailored(ucol_getTailoredSet(FCollator, &status));
         failOn(status, "Cannot read the collation's tailoring");
-        try {
-            addItems(tailored, true);
-        } catch (...) {
-            uset_close(tailored);
-            throw;
-        }
-        uset_close(tailored);
+        readSet(tailored.Get(), 0, contractions, &fromIcu);
     } else {
-        USet* all = uset_openEmpty();
-        try {
-            ucol_getContractionsAndExpansions(FCollator, all, nullptr, true, &status);
-            failOn(status, "Cannot read the collation's contractions");
-            addItems(all, false);
-        } catch (...) {
-            uset_close(all);
-            throw;
-        }
-        uset_close(all);
+        const TSet all(uset_openEmpty());
+        ucol_getContractionsAndExpansions(FCollator, all.Get(), nullptr, true, &status);
+        failOn(status, "Cannot read the collation's contractions");
+        readSet(all.Get(), 0, contractions, nullptr);
     }
     std::sort(contractions.begin(), contractions.end());
     contractions.erase(std::unique(contractions.begin(), contractions.end()), contractions.end());
@@ -319,7 +366,10 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
             if (count++ == 0)
                 first = element;
         };
-        if (fromIcu[c]) {
+        if (const std::uint32_t* given = tailoredElements[c]) {
+            for (std::uint32_t k = 1; k <= given[0]; ++k)
+                add(static_cast<std::int32_t>(given[k]));
+        } else if (fromIcu[c]) {
             if (!elements)
                 elements = std::make_unique<TElements>(FCollator);
             const UChar ch = static_cast<UChar>(c);
@@ -358,7 +408,6 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
     FCharState = std::move(states);
     FAsciiQuads = std::move(quads);
     FPages = std::move(pages);
-    FBuiltInFacts = builtIn;
     FHashMode = hmElementsTable;
 
     for (unsigned c = 0x20; c <= 0x7E; ++c) {
@@ -376,6 +425,49 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
     }
 }
 
+namespace {
+
+// True when one of the strings follows at next, after their first unit.
+template <typename TIterator>
+bool anyFollows(TIterator from, TIterator to, const unsigned char* next, const unsigned char* end)
+{
+    for (; from != to; ++from) {
+        const std::u16string& text = *from;
+        const unsigned char* p = next;
+        std::size_t i = 1;
+        while (i < text.size() && p != end) {
+            std::size_t length = 1;
+            const char32_t d = decodeAt(p, static_cast<std::size_t>(end - p), length);
+            p += length;
+            if (d >= 0x10000) {
+                if (i + 1 >= text.size() || text[i] != char16_t(0xD800 + ((d - 0x10000) >> 10))
+                    || text[i + 1] != char16_t(0xDC00 + ((d - 0x10000) & 0x3FF)))
+                    break;
+                i += 2;
+            } else {
+                if (text[i] != d)
+                    break;
+                ++i;
+            }
+        }
+        if (i == text.size())
+            return true;
+    }
+    return false;
+}
+
+// The strings of a sorted list that begin with c.
+auto startingWith(const std::vector<std::u16string>& strings, char16_t c)
+{
+    struct TFirst {
+        bool operator()(const std::u16string& s, char16_t u) const { return s[0] < u; }
+        bool operator()(char16_t u, const std::u16string& s) const { return u < s[0]; }
+    };
+    return std::equal_range(strings.begin(), strings.end(), c, TFirst{});
+}
+
+} // namespace
+
 // Fills the page of characters from first on with their states and, from
 // ICU's collation elements, their weights.
 TLineCollator::TPage* TLineCollator::FillPage(char32_t first) const
@@ -385,6 +477,15 @@ TLineCollator::TPage* TLineCollator::FillPage(char32_t first) const
     if (TPage* page = slot.load(std::memory_order_acquire))
         return page;
     UErrorCode status = U_ZERO_ERROR;
+    if (FTailoredStringsLater) {
+        const TSet tailored(ucol_getTailoredSet(FCollator, &status));
+        failOn(status, "Cannot read the collation's tailoring");
+        std::vector<std::u16string> strings;
+        readSet(tailored.Get(), static_cast<char16_t>(tableEnd), strings, nullptr);
+        std::sort(strings.begin(), strings.end());
+        FLaterContractions = std::move(strings);
+        FTailoredStringsLater = false;
+    }
     if (!FPageElements) {
         FPageElements = ucol_openElements(FCollator, nullptr, 0, &status);
         if (U_FAILURE(status))
@@ -401,9 +502,11 @@ TLineCollator::TPage* TLineCollator::FillPage(char32_t first) const
             state = csIcu;
             continue;
         }
-        const auto from = std::lower_bound(FContractions.begin(), FContractions.end(), std::u16string(1, ch));
-        if (from != FContractions.end() && (*from)[0] == ch)
-            state = csStarts;
+        for (const std::vector<std::u16string>* list : {&FContractions, &std::as_const(FLaterContractions)}) {
+            const auto [from, to] = startingWith(*list, ch);
+            if (from != to)
+                state = csStarts;
+        }
         TCharWeights& w = page->Weights[k];
         ucol_setText(FPageElements, &ch, 1, &status);
         for (;;) {
@@ -434,39 +537,13 @@ const TLineCollator::TPage& TLineCollator::Page(char32_t c) const
 
 bool TLineCollator::ContractionAt(char32_t c, const unsigned char* next, const unsigned char* end) const
 {
-    auto from = FContractions.begin();
-    auto to = FContractions.end();
+    if (c < tableEnd)
+        return anyFollows(FContractions.begin() + FFirstContraction[c],
+                          FContractions.begin() + FFirstContraction[c + 1], next, end);
     const auto ch = static_cast<char16_t>(c);
-    if (c < tableEnd) {
-        to = from + FFirstContraction[c + 1];
-        from += FFirstContraction[c];
-    } else {
-        from = std::lower_bound(from, to, std::u16string(1, ch));
-        to = std::lower_bound(from, to, std::u16string(1, static_cast<char16_t>(ch + 1)));
-    }
-    for (; from != to; ++from) {
-        const std::u16string& text = *from;
-        const unsigned char* p = next;
-        std::size_t i = 1;
-        while (i < text.size() && p != end) {
-            std::size_t length = 1;
-            const char32_t d = decodeAt(p, static_cast<std::size_t>(end - p), length);
-            p += length;
-            if (d >= 0x10000) {
-                if (i + 1 >= text.size() || text[i] != char16_t(0xD800 + ((d - 0x10000) >> 10))
-                    || text[i + 1] != char16_t(0xDC00 + ((d - 0x10000) & 0x3FF)))
-                    break;
-                i += 2;
-            } else {
-                if (text[i] != d)
-                    break;
-                ++i;
-            }
-        }
-        if (i == text.size())
-            return true;
-    }
-    return false;
+    const auto [from, to] = startingWith(FContractions, ch);
+    const auto [laterFrom, laterTo] = startingWith(FLaterContractions, ch);
+    return anyFollows(from, to, next, end) || anyFollows(laterFrom, laterTo, next, end);
 }
 
 TLineCollator::~TLineCollator()

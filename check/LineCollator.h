@@ -116,8 +116,9 @@ public:
     bool HasAsciiComparison() const noexcept { return FAsciiSame; }
 
     // True when the shortcuts took the root collation's elements and
-    // contractions from the facts written at build time (the program runs
-    // with the ICU it was built with) rather than from ICU at creation.
+    // contractions, and the tailoring's, from the facts written at build
+    // time (the program runs with the ICU it was built with, and the
+    // tailoring is one of its locales') rather than from ICU at creation.
     bool UsesBuiltInFacts() const noexcept { return FBuiltInFacts; }
 
 private:
@@ -165,6 +166,11 @@ private:
     // FContractions[FFirstContraction[c]] to [FFirstContraction[c + 1]].
     std::vector<std::u16string> FContractions;
     std::vector<std::uint32_t> FFirstContraction;
+    // The tailored strings that begin at U+0800 or above, when the built-in
+    // facts of the tailoring left them to the first page of the table;
+    // read only through a page, which is published after them.
+    mutable std::vector<std::u16string> FLaterContractions;
+    mutable bool FTailoredStringsLater = false; // under FPageLock
     // The pages above tableEnd, filled under FPageLock on first use.
     mutable std::unique_ptr<std::atomic<TPage*>[]> FPages;
     mutable std::mutex FPageLock;

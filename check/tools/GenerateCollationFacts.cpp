@@ -1,8 +1,12 @@
-// Writes what the line collator's shortcuts take from the root collation of
-// the ICU this program runs with, as C++ data: the ICU and UCA versions, the
-// collation elements of every character below U+0800 of combining class 0,
-// and every contraction and prefix string. The collator uses them when it
-// runs with the same ICU and derives them from ICU itself otherwise.
+// Writes what the line collator's shortcuts take from the collations of the
+// ICU this program runs with, as C++ data: the ICU and UCA versions; for the
+// root collation the collation elements of every character below U+0800 of
+// combining class 0 and every contraction and prefix string; for the
+// default collation of every locale ICU lists, a hash of its tailoring
+// rules, its tailored characters below U+0800 with their elements and its
+// tailored strings that begin below U+0800. The collator uses them when it
+// runs with the same ICU (and, for a tailoring, the same rules) and derives
+// them from ICU itself otherwise.
 //
 // Usage: polyvet-collation-facts OUTPUT
 
@@ -13,7 +17,9 @@
 #include <unicode/uset.h>
 #include <unicode/uversion.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -34,6 +40,53 @@ std::string versionList(const UVersionInfo version)
     for (int i = 0; i < U_MAX_VERSION_LENGTH; ++i)
         out += (i ? ", " : "") + std::to_string(version[i]);
     return out;
+}
+
+std::uint64_t rulesHash(const UChar* rules, int32_t length)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (int32_t i = 0; i < length; ++i) {
+        h ^= rules[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+void appendElements(UCollationElements* iterator, UChar c, std::vector<std::uint32_t>& out)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    ucol_setText(iterator, &c, 1, &status);
+    for (;;) {
+        const std::int32_t element = ucol_next(iterator, &status);
+        if (U_FAILURE(status))
+            fail("cannot iterate collation elements", status);
+        if (element == UCOL_NULLORDER)
+            break;
+        out.push_back(static_cast<std::uint32_t>(element));
+    }
+}
+
+// The strings of a set, each as its length and its UTF-16 units, those
+// whose first unit is below limit; its single characters below limit.
+void readSet(const USet* set, UChar limit, std::vector<std::uint16_t>& strings, std::vector<UChar>* singles)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    for (int32_t i = 0; i < uset_getItemCount(set); ++i) {
+        UChar32 start = 0;
+        UChar32 end = 0;
+        UChar text[64];
+        const int32_t length = uset_getItem(set, i, &start, &end, text, 64, &status);
+        if (U_FAILURE(status))
+            fail("cannot read a set of the collation", status);
+        if (length > 0 && text[0] < limit) {
+            strings.push_back(static_cast<std::uint16_t>(length));
+            strings.insert(strings.end(), text, text + length);
+        } else if (length == 0 && singles) {
+            for (UChar32 c = start; c <= end && c < limit; ++c)
+                if (u_getCombiningClass(c) == 0)
+                    singles->push_back(static_cast<UChar>(c));
+        }
+    }
 }
 
 } // namespace
@@ -61,17 +114,8 @@ int main(int argc, char** argv)
         fail("cannot iterate collation elements", status);
     for (UChar c = 0; c < 0x800; ++c) {
         starts.push_back(static_cast<std::uint32_t>(elements.size()));
-        if (u_getCombiningClass(c) != 0)
-            continue;
-        ucol_setText(iterator, &c, 1, &status);
-        for (;;) {
-            const std::int32_t element = ucol_next(iterator, &status);
-            if (U_FAILURE(status))
-                fail("cannot iterate collation elements", status);
-            if (element == UCOL_NULLORDER)
-                break;
-            elements.push_back(static_cast<std::uint32_t>(element));
-        }
+        if (u_getCombiningClass(c) == 0)
+            appendElements(iterator, c, elements);
     }
     starts.push_back(static_cast<std::uint32_t>(elements.size()));
     ucol_closeElements(iterator);
@@ -80,21 +124,53 @@ int main(int argc, char** argv)
     ucol_getContractionsAndExpansions(root, contractions, nullptr, true, &status);
     if (U_FAILURE(status))
         fail("cannot list the contractions", status);
-    std::vector<std::uint16_t> strings; // each: its length in UTF-16 units, then the units
-    for (int32_t i = 0; i < uset_getItemCount(contractions); ++i) {
-        UChar32 start = 0;
-        UChar32 end = 0;
-        UChar text[64];
-        const int32_t length = uset_getItem(contractions, i, &start, &end, text, 64, &status);
-        if (U_FAILURE(status))
-            fail("cannot list the contractions", status);
-        if (length == 0)
-            continue;
-        strings.push_back(static_cast<std::uint16_t>(length));
-        strings.insert(strings.end(), text, text + length);
-    }
+    std::vector<std::uint16_t> strings;
+    readSet(contractions, 0xFFFF, strings, nullptr);
     uset_close(contractions);
     ucol_close(root);
+
+    // The tailorings: each once, by the hash of its rules.
+    std::vector<std::string> tailorings;
+    std::vector<std::uint64_t> seen;
+    std::vector<std::uint32_t> tailoredSingles; // each: character, count, elements
+    std::vector<std::uint16_t> tailoredStrings;
+    for (int32_t i = 0; i < ucol_countAvailable(); ++i) {
+        UCollator* collator = ucol_open(ucol_getAvailable(i), &status);
+        if (U_FAILURE(status))
+            fail(std::string("cannot open the collation of ") + ucol_getAvailable(i), status);
+        int32_t length = 0;
+        const UChar* rules = ucol_getRules(collator, &length);
+        const std::uint64_t hash = rulesHash(rules, length);
+        if (length == 0 || std::find(seen.begin(), seen.end(), hash) != seen.end()) {
+            ucol_close(collator);
+            continue;
+        }
+        seen.push_back(hash);
+        USet* tailored = ucol_getTailoredSet(collator, &status);
+        if (U_FAILURE(status))
+            fail("cannot read a tailoring", status);
+        std::vector<UChar> singles;
+        const std::size_t firstSingle = tailoredSingles.size();
+        const std::size_t firstString = tailoredStrings.size();
+        readSet(tailored, 0x800, tailoredStrings, &singles);
+        uset_close(tailored);
+        UCollationElements* tailoredIterator = ucol_openElements(collator, nullptr, 0, &status);
+        if (U_FAILURE(status))
+            fail("cannot iterate collation elements", status);
+        for (const UChar c : singles) {
+            tailoredSingles.push_back(c);
+            tailoredSingles.push_back(0);
+            const std::size_t count = tailoredSingles.size() - 1;
+            appendElements(tailoredIterator, c, tailoredSingles);
+            tailoredSingles[count] = static_cast<std::uint32_t>(tailoredSingles.size() - count - 1);
+        }
+        ucol_closeElements(tailoredIterator);
+        ucol_close(collator);
+        tailorings.push_back("    {" + std::to_string(hash) + "ull, " + std::to_string(length) + "u, "
+                             + std::to_string(firstSingle) + "u, " + std::to_string(tailoredSingles.size()) + "u, "
+                             + std::to_string(firstString) + "u, " + std::to_string(tailoredStrings.size()) + "u}, // "
+                             + ucol_getAvailable(i) + "\n");
+    }
     u_cleanup();
 
     std::ofstream out(argv[1]);
@@ -115,7 +191,20 @@ int main(int argc, char** argv)
     out << "};\n// Contraction and prefix strings, each its length and its UTF-16 units.\n"
         << "constexpr std::uint16_t Contractions[] = {";
     list(strings);
-    out << "};\n} // namespace builtInFacts\n";
+    out << "};\n// The tailorings of the locales' default collations: the hash and length of the rules,\n"
+        << "// the stretch of TailoredSingles (character, count, elements) and of TailoredStrings.\n"
+        << "struct TTailoring {\n"
+        << "    std::uint64_t RulesHash;\n    std::uint32_t RulesLength;\n"
+        << "    std::uint32_t SinglesFrom, SinglesTo, StringsFrom, StringsTo;\n};\n"
+        << "constexpr TTailoring Tailorings[] = {\n";
+    for (const auto& t : tailorings)
+        out << t;
+    // Each array ends in a 0 that belongs to no stretch, so that none is empty.
+    out << "};\nconstexpr std::uint32_t TailoredSingles[] = {";
+    list(tailoredSingles);
+    out << "    0u};\nconstexpr std::uint16_t TailoredStrings[] = {";
+    list(tailoredStrings);
+    out << "    0u};\n} // namespace builtInFacts\n";
     out.close();
     if (!out) {
         std::cerr << "polyvet-collation-facts: cannot write " << argv[1] << '\n';
