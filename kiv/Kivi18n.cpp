@@ -115,11 +115,16 @@ std::string KivLocaleDir()
 std::string KivSetupTranslation(const std::string& localeDir, TKivLocaleSetting locale)
 {
     translating = false;
-    // A variable naming a locale that does not exist makes the whole setting
-    // fail; the messages' category alone may still be had.
+    // A variable naming a locale that does not exist (LC_COLLATE may name
+    // one that only ICU knows) makes the whole setting fail and leaves the C
+    // locale; the messages' category alone may still be had.
     if (locale == TKivLocaleSetting::FromEnvironment && !std::setlocale(LC_ALL, ""))
         std::setlocale(LC_MESSAGES, "");
     const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+    if (locale == TKivLocaleSetting::AlreadySet && messages && isCLocale(messages)) {
+        std::setlocale(LC_MESSAGES, "");
+        messages = std::setlocale(LC_MESSAGES, nullptr);
+    }
     if (!messages || isCLocale(messages))
         return {};
     const std::string messagesLocale = messages;

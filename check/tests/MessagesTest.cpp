@@ -23,6 +23,7 @@ struct TLanguageEnv {
     const char* All = "";
     const char* Messages = "";
     const char* Lang = "";
+    const char* Collate = "";
 };
 
 void setVariable(const char* name, const char* value)
@@ -41,6 +42,8 @@ std::string setupTranslation(const TLanguageEnv& env, const std::string& localeD
     setVariable("LC_ALL", env.All);
     setVariable("LC_MESSAGES", env.Messages);
     setVariable("LANG", env.Lang);
+    setVariable("LC_COLLATE", env.Collate);
+    std::setlocale(LC_ALL, "C"); // as a program starts
     return KivSetupTranslation(localeDir);
 }
 
@@ -159,9 +162,11 @@ TEST(Messages, GermanFromTheBuildTree)
 {
     REQUIRE_GERMAN_LOCALE();
     // Each of gettext's variables names the language; LANGUAGE comes first.
+    // A collation locale that glibc lacks (ICU has it) costs nothing.
     for (const TLanguageEnv& env :
          {TLanguageEnv{"", "", "", "de_DE.UTF-8"}, TLanguageEnv{"", "", "de_DE.UTF-8", ""},
-          TLanguageEnv{"", "de_DE.UTF-8", "", "C.UTF-8"}, TLanguageEnv{"fr:de", "", "", "de_DE.UTF-8"}}) {
+          TLanguageEnv{"", "de_DE.UTF-8", "", "C.UTF-8"}, TLanguageEnv{"fr:de", "", "", "de_DE.UTF-8"},
+          TLanguageEnv{"", "", "", "de_DE.UTF-8", "tr_TR.UTF-8@none"}}) {
         ASSERT_EQ(setupTranslation(env, POLYVET_BUILD_LOCALEDIR), "de");
         EXPECT_EQ(FormatUIText(L"Finished."), "Fertig.");
         // A catalogue line goes in byte for byte, percent signs and all.
@@ -176,6 +181,26 @@ TEST(Messages, GermanFromTheBuildTree)
         EXPECT_EQ(FormatUIText(L"Not a message of ours"), "Not a message of ours");
         EXPECT_EQ(TranslateUIText(L""), L"");
     }
+}
+
+TEST(Messages, ALocaleSetByTheCallerIsKept)
+{
+    REQUIRE_GERMAN_LOCALE();
+    // As a QApplication leaves it: the caller's locale counts, not the
+    // variables...
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    ASSERT_TRUE(std::setlocale(LC_ALL, "de_DE.UTF-8"));
+    EXPECT_EQ(KivSetupTranslation(POLYVET_BUILD_LOCALEDIR, TKivLocaleSetting::AlreadySet), "de");
+    EXPECT_EQ(FormatUIText(L"Finished."), "Fertig.");
+    // ...unless it fell back to C because one variable named a locale that
+    // does not exist: then the messages' category is taken from them.
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(KivSetupTranslation(POLYVET_BUILD_LOCALEDIR, TKivLocaleSetting::AlreadySet), "de");
+    EXPECT_EQ(FormatUIText(L"Finished."), "Fertig.");
 }
 
 TEST(Messages, PluralFormsAndArgumentOrderOfTheLanguage)
