@@ -20,7 +20,16 @@ list(SORT sources)
 
 # Messages are wide literals handed to the message functions, and design
 # texts marked with KivUIText. A message goes on over several lines with
-# plain literals after the first: xgettext joins only those.
+# plain literals after the first: xgettext joins only those, and would
+# extract a message continued with L"..." cut short, so such a source fails.
+foreach(source IN LISTS sources)
+  file(READ ${SOURCE_DIR}/${source} text)
+  if(text MATCHES "\"[ \t\r\n]*(L|u8|u|U)\"")
+    message(FATAL_ERROR "${source}: a string literal goes on with a prefixed one (${CMAKE_MATCH_1}\"...\"); "
+                        "continue it with plain literals, which xgettext joins to the first")
+  endif()
+endforeach()
+
 execute_process(
   COMMAND ${XGETTEXT} --from-code=UTF-8 --language=C++ --keyword
           --keyword=TranslateUIText:1 --keyword=TranslateUIPlural:1,2
