@@ -11,7 +11,6 @@
 #include <exception>
 #include <mutex>
 #include <ostream>
-#include <thread>
 
 void TStreamReport::Append(std::string_view line)
 {
@@ -85,9 +84,9 @@ bool loadOne(TLineList& list, const std::string& name, TCheckPhases* phases) noe
 
 } // namespace
 
-// The translation loads on a thread of its own while the original loads on
-// this one; the report gets its lines in the same order as when one loads
-// after the other. Each catalogue's phases are measured on its own thread
+// The two catalogues load at the same time where a worker is free; the
+// report gets its lines in the same order as when one loads after the
+// other. Each catalogue's phases are measured on its own thread
 // and added up.
 bool LoadCatalogues(TLineList& untranslated, TLineList& translated, const std::string& untranslatedName,
                     const std::string& translatedName, TReport& report, TCheckPhases* phases)
@@ -98,30 +97,18 @@ bool LoadCatalogues(TLineList& untranslated, TLineList& translated, const std::s
 
     TCheckPhases translationPhases;
     TCheckPhases* const translationTimes = phases ? &translationPhases : nullptr;
+    bool originalLoaded = false;
     bool translationLoaded = false;
-    std::thread loader;
-    try {
-        loader = std::thread([&] { translationLoaded = loadOne(translated, translatedName, translationTimes); });
-    } catch (...) {
-        // No thread to be had: the translation loads after the original.
-    }
-    struct TJoin {
-        std::thread& Thread;
-        ~TJoin()
-        {
-            if (Thread.joinable())
-                Thread.join();
-        }
-    } joinLoader{loader};
-
-    const bool originalLoaded = loadOne(untranslated, untranslatedName, phases);
+    // Where no worker is free, the translation loads after the original.
+    RunOnThreads(2, [&](unsigned t) {
+        if (t == 0)
+            originalLoaded = loadOne(untranslated, untranslatedName, phases);
+        else
+            translationLoaded = loadOne(translated, translatedName, translationTimes);
+    });
     if (!originalLoaded)
         report.Append(FormatUIText(L"Unable to load: %s", {untranslatedName}));
     report.Append(FormatUIText(L"Loading translation..."));
-    if (loader.joinable())
-        loader.join();
-    else
-        translationLoaded = loadOne(translated, translatedName, translationTimes);
     if (phases) {
         phases->Load += translationPhases.Load;
         phases->Join += translationPhases.Join;

@@ -1,9 +1,141 @@
 #include "Parallel.h"
 
+#include "Processors.h"
+
+#include <system_error>
+
 unsigned EngineThreads() noexcept
 {
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = UsableProcessors();
     if (const unsigned most = EngineTuning().MaxThreads)
         threads = std::min(threads, most);
-    return threads;
+    return std::max(1u, threads);
+}
+
+// One call of Run: its parts are claimed one at a time by the caller and by
+// the helpers that join it. It stays queued until as many helpers as it
+// wants have joined, or until its caller has run out of parts and takes it
+// back; the caller then waits for the helpers still in it.
+struct TThreadPool::TJob {
+    void (*Part)(void*, unsigned);
+    void* Context;
+    unsigned Parts;
+    unsigned Wanted;     // helpers
+    unsigned Joined = 0; // helpers that took it from the queue
+    unsigned Active = 0; // helpers in it now
+    std::atomic<unsigned> Next{0};
+    std::vector<std::exception_ptr> Errors;
+
+    TJob(void (*part)(void*, unsigned), void* context, unsigned parts)
+        : Part(part), Context(context), Parts(parts), Wanted(0), Errors(parts)
+    {
+    }
+
+    void Work() noexcept
+    {
+        for (;;) {
+            const unsigned t = Next.fetch_add(1, std::memory_order_relaxed);
+            if (t >= Parts)
+                return;
+            try {
+                Part(Context, t);
+            } catch (...) {
+                Errors[t] = std::current_exception();
+            }
+        }
+    }
+};
+
+TThreadPool::~TThreadPool()
+{
+    {
+        const std::lock_guard<std::mutex> guard(FLock);
+        FStopping = true;
+    }
+    FWork.notify_all();
+    for (auto& thread : FThreads)
+        thread.join();
+}
+
+TThreadPool& TThreadPool::Engine()
+{
+    static TThreadPool pool;
+    return pool;
+}
+
+unsigned TThreadPool::Workers() const
+{
+    const std::lock_guard<std::mutex> guard(FLock);
+    return static_cast<unsigned>(FThreads.size());
+}
+
+// Called with FLock held.
+void TThreadPool::StartWorkers(unsigned wanted)
+{
+    try {
+        FThreads.reserve(wanted);
+        while (FThreads.size() < wanted) {
+            if (EngineTuning().FailThreadStarts)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            FThreads.emplace_back([this] { Serve(); });
+        }
+    } catch (...) {
+        // No more threads to be had: the pool works with those it has.
+    }
+}
+
+void TThreadPool::Serve()
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+        FWork.wait(lock, [this] { return FStopping || !FQueue.empty(); });
+        if (FStopping)
+            return;
+        TJob* const job = FQueue.front();
+        ++job->Active;
+        if (++job->Joined == job->Wanted)
+            FQueue.pop_front();
+        lock.unlock();
+        job->Work();
+        lock.lock();
+        if (--job->Active == 0)
+            FIdle.notify_all();
+    }
+}
+
+void TThreadPool::Run(unsigned parts, void (*part)(void*, unsigned), void* context)
+{
+    if (parts <= 1) {
+        if (parts == 1)
+            part(context, 0);
+        return;
+    }
+    TJob job(part, context, parts);
+    {
+        const std::lock_guard<std::mutex> guard(FLock);
+        const unsigned most = std::min(parts, EngineThreads()) - 1;
+        if (FThreads.size() < most)
+            StartWorkers(most);
+        // Where starting a thread fails (the test seam), the workers the
+        // pool already has are left out too: the caller works alone, as on
+        // a system that never gave the pool a thread.
+        job.Wanted = EngineTuning().FailThreadStarts ? 0
+                                                     : std::min<unsigned>(most, static_cast<unsigned>(FThreads.size()));
+        if (job.Wanted > 0)
+            FQueue.push_back(&job);
+    }
+    if (job.Wanted == 1)
+        FWork.notify_one();
+    else if (job.Wanted > 1)
+        FWork.notify_all();
+    job.Work();
+    if (job.Wanted > 0) {
+        std::unique_lock<std::mutex> lock(FLock);
+        if (job.Joined < job.Wanted)
+            FQueue.erase(std::find(FQueue.begin(), FQueue.end(), &job));
+        FIdle.wait(lock, [&] { return job.Active == 0; });
+    }
+    for (auto& error : job.Errors)
+        if (error)
+            std::rethrow_exception(error);
 }

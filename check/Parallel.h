@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
-#include <system_error>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 // How many threads the engine's work may use at once, the caller's
-// included: at least 1, at most EngineTuning().MaxThreads when that is set.
+// included: the processors the process may use (UsableProcessors), at most
+// EngineTuning().MaxThreads when that is set; at least 1.
 unsigned EngineThreads() noexcept;
 
 // How many parts to share n items out in, at least perPart items each
@@ -24,9 +27,46 @@ inline unsigned PartsFor(std::size_t n, std::size_t perPart, unsigned limit = 0)
     return static_cast<unsigned>(std::clamp<std::size_t>(n / perPart + (n % perPart != 0), 1, most));
 }
 
-// Runs work(t) for t from 0 to threads - 1, each on a thread of its own: the
-// last on the calling thread, and also any for which no thread could be
-// started. Waits for all of them, then raises the first error any raised.
+// Worker threads kept for the engine's parallel steps, so that a run
+// starts no thread of its own once the pool has its workers. Workers are
+// started as work asks for them, up to EngineThreads() - 1; when none can
+// be started, the work runs on the calling thread alone.
+class TThreadPool
+{
+public:
+    TThreadPool() = default;
+    ~TThreadPool();
+    TThreadPool(const TThreadPool&) = delete;
+    TThreadPool& operator=(const TThreadPool&) = delete;
+
+    // Runs part(context, t) for t from 0 to parts - 1, on the calling
+    // thread and on as many free workers as help, and waits for all of
+    // them. An error raised by one part does not stop the others; the error
+    // of the lowest part that raised one is raised again at the end.
+    void Run(unsigned parts, void (*part)(void* context, unsigned t), void* context);
+
+    // The workers started so far.
+    unsigned Workers() const;
+
+    // The pool the engine's steps share.
+    static TThreadPool& Engine();
+
+private:
+    struct TJob;
+    void StartWorkers(unsigned wanted);
+    void Serve();
+
+    mutable std::mutex FLock;
+    std::condition_variable FWork; // a job was queued, or the pool stops
+    std::condition_variable FIdle; // a helper left its job
+    std::deque<TJob*> FQueue;
+    std::vector<std::thread> FThreads;
+    bool FStopping = false;
+};
+
+// Runs work(t) for t from 0 to threads - 1 on the engine's threads (the
+// calling one among them) and waits for all of them; then raises the first
+// error any raised.
 template <typename TWork>
 void RunOnThreads(unsigned threads, TWork work)
 {
@@ -34,33 +74,8 @@ void RunOnThreads(unsigned threads, TWork work)
         work(0u);
         return;
     }
-    std::vector<std::exception_ptr> errors(threads);
-    auto guarded = [&](unsigned t) {
-        try {
-            work(t);
-        } catch (...) {
-            errors[t] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> workers;
-    unsigned started = 0;
-    try {
-        workers.reserve(threads - 1);
-        for (; started + 1 < threads; ++started) {
-            if (EngineTuning().FailThreadStarts)
-                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-            workers.emplace_back(guarded, started);
-        }
-    } catch (...) {
-        // No more threads to be had: the rest runs here.
-    }
-    for (unsigned t = started; t < threads; ++t)
-        guarded(t);
-    for (auto& worker : workers)
-        worker.join();
-    for (auto& error : errors)
-        if (error)
-            std::rethrow_exception(error);
+    TThreadPool::Engine().Run(
+        threads, [](void* context, unsigned t) { (*static_cast<TWork*>(context))(t); }, &work);
 }
 
 // Runs work(from, to) over [0, n) in blocks of block items, taken by up to

@@ -1,0 +1,298 @@
+// The engine's threads: the pool runs every part once and passes errors
+// on; with no thread to be had the work runs on the caller alone; a check
+// run gives the same report however its work is shared out, and an error
+// met during the parallel walk ends the report where a walk one by one
+// would have ended it. And how many processors the process may use.
+
+#include "CheckRun.h"
+#include "EngineTuning.h"
+#include "LineCollator.h"
+#include "Parallel.h"
+#include "ParameterCheck.h"
+#include "Processors.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sched.h>
+
+namespace {
+
+using TLines = std::vector<std::string>;
+
+} // namespace
+
+TEST(ThreadPool, RunsEveryPartOnceAndRaisesTheLowestPartsError)
+{
+    for (unsigned parts : {2u, 3u, 17u, 100u}) {
+        std::vector<std::atomic<int>> runs(parts);
+        RunOnThreads(parts, [&](unsigned t) { ++runs[t]; });
+        for (unsigned t = 0; t < parts; ++t)
+            ASSERT_EQ(runs[t].load(), 1) << parts << " parts, part " << t;
+
+        std::atomic<unsigned> ran{0};
+        try {
+            RunOnThreads(parts, [&](unsigned t) {
+                ++ran;
+                if (t % 2 == 1)
+                    throw std::runtime_error("part " + std::to_string(t));
+            });
+            ADD_FAILURE() << "no error raised";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "part 1");
+        }
+        EXPECT_EQ(ran.load(), parts); // an error stops no other part
+    }
+}
+
+// Parts that run work of their own on the pool, and callers on several
+// threads at once, as when both catalogues load and each splits its text.
+TEST(ThreadPool, NestedAndConcurrentRunsEnd)
+{
+    std::atomic<unsigned> leaves{0};
+    auto nested = [&] { RunOnThreads(6, [&](unsigned) { RunOnThreads(5, [&](unsigned) { ++leaves; }); }); };
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 3; ++c)
+        callers.emplace_back(nested);
+    nested();
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(leaves.load(), 4u * 6u * 5u);
+}
+
+TEST(ThreadPool, WithNoThreadToBeHadTheCallerRunsEveryPart)
+{
+    RunOnThreads(8, [](unsigned) {}); // the pool may have workers already
+    TEngineTuning tuning;
+    tuning.FailThreadStarts = true;
+    const TEngineTuningScope scope(tuning);
+    std::set<std::thread::id> threads;
+    std::vector<unsigned> order;
+    RunOnThreads(8, [&](unsigned t) {
+        threads.insert(std::this_thread::get_id());
+        order.push_back(t);
+    });
+    EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(order, (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+namespace {
+
+// A pair of catalogues of some hundreds of entries: some missing from the
+// translation, some with other parameters, some in other letter case,
+// wrapped identifiers, duplicates.
+struct TPair {
+    std::string Original;
+    std::string Translation;
+};
+
+TPair samplePair()
+{
+    TPair pair;
+    pair.Original = "msgid \"\"\nmsgstr \"\"\n\"Language: en\\n\"\n\n";
+    pair.Translation = "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\n";
+    for (int i = 0; i < 400; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string id = i % 10 == 0 ? "msgid \"\"\n\"Wrapped %s \"\n\"number " + n + "\"\n"
+                                           : "msgid \"Entry %1 of %2 number " + n + "\"\n";
+        pair.Original += id + "msgstr \"\"\n\n";
+        if (i % 7 == 3)
+            continue; // missing
+        std::string translated = i % 5 == 0 ? "MSGID \"ENTRY %1 OF %2 NUMBER " + n + "\"\n" : id;
+        if (i % 10 == 0)
+            translated = "msgid \"Wrapped %s number " + n + "\"\n";
+        pair.Translation += translated;
+        pair.Translation += i % 11 == 4 ? "msgstr \"%d Eintrag " + n + "\"\n\n"
+                                        : "msgstr \"%2 von %1 Nummer " + n + "\"\n\n";
+    }
+    return pair;
+}
+
+// Thresholds that share the sample's work out in many small parts.
+TEngineTuning smallParts()
+{
+    TEngineTuning tuning;
+    tuning.SplitPieceSize = 512;
+    tuning.LinesPerThread = 32;
+    tuning.WalkBlock = 16;
+    tuning.MaxThreads = 4;
+    return tuning;
+}
+
+class ParallelRun : public ::testing::Test
+{
+protected:
+    ParallelRun()
+    {
+        const TPair pair = samplePair();
+        FOriginal = FDir.Write("default.po", pair.Original);
+        FTranslation = FDir.Write("de.po", pair.Translation);
+    }
+
+    TLines Check(int mode)
+    {
+        TLinesReport report;
+        CheckCatalogues(FOriginal, FTranslation, mode, report, {FCollator, nullptr});
+        return report.Lines;
+    }
+
+    TTempDir FDir;
+    std::string FOriginal;
+    std::string FTranslation;
+    std::shared_ptr<const TLineCollator> FCollator = TLineCollator::Create("C");
+};
+
+} // namespace
+
+TEST_F(ParallelRun, TheReportIsTheSameHoweverTheWorkIsShared)
+{
+    for (int mode : {pcmNumbered, pcmPrintf}) {
+        const TLines plain = Check(mode);
+        ASSERT_GT(plain.size(), 100u);
+        TEngineTuning small = smallParts();
+        TEngineTuning noThreads = small;
+        noThreads.FailThreadStarts = true;
+        TEngineTuning oneThread = small;
+        oneThread.MaxThreads = 1;
+        TEngineTuning oneHash = small;
+        oneHash.IndexHashMask = 0;
+        const struct {
+            const char* Name;
+            TEngineTuning Tuning;
+        } cases[] = {{"small parts", small},
+                     {"no thread can be started", noThreads},
+                     {"one thread", oneThread},
+                     {"one hash for all lines", oneHash}};
+        for (const auto& c : cases) {
+            const TEngineTuningScope scope(c.Tuning);
+            EXPECT_EQ(Check(mode), plain) << c.Name << ", mode " << mode;
+        }
+    }
+}
+
+namespace {
+
+std::string firstFailing;
+std::string secondFailing;
+
+// The first line fails late, so that on threads the second is usually met
+// first.
+void failOnLines(std::string_view line)
+{
+    if (line == firstFailing)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (line == firstFailing || line == secondFailing)
+        throw std::runtime_error("cannot look up " + std::string(line));
+}
+
+} // namespace
+
+// Errors met for two lines in different blocks, which free threads may
+// reach in either order: the run raises the first line's, and the report
+// holds exactly what a walk one by one writes before reaching it.
+TEST_F(ParallelRun, AnErrorDuringTheWalkKeepsTheLinesBeforeIt)
+{
+    const TLines plain = Check(pcmNumbered);
+    const std::string first = "msgid \"Entry %1 of %2 number 151\"";
+    firstFailing = first;
+    secondFailing = "msgid \"Entry %1 of %2 number 333\"";
+    TEngineTuning tuning = smallParts();
+    tuning.BeforeLookUp = failOnLines;
+    for (bool threads : {true, false}) {
+        tuning.FailThreadStarts = !threads;
+        const TEngineTuningScope scope(tuning);
+        TLinesReport report;
+        try {
+            CheckCatalogues(FOriginal, FTranslation, pcmNumbered, report, {FCollator, nullptr});
+            ADD_FAILURE() << "no error raised";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), "cannot look up " + first);
+        }
+        // The report up to the first problem line of an entry from number
+        // 151 on.
+        auto numberOf = [](const std::string& line) {
+            const auto at = line.rfind("number ");
+            return at == std::string::npos ? -1 : std::stoi(line.substr(at + 7));
+        };
+        TLines expected;
+        for (const auto& line : plain) {
+            if (numberOf(line) >= 151)
+                break;
+            expected.push_back(line);
+        }
+        ASSERT_GT(expected.size(), 20u);
+        ASSERT_LT(expected.size(), plain.size() - 20);
+        EXPECT_EQ(report.Lines, expected) << (threads ? "threads" : "no threads");
+    }
+}
+
+TEST(Processors, ReadTheCgroupFiles)
+{
+    const struct {
+        const char* Text;
+        std::optional<unsigned> Processors;
+    } quotas[] = {
+        {"max 100000\n", std::nullopt}, {"200000 100000\n", 2u},    {"150000 100000", 2u},
+        {"50000 100000\n", 1u},         {"1 100000", 1u},           {"", std::nullopt},
+        {"100000 0", std::nullopt},     {"x 100000", std::nullopt},
+    };
+    for (const auto& q : quotas)
+        EXPECT_EQ(QuotaProcessors(q.Text), q.Processors) << q.Text;
+
+    EXPECT_EQ(UnifiedCgroup("12:cpu,cpuacct:/a\n0::/user.slice/session-1.scope\n"),
+              std::optional<std::string>("/user.slice/session-1.scope"));
+    EXPECT_EQ(UnifiedCgroup("0::/\n"), std::optional<std::string>("/"));
+    EXPECT_EQ(UnifiedCgroup("4:memory:/x\n1:cpu:/\n"), std::nullopt);
+
+    const std::string mountInfo = "22 1 0:21 / /proc rw,nosuid - proc proc rw\n"
+                                  "30 25 0:26 / /sys/fs/cgroup ro,nosuid shared:9 - cgroup2 cgroup2 rw\n";
+    EXPECT_EQ(Cgroup2Mount(mountInfo), std::optional<std::string>("/sys/fs/cgroup"));
+    EXPECT_EQ(Cgroup2Mount("22 1 0:21 / /proc rw - proc proc rw\n"), std::nullopt);
+
+    // The least quota on the way up from the process's cgroup.
+    const std::map<std::string, std::string> files = {
+        {"/cg/a/b/cpu.max", "max 100000\n"},
+        {"/cg/a/cpu.max", "300000 100000\n"},
+        {"/cg/cpu.max", "800000 100000\n"},
+    };
+    auto read = [&](const std::string& path) -> std::optional<std::string> {
+        const auto found = files.find(path);
+        return found == files.end() ? std::nullopt : std::optional(found->second);
+    };
+    EXPECT_EQ(CgroupQuota("/cg", "/a/b", read), std::optional<unsigned>(3));
+    EXPECT_EQ(CgroupQuota("/cg", "/", read), std::optional<unsigned>(8));
+    EXPECT_EQ(CgroupQuota("/none", "/a", read), std::nullopt);
+}
+
+TEST(Processors, FollowTheAffinityMask)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    const unsigned all = UsableProcessors();
+    EXPECT_LE(all, static_cast<unsigned>(CPU_COUNT(&saved)));
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &saved))
+        ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(UsableProcessors(), 1u);
+    EXPECT_EQ(EngineThreads(), 1u);
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+
+    TEngineTuning tuning;
+    tuning.MaxThreads = 1;
+    const TEngineTuningScope scope(tuning);
+    EXPECT_EQ(EngineThreads(), 1u);
+}
