@@ -1,0 +1,126 @@
+// The PO reader and the entry check on any bytes: faults and entries carry
+// lines of the text; the entries of a clean reading, written out again in
+// PO syntax, read back the same; and a catalogue checked against itself
+// misses no entry, whatever the mode.
+
+#include "FuzzSupport.h"
+#include "PoCatalogue.h"
+#include "PoCheck.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+void writeString(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                const char octal[] = {'\\', char('0' + ((c >> 6) & 3)), char('0' + ((c >> 3) & 7)), char('0' + (c & 7)),
+                                      0};
+                out += octal;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+std::string writeCatalogue(const TPoCatalogue& catalogue)
+{
+    std::string out;
+    for (const auto& entry : catalogue.Entries()) {
+        const std::string mark = entry.Obsolete ? "#~ " : "";
+        if (!entry.Flags.empty()) {
+            out += "#,";
+            for (auto flag : entry.Flags) {
+                out += ' ';
+                out += flag;
+            }
+            out += '\n';
+        }
+        if (entry.HasContext) {
+            out += mark + "msgctxt ";
+            writeString(out, entry.Context);
+            out += '\n';
+        }
+        out += mark + "msgid ";
+        writeString(out, entry.Id);
+        out += '\n';
+        if (entry.HasPlural) {
+            out += mark + "msgid_plural ";
+            writeString(out, entry.PluralId);
+            out += '\n';
+            for (std::size_t k = 0; k < entry.Forms.size(); ++k) {
+                out += mark + "msgstr[" + std::to_string(k) + "] ";
+                writeString(out, entry.Forms[k]);
+                out += '\n';
+            }
+        } else {
+            out += mark + "msgstr ";
+            writeString(out, entry.Forms.at(0));
+            out += '\n';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    TPoCatalogue catalogue;
+    catalogue.SetText(bytes);
+    const std::size_t lines = std::max<std::size_t>(catalogue.LineCount(), 1);
+    for (const auto& problem : catalogue.Problems()) {
+        FUZZ_CHECK(problem.Line >= 1 && problem.Line <= lines);
+        FUZZ_CHECK(!problem.Message.empty());
+    }
+    for (const auto& entry : catalogue.Entries()) {
+        FUZZ_CHECK(entry.Line >= 1 && entry.Line <= lines);
+        FUZZ_CHECK(entry.StringLine >= entry.Line && entry.StringLine <= lines);
+        FUZZ_CHECK(!entry.Forms.empty() && entry.Forms.size() == entry.FormLines.size());
+        FUZZ_CHECK(entry.HasPlural || entry.Forms.size() == 1);
+        FUZZ_CHECK(entry.Id.find('\0') == std::string_view::npos);
+    }
+
+    // A clean reading that needs no charset conversion reads back the same.
+    if (catalogue.Problems().empty() && !catalogue.NeedsConversion() && catalogue.Charset().empty()) {
+        TPoCatalogue again;
+        again.SetText(writeCatalogue(catalogue));
+        FUZZ_CHECK(again.Problems().empty());
+        FUZZ_CHECK(again.Entries().size() == catalogue.Entries().size());
+        for (std::size_t i = 0; i < again.Entries().size(); ++i) {
+            const auto& a = catalogue.Entries()[i];
+            const auto& b = again.Entries()[i];
+            FUZZ_CHECK(a.HasContext == b.HasContext && a.Context == b.Context && a.Id == b.Id);
+            FUZZ_CHECK(a.HasPlural == b.HasPlural && a.PluralId == b.PluralId && a.Forms == b.Forms);
+            FUZZ_CHECK(a.Obsolete == b.Obsolete && a.Fuzzy == b.Fuzzy && a.Flags == b.Flags);
+        }
+    }
+
+    // Every entry finds itself.
+    const int mode = size > 0 ? data[0] % 3 : 0;
+    for (const auto& finding : CheckEntries(catalogue, catalogue, mode, *FuzzCollator(0)))
+        FUZZ_CHECK(finding.Kind != efMissing);
+    return 0;
+}
