@@ -210,9 +210,9 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
     // reads as zeros where it lost bytes: its report would be wrong.
     auto checkIntact = [&] {
         if (!untranslated.Intact())
-            throw EFileOpenError(untranslatedName, "The file was cut short while it was checked");
+            throw EFileOpenError(untranslatedName, FormatUIText(L"The file was cut short while it was checked"));
         if (!translated.Intact())
-            throw EFileOpenError(translatedName, "The file was cut short while it was checked");
+            throw EFileOpenError(translatedName, FormatUIText(L"The file was cut short while it was checked"));
     };
     checkIntact();
     for (std::size_t j = 0; j < lines.size(); ++j) {

@@ -213,9 +213,9 @@ TCatalogueFile::TCatalogueFile(const std::string& path) : FPath(path)
         if (S_ISDIR(info.st_mode))
             failOpen(path, EISDIR);
         if (!S_ISREG(info.st_mode))
-            throw EFileOpenError(fullPath(path), "Not a regular file");
+            throw EFileOpenError(fullPath(path), FormatUIText(L"Not a regular file"));
         if (heldOpenForWriting(FHandle))
-            throw EFileOpenError(fullPath(path), "Another process has the file open for writing");
+            throw EFileOpenError(fullPath(path), FormatUIText(L"Another process has the file open for writing"));
         // The whole file is held at once: one larger than the machine's
         // memory cannot be held, however much address space it seems to get
         // (a sparse file costs no disk, but all of its size in memory).

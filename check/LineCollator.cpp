@@ -1,5 +1,7 @@
 #include "LineCollator.h"
 
+#include "Messages.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
@@ -623,8 +625,8 @@ std::shared_ptr<const TLineCollator> TLineCollator::UserDefault()
 void TLineCollator::DecodeLine(std::string_view line, std::u16string& out)
 {
     if (line.size() > MaxLineLength)
-        throw std::length_error("A line of more than " + std::to_string(MaxLineLength)
-                                + " bytes is too long to compare");
+        throw std::length_error(FormatUIText(L"A line of more than %d bytes is too long to compare",
+                                             {static_cast<std::int64_t>(MaxLineLength)}));
     out.clear();
     out.reserve(line.size());
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
