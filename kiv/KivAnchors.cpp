@@ -99,6 +99,6 @@ void TKivAnchorLayout::Apply()
 bool TKivAnchorLayout::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FParent && event->type() == QEvent::Resize)
-        KivGuard([this] { Apply(); });
+        KivGuardLater([this] { Apply(); });
     return QObject::eventFilter(watched, event);
 }

@@ -83,3 +83,19 @@ void KivHandleException(std::exception_ptr error) noexcept
         std::fputs("Unhandled error\n", stderr);
     }
 }
+
+void KivHandleExceptionLater(std::exception_ptr error) noexcept
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) {
+        KivHandleException(std::move(error));
+        return;
+    }
+    try {
+        QMetaObject::invokeMethod(
+            application, [error] { KivHandleException(error); }, Qt::QueuedConnection);
+    } catch (...) {
+        // Out of memory for the queued call: report now rather than never.
+        KivHandleException(std::move(error));
+    }
+}

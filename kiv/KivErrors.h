@@ -38,6 +38,14 @@ std::string KivExceptionMessage(std::exception_ptr error);
 // Hands an escaped exception to the installed handler. Never throws.
 void KivHandleException(std::exception_ptr error) noexcept;
 
+// Hands an escaped exception to the installed handler once the event being
+// delivered now has been delivered, from the event loop; at once where no
+// event loop can run (no application object). Never throws.
+void KivHandleExceptionLater(std::exception_ptr error) noexcept;
+
+// Runs the body of a handler of a direct user action (a click, a key, a
+// drop): what escapes goes to the handler at once, and the error box opens
+// before the guard returns.
 template <class F>
 void KivGuard(F&& body) noexcept
 {
@@ -45,5 +53,19 @@ void KivGuard(F&& body) noexcept
         body();
     } catch (...) {
         KivHandleException(std::current_exception());
+    }
+}
+
+// Runs the body of a handler of anything else (showing, resizing, polishing,
+// focus, an event filter): what escapes goes to the handler once the event
+// has been delivered, so that no error box starts a modal loop in the middle
+// of Qt's handling of the event.
+template <class F>
+void KivGuardLater(F&& body) noexcept
+{
+    try {
+        body();
+    } catch (...) {
+        KivHandleExceptionLater(std::current_exception());
     }
 }

@@ -271,7 +271,7 @@ void TKivFilenameEdit::resizeEvent(QResizeEvent* event)
     TKivFrame::resizeEvent(event);
     if (!FAnchored)
         return;
-    KivGuard([this] {
+    KivGuardLater([this] {
         const int editWidth = std::max(0, width() - FEditRightGap - FedFilename->x());
         FedFilename->resize(editWidth, FedFilename->height());
         FpbBrowse->move(width() - FButtonRightGap, FpbBrowse->y());
@@ -283,7 +283,7 @@ void TKivFilenameEdit::changeEvent(QEvent* event)
     TKivFrame::changeEvent(event);
     if (event->type() != QEvent::EnabledChange)
         return;
-    KivGuard([this] {
+    KivGuardLater([this] {
         const bool enable = isEnabled();
         EnableControlCascade(FedFilename, enable, true);
         EnableControlCascade(FpbBrowse, enable, true);
@@ -293,7 +293,7 @@ void TKivFilenameEdit::changeEvent(QEvent* event)
 void TKivFilenameEdit::focusInEvent(QFocusEvent* event)
 {
     TKivFrame::focusInEvent(event);
-    KivGuard([this, event] {
+    KivGuardLater([this, event] {
         // The field itself comes before its edit box in the Tab chain, so
         // Shift+Tab reaches it only from the edit box: pass on, or the edit
         // box would take the focus straight back.

@@ -129,7 +129,7 @@ bool TKivForm::event(QEvent* event)
     // shown: the place for the creation step.
     if (event->type() == QEvent::Polish && !FCreated) {
         FCreated = true;
-        KivGuard([this] { DoCreate(); });
+        KivGuardLater([this] { DoCreate(); });
     }
     return QWidget::event(event);
 }
@@ -141,7 +141,7 @@ void TKivForm::showEvent(QShowEvent* event)
     // showing of the form.
     if (event->spontaneous())
         return;
-    KivGuard([this] {
+    KivGuardLater([this] {
         if (!FShownBefore && FPosition == TKivFormPosition::ScreenCenter)
             CentreOnScreen();
         FShownBefore = true;
@@ -154,7 +154,7 @@ void TKivForm::resizeEvent(QResizeEvent* event)
     // The anchors have already laid the controls out: they watch the form's
     // resizing and see the event first.
     QWidget::resizeEvent(event);
-    KivGuard([this] { DoResize(); });
+    KivGuardLater([this] { DoResize(); });
 }
 
 void TKivForm::keyPressEvent(QKeyEvent* event)

@@ -39,7 +39,7 @@ void TKivFrame::showEvent(QShowEvent* event)
     // event marks the frame coming to be shown.
     if (event->spontaneous())
         return;
-    KivGuard([this] { DoShow(); });
+    KivGuardLater([this] { DoShow(); });
 }
 
 void TKivFrame::hideEvent(QHideEvent* event)

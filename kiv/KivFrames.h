@@ -18,7 +18,8 @@ using TNotifyEvent = std::function<void(QObject* sender)>;
 //   on to the caller of Loaded().
 // - OnShow is raised each time the frame comes to be shown (it and all its
 //   parents visible), also again after it was hidden. A handler's exception
-//   goes to the application's default error handler and no further.
+//   goes to the application's default error handler, once the show event
+//   has been delivered, and no further.
 // - OnHide is declared for holders and derived frames; the frame itself does
 //   not raise it when it stops being shown.
 class TKivFrame : public QWidget

@@ -1,11 +1,14 @@
 // The in-house base form and the anchors that lay out its controls.
 
 #include "KivAnchors.h"
+#include "KivErrors.h"
 #include "KivForms.h"
 
 #include <QScreen>
 #include <QTest>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,6 +42,8 @@ class TKivFormTest : public QObject
 private slots:
     void centredOnScreenWhenShown();
     void eventsInOrder();
+    void errorsFromEventsWaitForTheirDelivery_data();
+    void errorsFromEventsWaitForTheirDelivery();
     void anchors_data();
     void anchors();
     void anchorsFollowControlsMovedByCode();
@@ -72,6 +77,49 @@ void TKivFormTest::eventsInOrder()
     form.show();
     form.resize(form.width() + 10, form.height());
     QTRY_COMPARE(form.Events, (QStringList{"show", "resize"}));
+}
+
+void TKivFormTest::errorsFromEventsWaitForTheirDelivery_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::newRow("creation step") << "create";
+    QTest::newRow("first show") << "show";
+    QTest::newRow("resize") << "resize";
+    QTest::newRow("a frame's show") << "frame";
+}
+
+void TKivFormTest::errorsFromEventsWaitForTheirDelivery()
+{
+    // An error box opened while Qt delivers a show or resize event would run
+    // a modal loop inside that delivery: the error reaches the handler once
+    // the event has been delivered.
+    QFETCH(QString, event);
+    bool delivering = false;
+    QStringList reported;
+    KivSetErrorHandler([&](const std::string& message) {
+        reported << QString::fromStdString(message) + (delivering ? " (while delivering)" : "");
+    });
+    const auto fail = [](QObject*) { throw std::runtime_error("handler failed"); };
+    TKivForm form;
+    auto* frame = new TKivFrame(&form);
+    if (event == "create")
+        form.OnCreate = fail;
+    else if (event == "show")
+        form.OnShow = fail;
+    else if (event == "frame")
+        frame->OnShow = fail;
+    delivering = true;
+    form.show();
+    delivering = false;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (event == "resize") {
+        form.OnResize = fail;
+        delivering = true;
+        form.resize(form.width() + 10, form.height());
+        delivering = false;
+    }
+    QTRY_COMPARE(reported, QStringList{"handler failed"});
+    KivSetErrorHandler({});
 }
 
 void TKivFormTest::anchors_data()
