@@ -5,18 +5,24 @@
 #include "KivFilenameEdit_U.h"
 #include "KivGeneral.h"
 #include "KivTranslate.h"
+#include "ReportText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringDecoder>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -24,6 +30,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -80,7 +87,47 @@ public:
 
 // --- TPaneReport ---
 
-TPaneReport::TPaneReport(QPlainTextEdit& pane) : FPane(pane)
+TReportPane::TReportPane(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent)
+{
+}
+
+namespace {
+
+bool carriesFiles(const QDropEvent& event)
+{
+    return event.mimeData() && event.mimeData()->hasUrls();
+}
+
+} // namespace
+
+void TReportPane::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (carriesFiles(*event))
+        event->ignore();
+    else
+        QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TReportPane::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (carriesFiles(*event))
+        event->ignore();
+    else
+        QPlainTextEdit::dragMoveEvent(event);
+}
+
+void TReportPane::dropEvent(QDropEvent* event)
+{
+    if (carriesFiles(*event))
+        event->ignore();
+    else
+        QPlainTextEdit::dropEvent(event);
+}
+
+// --- TPaneReport ---
+
+TPaneReport::TPaneReport(QPlainTextEdit& pane, std::string originalName)
+    : FPane(pane), FOriginalName(std::move(originalName))
 {
 }
 
@@ -110,7 +157,7 @@ void TPaneReport::Flush()
 {
     if (FPending.empty())
         return;
-    const QString text = QString::fromUtf8(FPending.data(), static_cast<qsizetype>(FPending.size()));
+    const QString text = PendingText();
     if (FPane.document()->isEmpty()) {
         FPane.setPlainText(text);
     } else {
@@ -119,6 +166,25 @@ void TPaneReport::Flush()
         cursor.insertText(text);
     }
     FPending.clear();
+}
+
+QString TPaneReport::PendingText()
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(QByteArrayView(FPending.data(), static_cast<qsizetype>(FPending.size())));
+    if (!utf8.hasError())
+        return text;
+    if (!FCharset)
+        FCharset = DeclaredCharsetOfFile(FOriginalName);
+    text.clear();
+    const std::string_view pending(FPending);
+    for (std::size_t start = 0; start < pending.size();) {
+        const std::size_t end = pending.find('\n', start);
+        text += ReportLineText(pending.substr(start, end - start), *FCharset);
+        text += u'\n';
+        start = end + 1;
+    }
+    return text;
 }
 
 // --- TMain ---
@@ -187,7 +253,7 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     pbCheck->setObjectName(QStringLiteral("pbCheck"));
     pbCheck->setGeometry(11, 176, 75, 25);
 
-    reReport = new QPlainTextEdit(QStringLiteral("reReport"), this);
+    reReport = new TReportPane(QStringLiteral("reReport"), this);
     reReport->setObjectName(QStringLiteral("reReport"));
     reReport->setGeometry(12, 212, 573, 229);
     reReport->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -314,10 +380,10 @@ void TMain::FormResize(QObject* /*sender*/)
 void TMain::pbCheckClick(QObject* /*sender*/)
 {
     const TWaitCursor waiting;
-    TPaneReport report(*reReport);
     // File names go to the engine in the file system's own encoding.
-    CheckCatalogues(QFile::encodeName(feOriginal->Filename()).toStdString(),
-                    QFile::encodeName(feTranslated->Filename()).toStdString(), ParamCheckMode(), report);
+    const std::string original = QFile::encodeName(feOriginal->Filename()).toStdString();
+    TPaneReport report(*reReport, original);
+    CheckCatalogues(original, QFile::encodeName(feTranslated->Filename()).toStdString(), ParamCheckMode(), report);
     report.Flush();
 }
 

@@ -3,24 +3,47 @@
 #include "CheckRun.h"
 #include "KivForms.h"
 
+#include <QPlainTextEdit>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
 class QButtonGroup;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class TKivFilenameEdit;
+
+// The report pane: plain text that the user may also edit. Files dropped on
+// it are refused rather than pasted in as their names; text is taken as
+// typed.
+class TReportPane : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TReportPane(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
 
 // The report pane as the report of one check run. Appended lines are
 // collected and reach the pane together, by Flush or, when the run ends by
 // an exception, by the destructor, so the lines written before the error
-// stay; a run of any length costs one update of the pane.
+// stay; a run of any length costs one update of the pane. Each line shows as
+// ReportLineText reads it, with the character set that the original
+// catalogue (at originalName, in the file system's encoding) declares.
 class TPaneReport : public TReport
 {
 public:
-    explicit TPaneReport(QPlainTextEdit& pane);
+    explicit TPaneReport(QPlainTextEdit& pane, std::string originalName = {});
     ~TPaneReport() override;
     TPaneReport(const TPaneReport&) = delete;
     TPaneReport& operator=(const TPaneReport&) = delete;
@@ -33,8 +56,13 @@ public:
     void Flush();
 
 private:
+    // The lines as text, read by ReportLineText where they are not UTF-8.
+    QString PendingText();
+
     QPlainTextEdit& FPane;
-    std::string FPending; // UTF-8, each line followed by '\n'
+    std::string FOriginalName;
+    std::optional<std::string> FCharset; // read when first needed
+    std::string FPending;                // each line followed by '\n'
 };
 
 // The main window: the two catalogues' file-name fields, the parameter-check
@@ -59,7 +87,7 @@ public:
     TKivFilenameEdit* feTranslated;
     QGroupBox* rgParamCheck;
     QPushButton* pbCheck;
-    QPlainTextEdit* reReport;
+    TReportPane* reReport;
     QPushButton* pbClose;
 
     // Event handlers.

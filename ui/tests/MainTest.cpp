@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <QUrl>
 
 #include <map>
 #include <memory>
@@ -90,6 +92,9 @@ private slots:
     void checkUsesSelectedMode_data();
     void checkUsesSelectedMode();
     void runReplacesTypedText();
+    void reportShowsLatin1Catalogue();
+    void filesDroppedOnReportAreRefused_data();
+    void filesDroppedOnReportAreRefused();
     void failedLoadsAreReported();
     void closingEndsProgram_data();
     void closingEndsProgram();
@@ -465,6 +470,56 @@ void TMainTest::runReplacesTypedText()
     QCOMPARE(report->toPlainText(), PairReport);
     QTest::mouseClick(check, Qt::LeftButton);
     QCOMPARE(report->toPlainText(), PairReport);
+}
+
+void TMainTest::reportShowsLatin1Catalogue()
+{
+    // The lines hold the catalogue's bytes; the pane reads them in the
+    // character set that the original's header declares.
+    const QByteArray original = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n"
+                                "msgid \"Gr\xfc\xdf"
+                                "e\"\nmsgstr \"\"\n";
+    Control<TKivFilenameEdit>("feOriginal")->SetFilename(WriteCatalogue("default.po", original));
+    Control<TKivFilenameEdit>("feTranslated")->SetFilename(WriteCatalogue("de.po", TranslatedPo));
+    QTest::mouseClick(Control<QPushButton>("pbCheck"), Qt::LeftButton);
+    QVERIFY2(Control<QPlainTextEdit>("reReport")
+                 ->toPlainText()
+                 .contains(QStringLiteral("\nNo translation found for: msgid \"Grüße\"\n")),
+             qPrintable(Control<QPlainTextEdit>("reReport")->toPlainText()));
+}
+
+void TMainTest::filesDroppedOnReportAreRefused_data()
+{
+    QTest::addColumn<bool>("files");
+    QTest::addColumn<QString>("after");
+    // A file manager's drag carries the files' URLs and their text.
+    QTest::newRow("files") << true << QStringLiteral("my notes");
+    QTest::newRow("text") << false << QStringLiteral("more my notes");
+}
+
+void TMainTest::filesDroppedOnReportAreRefused()
+{
+    QFETCH(bool, files);
+    QFETCH(QString, after);
+    auto* pane = Control<QPlainTextEdit>("reReport");
+    pane->setPlainText(QStringLiteral("my notes"));
+    QMimeData data;
+    if (files) {
+        const QUrl url = QUrl::fromLocalFile(FDir->filePath("de.po"));
+        data.setUrls({url});
+        data.setText(url.toString());
+    } else {
+        data.setText(QStringLiteral("more "));
+    }
+    const QPoint at(2, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane->viewport(), &drop);
+    QCOMPARE(drop.isAccepted(), !files);
+    QCOMPARE(pane->toPlainText(), after);
 }
 
 void TMainTest::failedLoadsAreReported()
