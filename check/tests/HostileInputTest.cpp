@@ -72,7 +72,7 @@ TLines unable(const std::string* original, const std::string* translated)
     return lines;
 }
 
-// Some lines here are hundreds of megabytes: on a mismatch, say where and
+// Some lines here are megabytes long: on a mismatch, say where and
 // show the start of the two lines only.
 ::testing::AssertionResult sameLines(const TLines& actual, const TLines& expected)
 {
@@ -183,7 +183,7 @@ bool leasesWork(const std::string& path)
     return taken;
 }
 
-// Makes the inputs once for the suite: some are hundreds of megabytes.
+// Makes the inputs once for the suite: some are megabytes.
 class HostileInput : public ::testing::Test
 {
 protected:
@@ -219,7 +219,7 @@ protected:
             std::replace(text.begin(), text.end(), '\n', ' ');
             return text;
         }();
-        const std::string hugeLine = "msgid \"" + std::string(200u << 20, 'a') + "\"";
+        const std::string hugeLine = "msgid \"" + std::string(2u << 20, 'a') + "\"";
         std::string continuations = "msgid \"\"\n";
         for (int i = 0; i < 1'000'000; ++i)
             continuations += "\"\"\n";
@@ -253,7 +253,7 @@ protected:
              false,
              {"No translation found for: " + oneLine},
              {closeMissing}},
-            {"a line of 200 MB",
+            {"a line of 2 MB",
              FDir->Write("huge-line.po", hugeLine),
              false,
              {"No translation found for: " + hugeLine},

@@ -5,6 +5,7 @@
 
 #include "CatalogueText.h"
 #include "CheckRun.h"
+#include "EngineTuning.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
 #include "ParameterCheck.h"
@@ -492,9 +493,13 @@ TEST(LineLookup, FindsTheSameFirstLineAsThePlainScan)
 }
 
 // Large texts are split in pieces on several threads; the lines must be
-// those of a split in one piece, whatever line ends meet at the cuts.
+// those of a split in one piece, whatever line ends meet at the cuts. Pieces
+// of 4 KiB put texts of kilobytes on that path.
 TEST(LineSplit, ALargeTextSplitsAsInOnePiece)
 {
+    TEngineTuning tuning;
+    tuning.SplitPieceSize = 4096;
+    const TEngineTuningScope scope(tuning);
     auto splitOneByOne = [](std::string_view bytes) {
         std::vector<std::string_view> lines;
         std::size_t p = 0;
@@ -513,11 +518,11 @@ TEST(LineSplit, ALargeTextSplitsAsInOnePiece)
     std::mt19937 random(5);
     const std::vector<std::string> ends = {"\n", "\r\n", "\r", "\n\r", "\r\r\n", "\n\n"};
     std::string text;
-    while (text.size() < (std::size_t(9) << 20)) {
+    while (text.size() < (std::size_t(9) << 14)) {
         text.append(random() % 40, 'x');
         text += ends[random() % ends.size()];
     }
-    std::string onlyCr(std::size_t(3) << 20, 'y'); // no LF to cut after
+    std::string onlyCr(std::size_t(3) << 14, 'y'); // no LF to cut after
     for (std::size_t i = 50; i < onlyCr.size(); i += 97)
         onlyCr[i] = '\r';
     const struct {
@@ -528,7 +533,7 @@ TEST(LineSplit, ALargeTextSplitsAsInOnePiece)
         {"ends with a lone CR", text + "tail\r"},
         {"zero byte in the middle", text.substr(0, text.size() / 2) + "z"s + '\0' + text},
         {"only CR line ends", onlyCr},
-        {"one line", std::string(std::size_t(5) << 20, 'w')},
+        {"one line", std::string(std::size_t(5) << 14, 'w')},
     };
     for (const auto& c : cases) {
         std::vector<std::string_view> lines = {"kept"};
