@@ -135,9 +135,24 @@ TPaneReport::~TPaneReport()
 {
     try {
         Flush();
+        return;
     } catch (...) {
-        // Out of memory while showing the last lines: the error that ended
-        // the run is the one to report.
+        // Out of memory while showing the last lines at once: as many as
+        // fit go one by one. The error that ended the run is the one to
+        // report.
+    }
+    try {
+        if (!FCharset)
+            FCharset = DeclaredCharsetOfFile(FOriginalName);
+        const std::string_view pending(FPending);
+        for (std::size_t start = 0; start < pending.size();) {
+            const std::size_t end = pending.find('\n', start);
+            QTextCursor cursor(FPane.document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(ReportLineText(pending.substr(start, end - start), *FCharset) + u'\n');
+            start = end + 1;
+        }
+    } catch (...) {
     }
 }
 
@@ -151,6 +166,8 @@ void TPaneReport::Append(std::string_view line)
 {
     FPending.append(line);
     FPending += '\n';
+    if (FPending.size() >= FlushFrom)
+        Flush();
 }
 
 void TPaneReport::Flush()

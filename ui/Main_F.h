@@ -35,11 +35,13 @@ protected:
 };
 
 // The report pane as the report of one check run. Appended lines are
-// collected and reach the pane together, by Flush or, when the run ends by
-// an exception, by the destructor, so the lines written before the error
-// stay; a run of any length costs one update of the pane. Each line shows as
-// ReportLineText reads it, with the character set that the original
-// catalogue (at originalName, in the file system's encoding) declares.
+// collected and reach the pane in pieces of FlushFrom bytes or more, by
+// Flush or, when the run ends by an exception, by the destructor, so the
+// lines written before the error stay. Only the last piece waits for the
+// end, so that an error that leaves little memory (out of memory, say)
+// needs little to show it. Each line shows as ReportLineText reads it, with
+// the character set that the original catalogue (at originalName, in the
+// file system's encoding) declares.
 class TPaneReport : public TReport
 {
 public:
@@ -54,6 +56,9 @@ public:
     void Append(std::string_view line) override;
     // Shows the collected lines at the end of the pane's text.
     void Flush();
+
+    // Collected lines are shown once they hold this many bytes.
+    static constexpr std::size_t FlushFrom = std::size_t(256) << 10;
 
 private:
     // The lines as text, read by ReportLineText where they are not UTF-8.

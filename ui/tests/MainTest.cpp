@@ -26,7 +26,9 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -99,6 +101,7 @@ private slots:
     void closingEndsProgram_data();
     void closingEndsProgram();
     void failedRunKeepsItsLines();
+    void failedLongRunShowsItsLinesAsItGoes();
 
 private:
     QString WriteCatalogue(const QString& name, const QByteArray& content);
@@ -594,6 +597,38 @@ void TMainTest::failedRunKeepsItsLines()
     QTest::mouseClick(Control<QPushButton>("pbCheck"), Qt::LeftButton);
     QCOMPARE(pane->toPlainText(), PairReport);
     QCOMPARE(box.Shown, 1);
+}
+
+void TMainTest::failedLongRunShowsItsLinesAsItGoes()
+{
+    // Lines reach the pane in pieces while the run goes, so that an error
+    // (out of memory above all) finds all but the last piece shown, and the
+    // box finds every line.
+    auto* pane = Control<QPlainTextEdit>("reReport");
+    std::string expected;
+    for (int i = 0; expected.size() < 3 * TPaneReport::FlushFrom; ++i)
+        expected += "No translation found for: msgid \"entry " + std::to_string(i) + "\"\n";
+    QString paneAtBox;
+    TBoxWatcher box([&] { paneAtBox = pane->toPlainText(); });
+    QString paneBeforeError;
+    KivGuard([&] {
+        TPaneReport report(*pane);
+        report.Clear();
+        for (std::size_t at = 0; at < expected.size();) {
+            const std::size_t end = expected.find('\n', at);
+            report.Append(std::string_view(expected).substr(at, end - at));
+            at = end + 1;
+        }
+        paneBeforeError = pane->toPlainText();
+        throw std::bad_alloc();
+    });
+    const QByteArray shown = paneBeforeError.toUtf8();
+    QVERIFY(static_cast<std::size_t>(shown.size()) + TPaneReport::FlushFrom > expected.size());
+    QVERIFY(expected.compare(0, static_cast<std::size_t>(shown.size()), shown.constData(),
+                             static_cast<std::size_t>(shown.size()))
+            == 0);
+    QCOMPARE(box.Shown, 1);
+    QCOMPARE(paneAtBox, QString::fromStdString(expected));
 }
 
 QTEST_MAIN(TMainTest)
