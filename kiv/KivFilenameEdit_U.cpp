@@ -2,6 +2,7 @@
 
 #include "KivErrors.h"
 #include "KivGeneral.h"
+#include "Kivi18n.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -11,12 +12,14 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScopeGuard>
+#include <QShowEvent>
 #include <QUrl>
 
 #include <algorithm>
@@ -123,6 +126,9 @@ TKivFilenameEdit::TKivFilenameEdit(QWidget* parent) : TKivFrame(parent)
     FedFilename->setGeometry(8, 8, 121, 21);
     FpbBrowse = new QPushButton(QStringLiteral("..."), this);
     FpbBrowse->setObjectName(QStringLiteral("pbBrowse"));
+    const QString browse = QString::fromStdWString(TranslateUIText(L"Browse…"));
+    FpbBrowse->setToolTip(browse);
+    FpbBrowse->setAccessibleName(browse);
     FpbBrowse->setGeometry(136, 8, 75, 25);
     FOpenDialog1 = makeSettings(QFileDialog::AcceptOpen, "OpenDialog1");
     FSaveDialog1 = makeSettings(QFileDialog::AcceptSave, "SaveDialog1");
@@ -281,6 +287,12 @@ void TKivFilenameEdit::resizeEvent(QResizeEvent* event)
 void TKivFilenameEdit::changeEvent(QEvent* event)
 {
     TKivFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        // After the labels have taken their new texts.
+        QMetaObject::invokeMethod(
+            this, [this] { KivGuardLater([this] { UpdateAccessibleNames(); }); }, Qt::QueuedConnection);
+        return;
+    }
     if (event->type() != QEvent::EnabledChange)
         return;
     KivGuardLater([this] {
@@ -288,6 +300,37 @@ void TKivFilenameEdit::changeEvent(QEvent* event)
         EnableControlCascade(FedFilename, enable, true);
         EnableControlCascade(FpbBrowse, enable, true);
     });
+}
+
+void TKivFilenameEdit::showEvent(QShowEvent* event)
+{
+    TKivFrame::showEvent(event);
+    KivGuardLater([this] { UpdateAccessibleNames(); });
+}
+
+void TKivFilenameEdit::UpdateAccessibleNames()
+{
+    const QWidget* holder = parentWidget();
+    if (!holder)
+        return;
+    for (const QLabel* label : holder->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->buddy() != this)
+            continue;
+        QString name;
+        const QString caption = label->text();
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            if (caption.at(i) == u'&' && i + 1 < caption.size())
+                ++i; // "&x" is x with its mark, "&&" one ampersand
+            name += caption.at(i);
+        }
+        name = name.trimmed();
+        if (name.endsWith(u':'))
+            name.chop(1);
+        name = name.trimmed();
+        FedFilename->setAccessibleName(name);
+        FpbBrowse->setAccessibleDescription(name);
+        return;
+    }
 }
 
 void TKivFilenameEdit::focusInEvent(QFocusEvent* event)

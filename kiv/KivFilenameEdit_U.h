@@ -16,6 +16,7 @@ class QFocusEvent;
 class QLineEdit;
 class QPushButton;
 class QResizeEvent;
+class QShowEvent;
 
 // Whether browses run Qt's own file dialog rather than the platform's: the
 // tests drive Qt's. Off unless set.
@@ -80,6 +81,12 @@ public:
     // Raised, with the field as sender, whenever the edit box's text changes.
     TNotifyEvent OnChange;
 
+    // Names the edit box for assistive tools after the label whose buddy the
+    // field is (its text without the accelerator mark and a closing colon),
+    // and describes the browse button, named "Browse…", with the same text.
+    // Runs each time the field is shown and when the language changes.
+    void UpdateAccessibleNames();
+
     QLineEdit* edFilename() const { return FedFilename; }
     QPushButton* pbBrowse() const { return FpbBrowse; }
     // The settings of the open and the save dialog, for a holder to adjust
@@ -106,6 +113,7 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -272,6 +272,7 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
 
     reReport = new TReportPane(QStringLiteral("reReport"), this);
     reReport->setObjectName(QStringLiteral("reReport"));
+    reReport->setAccessibleName(KivUIText("Report"));
     reReport->setGeometry(12, 212, 573, 229);
     reReport->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     reReport->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -87,6 +87,10 @@ void TGermanWindowTest::captionsAreGerman()
     QCOMPARE(FMain->pbClose->text(), QStringLiteral("Schließen"));
     for (TKivFilenameEdit* field : {FMain->feOriginal, FMain->feTranslated})
         QCOMPARE(field->Filter(), QStringLiteral("Übersetzungsdateien (*.po)|*.po|Alle Dateien|*.*"));
+    // Names for assistive tools follow the translated captions.
+    QCOMPARE(FMain->feOriginal->pbBrowse()->toolTip(), QStringLiteral("Durchsuchen …"));
+    QCOMPARE(FMain->feOriginal->edFilename()->accessibleName(), QStringLiteral("Englisches Original"));
+    QCOMPARE(FMain->reReport->accessibleName(), QStringLiteral("Bericht"));
     // The accelerators moved with the captions.
     QTest::keyClick(FMain.get(), Qt::Key_S, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), FMain->feTranslated->edFilename());

@@ -8,6 +8,7 @@
 #include "KivErrors.h"
 #include "KivFilenameEdit_U.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -89,6 +90,7 @@ private slots:
     void labelAcceleratorsFocusTheFields_data();
     void labelAcceleratorsFocusTheFields();
     void tabOrder();
+    void accessibleNames();
     void keyboardWorksAfterTypedBrowse();
     void arrowsPickTheMode();
     void checkUsesSelectedMode_data();
@@ -369,6 +371,31 @@ void TMainTest::tabOrder()
         visited << controlName(QApplication::focusWidget());
     }
     QCOMPARE(visited, expected);
+}
+
+void TMainTest::accessibleNames()
+{
+    // What a screen reader announces for each control of the window.
+    struct TNamed {
+        const char* Control;
+        QString Name;
+        QString Description;
+    };
+    const TNamed expected[] = {
+        {"feOriginal.edFilename", QStringLiteral("English original"), QString()},
+        {"feOriginal.pbBrowse", QStringLiteral("Browse…"), QStringLiteral("English original")},
+        {"feTranslated.edFilename", QStringLiteral("Translation"), QString()},
+        {"feTranslated.pbBrowse", QStringLiteral("Browse…"), QStringLiteral("Translation")},
+        {"reReport", QStringLiteral("Report"), QString()},
+        {"pbCheck", QStringLiteral("Check"), QString()},
+    };
+    for (const TNamed& named : expected) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(Named(named.Control));
+        QVERIFY2(control, named.Control);
+        QCOMPARE(control->text(QAccessible::Name), named.Name);
+        QCOMPARE(control->text(QAccessible::Description), named.Description);
+    }
+    QCOMPARE(Control<TKivFilenameEdit>("feOriginal")->pbBrowse()->toolTip(), QStringLiteral("Browse…"));
 }
 
 void TMainTest::keyboardWorksAfterTypedBrowse()
