@@ -148,14 +148,8 @@ TKivFilenameEdit::TKivFilenameEdit(QWidget* parent) : TKivFrame(parent)
 
     // The layout steps.
     FedFilename->setText(QString());
-    resize(width(), FedFilename->height());
-    FpbBrowse->resize(FpbBrowse->width(), FedFilename->height());
-    FpbBrowse->resize(FpbBrowse->height(), FpbBrowse->height());
-    FedFilename->setGeometry(0, 0, width() - (FpbBrowse->width() + 5), FedFilename->height());
-    FpbBrowse->move(FedFilename->width() + 5, 0);
-    ApplyAnchors();
-    setMinimumHeight(FedFilename->height());
-    setMaximumHeight(FedFilename->height());
+    FDesignHeight = FedFilename->height();
+    LayOut(FDesignHeight);
 
     // Focus: the field hands it on to its edit box (FrameEnter); Tab goes on
     // to the button. No focus proxy: with one, Qt's Tab chain skips the edit
@@ -263,6 +257,32 @@ void TKivFilenameEdit::FrameEnter(QObject* /*sender*/)
         FedFilename->setFocus(FEnterReason);
 }
 
+void TKivFilenameEdit::LayOut(int height)
+{
+    // The height lies between the minimum and the maximum of the last
+    // layout; free them first.
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    FedFilename->resize(FedFilename->width(), height);
+    resize(width(), FedFilename->height());
+    FpbBrowse->resize(FpbBrowse->width(), FedFilename->height());
+    FpbBrowse->resize(FpbBrowse->height(), FpbBrowse->height());
+    FedFilename->setGeometry(0, 0, std::max(0, width() - (FpbBrowse->width() + 5)), FedFilename->height());
+    FpbBrowse->move(FedFilename->width() + 5, 0);
+    ApplyAnchors();
+    setMinimumHeight(FedFilename->height());
+    setMaximumHeight(FedFilename->height());
+}
+
+void TKivFilenameEdit::FitToFont()
+{
+    // The design's height, or what the edit box needs to show its text
+    // whole in a larger font.
+    const int height = std::max(FDesignHeight, FedFilename->minimumSizeHint().height());
+    if (height != FedFilename->height())
+        LayOut(height);
+}
+
 void TKivFilenameEdit::ApplyAnchors()
 {
     // The edit box keeps its left, top and right distances, the button its top
@@ -291,6 +311,10 @@ void TKivFilenameEdit::changeEvent(QEvent* event)
         // After the labels have taken their new texts.
         QMetaObject::invokeMethod(
             this, [this] { KivGuardLater([this] { UpdateAccessibleNames(); }); }, Qt::QueuedConnection);
+        return;
+    }
+    if (event->type() == QEvent::FontChange) {
+        KivGuardLater([this] { FitToFont(); });
         return;
     }
     if (event->type() != QEvent::EnabledChange)

@@ -34,7 +34,8 @@ enum TKivFilenamEditType : std::uint8_t
 // brings up an open-file or save-file dialog primed from the current text.
 // Every browse leaves the process's current directory as it found it. The
 // field keeps the height of its edit box; a wider field stretches the edit box
-// and moves the button with the right edge. Focus given to the field lands in
+// and moves the button with the right edge; a font too large for the edit
+// box's height makes the field as tall as the edit box needs. Focus given to the field lands in
 // its edit box. Dropping one local file on the field names that file.
 class TKivFilenameEdit : public TKivFrame
 {
@@ -120,6 +121,10 @@ protected:
 
 private:
     void BrowseWith(const QFileDialog& settings);
+    // Lays the edit box and the square button out at the height, which the
+    // field then keeps.
+    void LayOut(int height);
+    void FitToFont();
     void ApplyAnchors();
     // The local file that a drag carries, or an empty text when it carries
     // anything else.
@@ -142,6 +147,7 @@ private:
     int FEditRightGap = 0;
     int FButtonRightGap = 0;
     bool FAnchored = false;
+    int FDesignHeight = 0;
 
     // Why the field itself got the focus, while FrameEnter hands it on.
     Qt::FocusReason FEnterReason = Qt::OtherFocusReason;

@@ -363,16 +363,38 @@ void TMain::FitCaptions()
         rgParamCheck->move(rgParamCheck->x() + shift, rgParamCheck->y());
     }
 
-    // A taller radio group pushes Check, the report and Close down; the
-    // window grows by as much, so the report keeps its height.
-    const int groupBottom = bottomOf(rgParamCheck);
+    // Down the window, each row keeps at least the gap of the design below
+    // the row above it; a row grown taller (a larger font, a caption on two
+    // lines) pushes the rows below it down, and the window grows by as much,
+    // so the report keeps its height. The window is hidden here: it grows
+    // without laying out its anchored controls, which FitLayout anchors anew.
     growTo(rgParamCheck, rgParamCheck->sizeHint());
-    const int down = bottomOf(rgParamCheck) - groupBottom;
-    if (down > 0) {
-        for (QWidget* control : std::initializer_list<QWidget*>{pbCheck, reReport, pbClose})
-            control->move(control->x(), control->y() + down);
-        SetClientSize(width(), height() + down);
+    struct TRow {
+        std::initializer_list<QWidget*> Controls;
+        int Gap; // to the row above, in the design
+    };
+    const TRow rows[] = {
+        {{Label1, feOriginal}, 7}, {{Label2, feTranslated}, 7},
+        {{rgParamCheck}, 11},      {{pbCheck}, 11},
+        {{reReport}, 11},          {{pbClose}, 9},
+    };
+    int above = bottomOf(Label3);
+    for (const TRow& row : rows) {
+        int top = QWIDGETSIZE_MAX;
+        for (const QWidget* control : row.Controls)
+            top = std::min(top, control->y());
+        if (const int down = above + row.Gap - top; down > 0) {
+            for (QWidget* control : row.Controls)
+                control->move(control->x(), control->y() + down);
+            resize(width(), height() + down);
+        }
+        above = 0;
+        for (const QWidget* control : row.Controls)
+            above = std::max(above, bottomOf(control));
     }
+    const int bottomMargin = 485 - 475;
+    if (const int down = above + bottomMargin - height(); down > 0)
+        resize(width(), height() + down);
 }
 
 int TMain::ParamCheckMode() const

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFont>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -83,6 +84,8 @@ private slots:
     void startState();
     void layoutFollowsResize_data();
     void layoutFollowsResize();
+    void largeFont_data();
+    void largeFont();
     void narrowWindowGivesCheckNegativeLeft_data();
     void narrowWindowGivesCheckNegativeLeft();
     void keyboard_data();
@@ -242,6 +245,89 @@ void TMainTest::layoutFollowsResize()
                                  .arg(want.width())
                                  .arg(want.height())));
     }
+}
+
+void TMainTest::largeFont_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::newRow("8 pt, the design's") << 8;
+    QTest::newRow("16 pt") << 16;
+}
+
+void TMainTest::largeFont()
+{
+    // A window given a larger font before it is first shown: every control
+    // shows its text whole, none overlaps another or leaves the window, and
+    // the anchors move and stretch the controls as at 8 points.
+    QFETCH(int, points);
+    FMain = std::make_unique<TMain>();
+    QFont font = FMain->font();
+    QCOMPARE(font.pointSize(), 8);
+    font.setPointSize(points);
+    FMain->setFont(font);
+    FMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
+
+    for (const char* name : {"Label3", "Label1", "Label2"}) {
+        auto* label = Control<QLabel>(name);
+        QVERIFY2(label->width() >= label->sizeHint().width() && label->height() >= label->sizeHint().height(), name);
+    }
+    for (const char* name : {"pbCheck", "pbClose"}) {
+        auto* button = Control<QPushButton>(name);
+        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        QVERIFY2(button->width() > text.width() && button->height() > text.height(), name);
+    }
+    for (const char* name : {"feOriginal", "feTranslated"}) {
+        auto* field = Control<TKivFilenameEdit>(name);
+        QVERIFY2(field->edFilename()->height() >= field->edFilename()->minimumSizeHint().height(), name);
+        QCOMPARE(field->height(), field->edFilename()->height());
+        QCOMPARE(field->pbBrowse()->size(), QSize(field->height(), field->height()));
+        QCOMPARE(field->pbBrowse()->x() + field->height(), field->width());
+    }
+    if (points == 8)
+        QCOMPARE(Control<TKivFilenameEdit>("feOriginal")->height(), 21);
+    else
+        QVERIFY(Control<TKivFilenameEdit>("feOriginal")->height() > 21);
+    auto* group = Control<QGroupBox>("rgParamCheck");
+    QVERIFY(group->width() >= group->sizeHint().width() && group->height() >= group->sizeHint().height());
+    for (QRadioButton* item : group->findChildren<QRadioButton*>()) {
+        QVERIFY2(item->width() >= item->sizeHint().width(), qPrintable(item->text()));
+        QVERIFY2(group->contentsRect().contains(item->geometry()), qPrintable(item->text()));
+    }
+
+    const QStringList names = {"Label3",       "Label1",  "feOriginal", "Label2", "feTranslated",
+                               "rgParamCheck", "pbCheck", "reReport",   "pbClose"};
+    const auto nothingOverlaps = [&] {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QRect one = Named(names[i])->geometry();
+            if (!FMain->rect().contains(one))
+                return names[i] + QStringLiteral(" leaves the window");
+            for (qsizetype k = i + 1; k < names.size(); ++k)
+                if (one.intersects(Named(names[k])->geometry()))
+                    return names[i] + QStringLiteral(" overlaps ") + names[k];
+        }
+        return QString();
+    };
+    QCOMPARE(nothingOverlaps(), QString());
+
+    std::map<QString, QRect> before;
+    for (const QString& name : names)
+        before[name] = Named(name)->geometry();
+    const QSize size = FMain->size();
+    FMain->resize(size.width() + 100, size.height() + 100);
+    QTRY_COMPARE(FMain->size(), size + QSize(100, 100));
+    const std::map<QString, QRect> moved = {
+        {"feOriginal", before["feOriginal"].adjusted(0, 0, 100, 0)},
+        {"feTranslated", before["feTranslated"].adjusted(0, 0, 100, 0)},
+        {"pbCheck", before["pbCheck"].translated(50, 0)},
+        {"reReport", before["reReport"].adjusted(0, 0, 100, 100)},
+        {"pbClose", before["pbClose"].translated(100, 100)},
+    };
+    for (const QString& name : names) {
+        const auto found = moved.find(name);
+        QCOMPARE(Named(name)->geometry(), found == moved.end() ? before[name] : found->second);
+    }
+    QCOMPARE(nothingOverlaps(), QString());
 }
 
 void TMainTest::narrowWindowGivesCheckNegativeLeft_data()
