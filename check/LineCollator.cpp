@@ -157,6 +157,20 @@ std::uint64_t hashBytes(std::string_view bytes)
     return mix(h);
 }
 
+// Moves the weights of a character or contraction by one more element.
+template <typename TWeights>
+void addElement(TWeights& w, std::int32_t element)
+{
+    if (const auto p = primaryOf(element)) {
+        w.PrimaryAdd = w.PrimaryAdd * weightFactor + p;
+        w.PrimaryFactor *= weightFactor;
+    }
+    if (const auto sec = secondaryOf(element)) {
+        w.SecondaryAdd = w.SecondaryAdd * weightFactor + sec;
+        w.SecondaryFactor *= weightFactor;
+    }
+}
+
 std::uint64_t hashRules(const UChar* rules, int32_t length)
 {
     std::uint64_t h = 0xcbf29ce484222325ull;
@@ -188,7 +202,8 @@ private:
 // Adds the strings of the set whose first unit is at least from to strings
 // and, when singles is given, marks its single characters below the
 // table's end there.
-void readSet(const USet* set, char16_t from, std::vector<std::u16string>& strings, std::vector<unsigned char>* singles)
+template <typename TContraction>
+void readSet(const USet* set, char16_t from, std::vector<TContraction>& strings, std::vector<unsigned char>* singles)
 {
     UErrorCode status = U_ZERO_ERROR;
     const int32_t items = uset_getItemCount(set);
@@ -203,12 +218,49 @@ void readSet(const USet* set, char16_t from, std::vector<std::u16string>& string
             length = uset_getItem(set, i, &start, &end, text.data(), length, &status);
         }
         failOn(status, "Cannot read the collation's contractions");
-        if (length > 0 && text[0] >= from)
-            strings.emplace_back(text.data(), static_cast<std::size_t>(length));
-        else if (length == 0 && singles)
+        if (length > 0 && text[0] >= from) {
+            strings.emplace_back().Text.assign(text.data(), static_cast<std::size_t>(length));
+            strings.back().Prefix = true; // not known: as if it were
+        } else if (length == 0 && singles) {
             for (UChar32 c = start; c <= end && static_cast<std::size_t>(c) < singles->size(); ++c)
                 (*singles)[static_cast<std::size_t>(c)] = 1;
+        }
     }
+}
+
+// Where the text of the string ends when it follows at next after its
+// first unit; null when it does not follow.
+const unsigned char* follows(const std::u16string& text, const unsigned char* next, const unsigned char* end)
+{
+    const unsigned char* p = next;
+    std::size_t i = 1;
+    while (i < text.size() && p != end) {
+        std::size_t length = 1;
+        const char32_t d = decodeAt(p, static_cast<std::size_t>(end - p), length);
+        p += length;
+        if (d >= 0x10000) {
+            if (i + 1 >= text.size() || text[i] != char16_t(0xD800 + ((d - 0x10000) >> 10))
+                || text[i + 1] != char16_t(0xDC00 + ((d - 0x10000) & 0x3FF)))
+                return nullptr;
+            i += 2;
+        } else {
+            if (text[i] != d)
+                return nullptr;
+            ++i;
+        }
+    }
+    return i == text.size() ? p : nullptr;
+}
+
+// The strings of a sorted list that begin with c.
+template <typename TContraction>
+auto startingWith(const std::vector<TContraction>& strings, char16_t c)
+{
+    struct TFirst {
+        bool operator()(const TContraction& s, char16_t u) const { return s.Text[0] < u; }
+        bool operator()(char16_t u, const TContraction& s) const { return u < s.Text[0]; }
+    };
+    return std::equal_range(strings.begin(), strings.end(), c, TFirst{});
 }
 
 class TElements
@@ -299,26 +351,36 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
 
     // The strings of the contractions and prefix rules, and the characters
     // whose elements ICU must give or the built-in facts of the tailoring.
-    std::vector<std::u16string> contractions;
+    // Strings from the facts may come with the weights that let the table
+    // take them whole.
+    std::vector<TContraction> contractions;
     std::vector<unsigned char> fromIcu(tableEnd, !builtIn);
     std::vector<const std::uint32_t*> tailoredElements(tableEnd, nullptr); // count, then the elements
-    if (builtIn) {
-        for (std::size_t i = 0; i < std::size(builtInFacts::Contractions);) {
-            const std::size_t length = builtInFacts::Contractions[i];
-            const auto* units = builtInFacts::Contractions + i + 1;
-            contractions.emplace_back(units, units + length);
+    auto addStrings = [&](const std::uint16_t* strings, std::size_t from, std::size_t to,
+                          const std::uint32_t* elements) {
+        for (std::size_t i = from; i < to;) {
+            const std::size_t length = strings[i];
+            TContraction contraction;
+            contraction.Text.assign(strings + i + 1, strings + i + 1 + length);
+            const std::uint32_t count = *elements++;
+            contraction.Prefix = count == 0xFFFFFFFEu;
+            if (count < 0xFFFFFFFEu) {
+                contraction.Whole = true;
+                for (std::uint32_t k = 0; k < count; ++k)
+                    addElement(contraction.Weights, static_cast<std::int32_t>(*elements++));
+            }
+            contractions.push_back(std::move(contraction));
             i += 1 + length;
         }
-    }
+    };
+    if (builtIn)
+        addStrings(builtInFacts::Contractions, 0, std::size(builtInFacts::Contractions),
+                   builtInFacts::ContractionElements);
     if (tailoring) {
         // Below U+0800 from the facts; the tailored strings that begin
         // above come with the first page of the table above.
-        for (auto i = tailoring->StringsFrom; i < tailoring->StringsTo;) {
-            const std::size_t length = builtInFacts::TailoredStrings[i];
-            const auto* units = builtInFacts::TailoredStrings + i + 1;
-            contractions.emplace_back(units, units + length);
-            i += 1 + static_cast<std::uint32_t>(length);
-        }
+        addStrings(builtInFacts::TailoredStrings, tailoring->StringsFrom, tailoring->StringsTo,
+                   builtInFacts::TailoredStringElements + tailoring->ElementsFrom);
         for (auto i = tailoring->SinglesFrom; i < tailoring->SinglesTo; i += 2 + builtInFacts::TailoredSingles[i + 1])
             tailoredElements[builtInFacts::TailoredSingles[i]] = builtInFacts::TailoredSingles + i + 1;
         FTailoredStringsLater = true;
@@ -332,13 +394,40 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
         failOn(status, "Cannot read the collation's contractions");
         readSet(all.Get(), 0, contractions, nullptr);
     }
-    std::sort(contractions.begin(), contractions.end());
-    contractions.erase(std::unique(contractions.begin(), contractions.end()), contractions.end());
+    // In text order; where the tailoring gives a string the root collation
+    // has too, the tailoring's (added later) holds.
+    std::stable_sort(contractions.begin(), contractions.end(),
+                     [](const TContraction& x, const TContraction& y) { return x.Text < y.Text; });
+    {
+        std::vector<TContraction> unique;
+        for (std::size_t i = 0; i < contractions.size(); ++i)
+            if (i + 1 == contractions.size() || contractions[i + 1].Text != contractions[i].Text)
+                unique.push_back(std::move(contractions[i]));
+        contractions = std::move(unique);
+    }
     std::vector<std::uint32_t> firstContraction(tableEnd + 1);
     for (char32_t c = 0; c <= tableEnd; ++c)
-        firstContraction[c] = static_cast<std::uint32_t>(
-            std::lower_bound(contractions.begin(), contractions.end(), std::u16string(1, static_cast<char16_t>(c)))
-            - contractions.begin());
+        firstContraction[c] = static_cast<std::uint32_t>(startingWith(contractions, static_cast<char16_t>(c)).first
+                                                         - contractions.begin());
+    // A prefix rule looks back at the characters before it, whatever they
+    // formed: a contraction with a character inside it that begins a
+    // prefix rule is not taken whole.
+    for (auto& contraction : contractions)
+        for (std::size_t k = 1; contraction.Whole && k < contraction.Text.size(); ++k) {
+            const auto [from, to] = startingWith(contractions, contraction.Text[k]);
+            contraction.Whole = std::none_of(from, to, [](const TContraction& x) { return x.Prefix; });
+        }
+    for (const auto& contraction : contractions) {
+        const char16_t first = contraction.Text[0];
+        if (first >= 0x80)
+            break;
+        if (contraction.Text[1] < 0x80) {
+            const unsigned bit = first * 128u + contraction.Text[1];
+            FAsciiPairs[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        } else {
+            FAsciiStartsWide[first] = 1;
+        }
+    }
 
     std::vector<TCharState> states(tableEnd, csTable);
     for (char32_t c = 0; c < tableEnd; ++c)
@@ -357,14 +446,7 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
         int count = 0;
         std::int32_t first = 0;
         auto add = [&](std::int32_t element) {
-            if (const auto p = primaryOf(element)) {
-                w.PrimaryAdd = w.PrimaryAdd * weightFactor + p;
-                w.PrimaryFactor *= weightFactor;
-            }
-            if (const auto sec = secondaryOf(element)) {
-                w.SecondaryAdd = w.SecondaryAdd * weightFactor + sec;
-                w.SecondaryFactor *= weightFactor;
-            }
+            addElement(w, element);
             if (count++ == 0)
                 first = element;
         };
@@ -393,7 +475,7 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
     std::vector<TQuadWeights> quads(128);
     for (unsigned c = 0; c < 128; ++c) {
         const TCharWeights& w = weights[c];
-        FAsciiUniform[c] = states[c] == csTable && w.PrimaryFactor == weightFactor && w.SecondaryFactor == weightFactor;
+        FAsciiUniform[c] = states[c] != csIcu && w.PrimaryFactor == weightFactor && w.SecondaryFactor == weightFactor;
         std::uint64_t power = 1;
         for (int k = 0; k < 4; ++k, power *= weightFactor) {
             quads[c].Primary[k] = w.PrimaryAdd * power;
@@ -404,6 +486,8 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
     for (std::size_t i = 0; i < 0x10000 / pageSize; ++i)
         pages[i].store(nullptr, std::memory_order_relaxed);
 
+    FAsciiPairCheck = std::any_of(FAsciiPairs.begin(), FAsciiPairs.end(), [](std::uint64_t w) { return w != 0; })
+        || std::any_of(FAsciiStartsWide.begin(), FAsciiStartsWide.end(), [](unsigned char x) { return x != 0; });
     FContractions = std::move(contractions);
     FFirstContraction = std::move(firstContraction);
     FCharWeights = std::move(weights);
@@ -427,49 +511,6 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
     }
 }
 
-namespace {
-
-// True when one of the strings follows at next, after their first unit.
-template <typename TIterator>
-bool anyFollows(TIterator from, TIterator to, const unsigned char* next, const unsigned char* end)
-{
-    for (; from != to; ++from) {
-        const std::u16string& text = *from;
-        const unsigned char* p = next;
-        std::size_t i = 1;
-        while (i < text.size() && p != end) {
-            std::size_t length = 1;
-            const char32_t d = decodeAt(p, static_cast<std::size_t>(end - p), length);
-            p += length;
-            if (d >= 0x10000) {
-                if (i + 1 >= text.size() || text[i] != char16_t(0xD800 + ((d - 0x10000) >> 10))
-                    || text[i + 1] != char16_t(0xDC00 + ((d - 0x10000) & 0x3FF)))
-                    break;
-                i += 2;
-            } else {
-                if (text[i] != d)
-                    break;
-                ++i;
-            }
-        }
-        if (i == text.size())
-            return true;
-    }
-    return false;
-}
-
-// The strings of a sorted list that begin with c.
-auto startingWith(const std::vector<std::u16string>& strings, char16_t c)
-{
-    struct TFirst {
-        bool operator()(const std::u16string& s, char16_t u) const { return s[0] < u; }
-        bool operator()(char16_t u, const std::u16string& s) const { return u < s[0]; }
-    };
-    return std::equal_range(strings.begin(), strings.end(), c, TFirst{});
-}
-
-} // namespace
-
 // Fills the page of characters from first on with their states and, from
 // ICU's collation elements, their weights.
 TLineCollator::TPage* TLineCollator::FillPage(char32_t first) const
@@ -482,9 +523,10 @@ TLineCollator::TPage* TLineCollator::FillPage(char32_t first) const
     if (FTailoredStringsLater) {
         const TSet tailored(ucol_getTailoredSet(FCollator, &status));
         failOn(status, "Cannot read the collation's tailoring");
-        std::vector<std::u16string> strings;
+        std::vector<TContraction> strings;
         readSet(tailored.Get(), static_cast<char16_t>(tableEnd), strings, nullptr);
-        std::sort(strings.begin(), strings.end());
+        std::sort(strings.begin(), strings.end(),
+                  [](const TContraction& x, const TContraction& y) { return x.Text < y.Text; });
         FLaterContractions = std::move(strings);
         FTailoredStringsLater = false;
     }
@@ -504,7 +546,7 @@ TLineCollator::TPage* TLineCollator::FillPage(char32_t first) const
             state = csIcu;
             continue;
         }
-        for (const std::vector<std::u16string>* list : {&FContractions, &std::as_const(FLaterContractions)}) {
+        for (const std::vector<TContraction>* list : {&FContractions, &std::as_const(FLaterContractions)}) {
             const auto [from, to] = startingWith(*list, ch);
             if (from != to)
                 state = csStarts;
@@ -516,14 +558,7 @@ TLineCollator::TPage* TLineCollator::FillPage(char32_t first) const
             failOn(status, "Cannot iterate collation elements");
             if (element == UCOL_NULLORDER)
                 break;
-            if (const auto p = primaryOf(element)) {
-                w.PrimaryAdd = w.PrimaryAdd * weightFactor + p;
-                w.PrimaryFactor *= weightFactor;
-            }
-            if (const auto sec = secondaryOf(element)) {
-                w.SecondaryAdd = w.SecondaryAdd * weightFactor + sec;
-                w.SecondaryFactor *= weightFactor;
-            }
+            addElement(w, element);
         }
     }
     FPageStore.push_back(std::move(page));
@@ -537,15 +572,38 @@ const TLineCollator::TPage& TLineCollator::Page(char32_t c) const
     return page ? *page : *FillPage(c - c % pageSize);
 }
 
-bool TLineCollator::ContractionAt(char32_t c, const unsigned char* next, const unsigned char* end) const
+TLineCollator::TMatch TLineCollator::MatchAt(char32_t c, const unsigned char* next, const unsigned char* end,
+                                             const TContraction*& whole, const unsigned char*& after) const
 {
-    if (c < tableEnd)
-        return anyFollows(FContractions.begin() + FFirstContraction[c],
-                          FContractions.begin() + FFirstContraction[c + 1], next, end);
+    TMatch match = maNone;
+    std::size_t longest = 0;
+    auto look = [&](auto from, auto to) {
+        for (; from != to; ++from) {
+            const unsigned char* const stop = follows(from->Text, next, end);
+            if (!stop)
+                continue;
+            if (!from->Whole)
+                return false;
+            if (from->Text.size() > longest) {
+                longest = from->Text.size();
+                whole = &*from;
+                after = stop;
+                match = maWhole;
+            }
+        }
+        return true;
+    };
+    if (c < tableEnd) {
+        if (!look(FContractions.begin() + FFirstContraction[c], FContractions.begin() + FFirstContraction[c + 1]))
+            return maIcu;
+        return match;
+    }
     const auto ch = static_cast<char16_t>(c);
     const auto [from, to] = startingWith(FContractions, ch);
     const auto [laterFrom, laterTo] = startingWith(FLaterContractions, ch);
-    return anyFollows(from, to, next, end) || anyFollows(laterFrom, laterTo, next, end);
+    if (!look(from, to) || !look(laterFrom, laterTo))
+        return maIcu;
+    return match;
 }
 
 TLineCollator::~TLineCollator()
@@ -658,7 +716,9 @@ bool TLineCollator::InAsciiClasses(std::string_view line) const
     for (; p != end; ++p) {
         if (!FAsciiClass[*p])
             return false;
-        if (FAsciiStarts[*p] && ContractionAt(*p, p + 1, end))
+        const TContraction* whole = nullptr;
+        const unsigned char* after = nullptr;
+        if (FAsciiStarts[*p] && MayStartAt(*p, p + 1, end) && MatchAt(*p, p + 1, end, whole, after) != maNone)
             return false;
     }
     return true;
@@ -756,6 +816,7 @@ std::uint64_t TLineCollator::THasher::Hash(std::string_view line)
         const TQuadWeights* const quads = FCollator.FAsciiQuads.data();
         const unsigned char* const uniform = FCollator.FAsciiUniform.data();
         constexpr std::uint64_t factor4 = weightFactor * weightFactor * weightFactor * weightFactor;
+        const bool pairCheck = FCollator.FAsciiPairCheck;
         bool viaIcu = false;
         while (p != end) {
             // Four ASCII characters of one weight each at a time: the same
@@ -763,7 +824,8 @@ std::uint64_t TLineCollator::THasher::Hash(std::string_view line)
             if (end - p >= 4) {
                 std::uint32_t word;
                 std::memcpy(&word, p, sizeof word);
-                if ((word & 0x80808080u) == 0 && (uniform[p[0]] & uniform[p[1]] & uniform[p[2]] & uniform[p[3]])) {
+                if ((word & 0x80808080u) == 0 && (uniform[p[0]] & uniform[p[1]] & uniform[p[2]] & uniform[p[3]])
+                    && !(pairCheck && FCollator.PairInQuad(p, end))) {
                     const TQuadWeights &q0 = quads[p[0]], &q1 = quads[p[1]], &q2 = quads[p[2]], &q3 = quads[p[3]];
                     primaries = primaries * factor4 + (q0.Primary[3] + q1.Primary[2] + q2.Primary[1] + q3.Primary[0]);
                     secondaries = secondaries * factor4
@@ -798,9 +860,22 @@ std::uint64_t TLineCollator::THasher::Hash(std::string_view line)
                 viaIcu = true;
                 break;
             }
-            if (state != csTable && (state == csIcu || FCollator.ContractionAt(c, p, end))) {
+            if (state == csIcu) {
                 viaIcu = true;
                 break;
+            }
+            if (state == csStarts && (c >= 0x80 || FCollator.MayStartAt(c, p, end))) {
+                const TContraction* whole = nullptr;
+                const unsigned char* after = nullptr;
+                const TMatch match = FCollator.MatchAt(c, p, end, whole, after);
+                if (match == maIcu) {
+                    viaIcu = true;
+                    break;
+                }
+                if (match == maWhole) {
+                    weights = &whole->Weights;
+                    p = after;
+                }
             }
             primaries = primaries * weights->PrimaryFactor + weights->PrimaryAdd;
             secondaries = secondaries * weights->SecondaryFactor + weights->SecondaryAdd;

@@ -146,11 +146,48 @@ private:
         TCharState State[pageSize];
         TCharWeights Weights[pageSize];
     };
+    // A contraction or prefix rule: its text (with the prefix first),
+    // whether it is or may be a prefix rule, and whether the table may take
+    // it whole (a contraction of characters below U+0800 of combining class
+    // 0, with its elements known), with its weights.
+    struct TContraction {
+        std::u16string Text;
+        bool Prefix = false;
+        bool Whole = false;
+        TCharWeights Weights;
+    };
     const TPage& Page(char32_t c) const;
     TPage* FillPage(char32_t first) const;
-    // True when a contraction (or prefix rule) whose first character is c
-    // starts at p, where the UTF-8 of c ends at next.
-    bool ContractionAt(char32_t c, const unsigned char* next, const unsigned char* end) const;
+    // What follows a character that begins contractions, where its UTF-8
+    // ends at next: none of them (maNone); the longest of them is taken
+    // whole (maWhole: whole and after, where it ends); or the line needs
+    // ICU (maIcu: a string the table does not take whole follows).
+    enum TMatch
+    {
+        maNone,
+        maWhole,
+        maIcu
+    };
+    TMatch MatchAt(char32_t c, const unsigned char* next, const unsigned char* end, const TContraction*& whole,
+                   const unsigned char*& after) const;
+    // False when no string that begins with ASCII c can follow at next.
+    bool MayStartAt(char32_t c, const unsigned char* next, const unsigned char* end) const noexcept
+    {
+        if (next == end)
+            return false;
+        return *next < 0x80 ? PairStarts(static_cast<unsigned char>(c), *next) : FAsciiStartsWide[c] != 0;
+    }
+    bool PairStarts(unsigned char a, unsigned char b) const noexcept
+    {
+        const unsigned bit = a * 128u + b;
+        return (FAsciiPairs[bit / 64] >> (bit % 64)) & 1;
+    }
+    // True when a string may begin in the four ASCII characters at p.
+    bool PairInQuad(const unsigned char* p, const unsigned char* end) const noexcept
+    {
+        return PairStarts(p[0], p[1]) || PairStarts(p[1], p[2]) || PairStarts(p[2], p[3])
+            || (end - p > 4 && MayStartAt(p[3], p + 4, end));
+    }
     // True when a line of ASCII characters may be compared by the classes.
     bool InAsciiClasses(std::string_view line) const;
 
@@ -164,12 +201,12 @@ private:
     // The contraction and prefix strings (each with the prefix first), in
     // UTF-16 order; those whose first unit is c < tableEnd are
     // FContractions[FFirstContraction[c]] to [FFirstContraction[c + 1]].
-    std::vector<std::u16string> FContractions;
+    std::vector<TContraction> FContractions;
     std::vector<std::uint32_t> FFirstContraction;
     // The tailored strings that begin at U+0800 or above, when the built-in
     // facts of the tailoring left them to the first page of the table;
     // read only through a page, which is published after them.
-    mutable std::vector<std::u16string> FLaterContractions;
+    mutable std::vector<TContraction> FLaterContractions;
     mutable bool FTailoredStringsLater = false; // under FPageLock
     // The pages above tableEnd, filled under FPageLock on first use.
     mutable std::unique_ptr<std::atomic<TPage*>[]> FPages;
@@ -192,4 +229,10 @@ private:
     // AsciiStarts marks those that start a contraction.
     std::array<unsigned char, 256> FAsciiClass{};
     std::array<unsigned char, 256> FAsciiStarts{};
+    // The first two units of the strings that begin with an ASCII
+    // character: bit a * 128 + b when the second is ASCII b, StartsWide[a]
+    // when it is not; PairCheck when there is any.
+    std::array<std::uint64_t, 256> FAsciiPairs{};
+    std::array<unsigned char, 128> FAsciiStartsWide{};
+    bool FAsciiPairCheck = false;
 };

@@ -52,10 +52,10 @@ std::uint64_t rulesHash(const UChar* rules, int32_t length)
     return h;
 }
 
-void appendElements(UCollationElements* iterator, UChar c, std::vector<std::uint32_t>& out)
+void appendElements(UCollationElements* iterator, const UChar* text, int32_t length, std::vector<std::uint32_t>& out)
 {
     UErrorCode status = U_ZERO_ERROR;
-    ucol_setText(iterator, &c, 1, &status);
+    ucol_setText(iterator, text, length, &status);
     for (;;) {
         const std::int32_t element = ucol_next(iterator, &status);
         if (U_FAILURE(status))
@@ -66,9 +66,23 @@ void appendElements(UCollationElements* iterator, UChar c, std::vector<std::uint
     }
 }
 
+// Whether a string may be taken as one unit by the table: a contraction
+// (not a prefix rule) of characters below U+0800 of combining class 0.
+bool takenWhole(const USet* contractionsOnly, const UChar* text, int32_t length)
+{
+    for (int32_t k = 0; k < length; ++k)
+        if (text[k] >= 0x800 || u_getCombiningClass(text[k]) != 0)
+            return false;
+    return uset_containsString(contractionsOnly, text, length);
+}
+
 // The strings of a set, each as its length and its UTF-16 units, those
-// whose first unit is below limit; its single characters below limit.
-void readSet(const USet* set, UChar limit, std::vector<std::uint16_t>& strings, std::vector<UChar>* singles)
+// whose first unit is below limit; its single characters below limit. For
+// each string, in elements, the count of its collation elements and the
+// elements when the table may take it whole, else 0xFFFFFFFE for a prefix
+// rule and 0xFFFFFFFF for any other string.
+void readSet(const USet* set, UChar limit, std::vector<std::uint16_t>& strings, std::vector<UChar>* singles,
+             const USet* contractionsOnly, UCollationElements* iterator, std::vector<std::uint32_t>& elements)
 {
     UErrorCode status = U_ZERO_ERROR;
     for (int32_t i = 0; i < uset_getItemCount(set); ++i) {
@@ -81,6 +95,16 @@ void readSet(const USet* set, UChar limit, std::vector<std::uint16_t>& strings, 
         if (length > 0 && text[0] < limit) {
             strings.push_back(static_cast<std::uint16_t>(length));
             strings.insert(strings.end(), text, text + length);
+            if (takenWhole(contractionsOnly, text, length)) {
+                elements.push_back(0);
+                const std::size_t count = elements.size() - 1;
+                appendElements(iterator, text, length, elements);
+                elements[count] = static_cast<std::uint32_t>(elements.size() - count - 1);
+            } else {
+                // 0xFFFFFFFE for a prefix rule, 0xFFFFFFFF for a contraction
+                // the table cannot take whole.
+                elements.push_back(uset_containsString(contractionsOnly, text, length) ? 0xFFFFFFFFu : 0xFFFFFFFEu);
+            }
         } else if (length == 0 && singles) {
             for (UChar32 c = start; c <= end && c < limit; ++c)
                 if (u_getCombiningClass(c) == 0)
@@ -115,18 +139,22 @@ int main(int argc, char** argv)
     for (UChar c = 0; c < 0x800; ++c) {
         starts.push_back(static_cast<std::uint32_t>(elements.size()));
         if (u_getCombiningClass(c) == 0)
-            appendElements(iterator, c, elements);
+            appendElements(iterator, &c, 1, elements);
     }
     starts.push_back(static_cast<std::uint32_t>(elements.size()));
-    ucol_closeElements(iterator);
 
     USet* contractions = uset_openEmpty();
+    USet* contractionsOnly = uset_openEmpty();
     ucol_getContractionsAndExpansions(root, contractions, nullptr, true, &status);
+    ucol_getContractionsAndExpansions(root, contractionsOnly, nullptr, false, &status);
     if (U_FAILURE(status))
         fail("cannot list the contractions", status);
     std::vector<std::uint16_t> strings;
-    readSet(contractions, 0xFFFF, strings, nullptr);
+    std::vector<std::uint32_t> stringElements;
+    readSet(contractions, 0xFFFF, strings, nullptr, contractionsOnly, iterator, stringElements);
     uset_close(contractions);
+    uset_close(contractionsOnly);
+    ucol_closeElements(iterator);
     ucol_close(root);
 
     // The tailorings: each once, by the hash of its rules.
@@ -134,6 +162,7 @@ int main(int argc, char** argv)
     std::vector<std::uint64_t> seen;
     std::vector<std::uint32_t> tailoredSingles; // each: character, count, elements
     std::vector<std::uint16_t> tailoredStrings;
+    std::vector<std::uint32_t> tailoredStringElements;
     for (int32_t i = 0; i < ucol_countAvailable(); ++i) {
         UCollator* collator = ucol_open(ucol_getAvailable(i), &status);
         if (U_FAILURE(status))
@@ -149,27 +178,32 @@ int main(int argc, char** argv)
         USet* tailored = ucol_getTailoredSet(collator, &status);
         if (U_FAILURE(status))
             fail("cannot read a tailoring", status);
+        USet* tailoredContractions = uset_openEmpty();
+        ucol_getContractionsAndExpansions(collator, tailoredContractions, nullptr, false, &status);
+        UCollationElements* tailoredIterator = ucol_openElements(collator, nullptr, 0, &status);
+        if (U_FAILURE(status))
+            fail("cannot read a tailoring", status);
         std::vector<UChar> singles;
         const std::size_t firstSingle = tailoredSingles.size();
         const std::size_t firstString = tailoredStrings.size();
-        readSet(tailored, 0x800, tailoredStrings, &singles);
+        const std::size_t firstElement = tailoredStringElements.size();
+        readSet(tailored, 0x800, tailoredStrings, &singles, tailoredContractions, tailoredIterator,
+                tailoredStringElements);
         uset_close(tailored);
-        UCollationElements* tailoredIterator = ucol_openElements(collator, nullptr, 0, &status);
-        if (U_FAILURE(status))
-            fail("cannot iterate collation elements", status);
+        uset_close(tailoredContractions);
         for (const UChar c : singles) {
             tailoredSingles.push_back(c);
             tailoredSingles.push_back(0);
             const std::size_t count = tailoredSingles.size() - 1;
-            appendElements(tailoredIterator, c, tailoredSingles);
+            appendElements(tailoredIterator, &c, 1, tailoredSingles);
             tailoredSingles[count] = static_cast<std::uint32_t>(tailoredSingles.size() - count - 1);
         }
         ucol_closeElements(tailoredIterator);
         ucol_close(collator);
         tailorings.push_back("    {" + std::to_string(hash) + "ull, " + std::to_string(length) + "u, "
                              + std::to_string(firstSingle) + "u, " + std::to_string(tailoredSingles.size()) + "u, "
-                             + std::to_string(firstString) + "u, " + std::to_string(tailoredStrings.size()) + "u}, // "
-                             + ucol_getAvailable(i) + "\n");
+                             + std::to_string(firstString) + "u, " + std::to_string(tailoredStrings.size()) + "u, "
+                             + std::to_string(firstElement) + "u}, // " + ucol_getAvailable(i) + "\n");
     }
     u_cleanup();
 
@@ -191,11 +225,16 @@ int main(int argc, char** argv)
     out << "};\n// Contraction and prefix strings, each its length and its UTF-16 units.\n"
         << "constexpr std::uint16_t Contractions[] = {";
     list(strings);
+    out << "};\n// Per contraction string in turn: the count of its elements and the elements when the\n"
+        << "// table may take it whole, else 0xFFFFFFFE for a prefix rule and 0xFFFFFFFF for any other.\n"
+        << "constexpr std::uint32_t ContractionElements[] = {";
+    list(stringElements);
     out << "};\n// The tailorings of the locales' default collations: the hash and length of the rules,\n"
-        << "// the stretch of TailoredSingles (character, count, elements) and of TailoredStrings.\n"
+        << "// the stretch of TailoredSingles (character, count, elements) and of TailoredStrings, and\n"
+        << "// where the strings' elements begin in TailoredStringElements (as ContractionElements).\n"
         << "struct TTailoring {\n"
         << "    std::uint64_t RulesHash;\n    std::uint32_t RulesLength;\n"
-        << "    std::uint32_t SinglesFrom, SinglesTo, StringsFrom, StringsTo;\n};\n"
+        << "    std::uint32_t SinglesFrom, SinglesTo, StringsFrom, StringsTo, ElementsFrom;\n};\n"
         << "constexpr TTailoring Tailorings[] = {\n";
     for (const auto& t : tailorings)
         out << t;
@@ -204,6 +243,8 @@ int main(int argc, char** argv)
     list(tailoredSingles);
     out << "    0u};\nconstexpr std::uint16_t TailoredStrings[] = {";
     list(tailoredStrings);
+    out << "    0u};\nconstexpr std::uint32_t TailoredStringElements[] = {";
+    list(tailoredStringElements);
     out << "    0u};\n} // namespace builtInFacts\n";
     out.close();
     if (!out) {
