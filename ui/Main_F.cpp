@@ -379,19 +379,21 @@ void TMain::FitCaptions()
         {{reReport}, 11},          {{pbClose}, 9},
     };
     int above = bottomOf(Label3);
+    int pushed = 0; // how far the rows above have moved down
     for (const TRow& row : rows) {
         int top = QWIDGETSIZE_MAX;
         for (const QWidget* control : row.Controls)
-            top = std::min(top, control->y());
-        if (const int down = above + row.Gap - top; down > 0) {
-            for (QWidget* control : row.Controls)
-                control->move(control->x(), control->y() + down);
-            resize(width(), height() + down);
-        }
+            top = std::min(top, control->y() + pushed);
+        const int down = pushed + std::max(0, above + row.Gap - top);
+        for (QWidget* control : row.Controls)
+            control->move(control->x(), control->y() + down);
+        pushed = down;
         above = 0;
         for (const QWidget* control : row.Controls)
             above = std::max(above, bottomOf(control));
     }
+    if (pushed > 0)
+        resize(width(), height() + pushed);
     const int bottomMargin = 485 - 475;
     if (const int down = above + bottomMargin - height(); down > 0)
         resize(width(), height() + down);

@@ -309,6 +309,10 @@ void TMainTest::largeFont()
         return QString();
     };
     QCOMPARE(nothingOverlaps(), QString());
+    // Close keeps the design's distances to the window's edges.
+    auto* close = Control<QPushButton>("pbClose");
+    QCOMPARE(FMain->width() - (close->x() + close->width()), 598 - 587);
+    QCOMPARE(FMain->height() - (close->y() + close->height()), 485 - 475);
 
     std::map<QString, QRect> before;
     for (const QString& name : names)
