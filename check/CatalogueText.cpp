@@ -230,6 +230,7 @@ void TLineList::Clear()
     FLines.clear();
     FStorage.clear();
     FFile.reset();
+    FJumps.clear();
 }
 
 // A mapped file that changed while it was split (another process wrote it
@@ -302,7 +303,35 @@ void TLineList::Put(TLineIndex index, std::string_view line)
 void TLineList::Delete(TLineIndex index)
 {
     CheckIndex(index);
+    // The lines below keep their numbers: the one moving up to index takes
+    // its origin along.
+    const auto at = static_cast<std::size_t>(index);
+    const std::uint64_t below = Origin(at + 1);
     FLines.erase(FLines.begin() + index);
+    for (auto& jump : FJumps)
+        if (jump.Index > at)
+            --jump.Index;
+    std::erase_if(FJumps, [&](const TNumberJump& jump) { return jump.Index == at; });
+    const auto place = std::find_if(FJumps.begin(), FJumps.end(),
+                                    [&](const TNumberJump& jump) { return jump.Index > at; });
+    FJumps.insert(place, {at, below});
+}
+
+std::uint64_t TLineList::Origin(std::size_t index) const noexcept
+{
+    const auto after = std::upper_bound(FJumps.begin(), FJumps.end(), index,
+                                        [](std::size_t i, const TNumberJump& jump) { return i < jump.Index; });
+    if (after == FJumps.begin())
+        return index;
+    const auto& jump = *(after - 1);
+    return jump.Origin + (index - jump.Index);
+}
+
+std::uint64_t TLineList::LineNumber(TLineIndex index) const
+{
+    if (index != Count())
+        CheckIndex(index);
+    return Origin(static_cast<std::size_t>(index)) + 1;
 }
 
 void TLineList::Append(std::string_view line)
@@ -373,13 +402,46 @@ void JoinContinuationLines(TLineList& list)
         return {joined, length};
     };
 
+    // Line numbers: each line written out records its origin; where the
+    // line below it does not follow on by one (below a joined line), a jump
+    // is noted, at first by its place in lines[write, count).
+    const std::vector<TLineList::TNumberJump> oldJumps = std::move(list.FJumps);
+    list.FJumps.clear();
+    auto originOf = [&](std::size_t index) -> std::uint64_t {
+        if (oldJumps.empty())
+            return index;
+        const auto after = std::upper_bound(oldJumps.begin(), oldJumps.end(), index,
+                                            [](std::size_t at, const TLineList::TNumberJump& jump) {
+                                                return at < jump.Index;
+                                            });
+        if (after == oldJumps.begin())
+            return index;
+        return (after - 1)->Origin + (index - (after - 1)->Index);
+    };
+    std::vector<TLineList::TNumberJump> jumps; // from the bottom up
     const std::size_t count = lines.size();
-    std::size_t write = count; // lines[write, count) are finished, in order
-    std::size_t i = count;     // lines[0, i) are not read yet
+    std::uint64_t belowOrigin = originOf(count); // the line after the last
+    std::size_t write = count;                   // lines[write, count) are finished, in order
+    auto put = [&](std::string_view line, std::uint64_t origin) {
+        if (belowOrigin != origin + 1)
+            jumps.push_back({write, belowOrigin});
+        lines[--write] = line;
+        belowOrigin = origin;
+    };
+    auto finishJumps = [&] {
+        // The first line, when it does not begin at the file's first line
+        // (one was deleted before).
+        if (write < count && belowOrigin != 0)
+            jumps.push_back({write, belowOrigin});
+        for (auto it = jumps.rbegin(); it != jumps.rend(); ++it)
+            list.FJumps.push_back({it->Index - write, it->Origin});
+    };
+
+    std::size_t i = count; // lines[0, i) are not read yet
     while (i > 0) {
         const std::string_view line = lines[--i];
         if (!isContinuation(line)) {
-            lines[--write] = line;
+            put(line, originOf(i));
             continue;
         }
         pieces.clear();
@@ -388,7 +450,8 @@ void JoinContinuationLines(TLineList& list)
             // The formed line is a continuation line: its front piece is
             // not empty and begins with a double quote.
             if (i == 0) {
-                lines[--write] = formed();
+                put(formed(), originOf(0));
+                finishJumps();
                 lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(write));
                 throw EListError(-1);
             }
@@ -401,7 +464,8 @@ void JoinContinuationLines(TLineList& list)
             if (pieces.empty() || pieces.back().front() != '"')
                 break;
         }
-        lines[--write] = formed();
+        put(formed(), originOf(i));
     }
+    finishJumps();
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(write));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -86,6 +87,12 @@ public:
     // given one under the list's collator; -1 when there is none.
     TLineIndex IndexOf(std::string_view line) const;
 
+    // The number of the file's line where the line at index begins, counted
+    // from 1 as the split counts lines (CR LF, CR and LF each end one); a
+    // joined line has the number of its first line. For index Count(), the
+    // line after the last. Lines added by Append follow on from the last.
+    std::uint64_t LineNumber(TLineIndex index) const;
+
     const TLineCollator& Collator() const noexcept { return *FCollator; }
     const std::shared_ptr<const TLineCollator>& SharedCollator() const noexcept { return FCollator; }
 
@@ -96,6 +103,7 @@ private:
     friend void JoinContinuationLines(TLineList& list);
 
     void CheckIndex(TLineIndex index) const;
+    std::uint64_t Origin(std::size_t index) const noexcept;
     std::string_view Store(std::string_view line);
 
     // Lines are views into storage the list owns: the loaded file's bytes
@@ -104,6 +112,16 @@ private:
     std::vector<std::unique_ptr<char[]>> FStorage;
     std::unique_ptr<TFileBytes> FFile;
     std::shared_ptr<const TLineCollator> FCollator;
+
+    // Where the lines' numbers stop running on by one from those above:
+    // from Index on, line Index + k begins at the file's line Origin + k
+    // (both from 0). Before the first jump, a line's origin is its index.
+    // Empty after a load; a join adds one jump below each joined line.
+    struct TNumberJump {
+        std::size_t Index;
+        std::uint64_t Origin;
+    };
+    std::vector<TNumberJump> FJumps;
 };
 
 // Merges every continuation line (a non-empty line whose first byte is a

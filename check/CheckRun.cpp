@@ -8,8 +8,11 @@
 #include "ParameterCheck.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <ostream>
 
 void TStreamReport::Append(std::string_view line)
@@ -60,25 +63,35 @@ bool IsIdentifierLine(std::string_view line)
     return line != headerLine && line.find(keyword) != std::string_view::npos;
 }
 
-// Loads the catalogue and joins its continuation lines; false when any of
-// it failed. Whatever went wrong, the report is to name the catalogue and no
-// more.
-bool loadOne(TLineList& list, const std::string& name, TCheckPhases* phases) noexcept
+// Loads the catalogue and joins its continuation lines; the reason when any
+// of it failed, nothing when it loaded. Whatever went wrong, the report is to
+// name the catalogue and no more; the reason is for diagnostics.
+std::optional<std::string> loadOne(TLineList& list, const std::string& name, TCheckPhases* phases) noexcept
 {
     try {
-        {
+        try {
             TPhaseTimer timer(phases ? &phases->Load : nullptr);
             list.LoadFromFile(name);
+        } catch (const EFileOpenError& e) {
+            return e.Reason();
         }
-        TPhaseTimer timer(phases ? &phases->Join : nullptr);
-        JoinContinuationLines(list);
+        try {
+            TPhaseTimer timer(phases ? &phases->Join : nullptr);
+            JoinContinuationLines(list);
+        } catch (const EListError&) {
+            return FormatUIText(L"the first line is a continuation line");
+        }
         // A line too long to compare cannot be checked.
         for (const std::string_view line : list.Lines())
             if (line.size() > TLineCollator::MaxLineLength)
-                return false;
-        return true;
+                return FormatUIText(L"a line is too long to compare");
+        return std::nullopt;
     } catch (...) {
-        return false;
+        try {
+            return ErrorMessage(std::current_exception());
+        } catch (...) {
+            return std::string();
+        }
     }
 }
 
@@ -102,9 +115,9 @@ bool LoadCatalogues(TLineList& untranslated, TLineList& translated, const std::s
     // Where no worker is free, the translation loads after the original.
     RunOnThreads(2, [&](unsigned t) {
         if (t == 0)
-            originalLoaded = loadOne(untranslated, untranslatedName, phases);
+            originalLoaded = !loadOne(untranslated, untranslatedName, phases);
         else
-            translationLoaded = loadOne(translated, translatedName, translationTimes);
+            translationLoaded = !loadOne(translated, translatedName, translationTimes);
     });
     if (!originalLoaded)
         report.Append(FormatUIText(L"Unable to load: %s", {untranslatedName}));
@@ -118,28 +131,31 @@ bool LoadCatalogues(TLineList& untranslated, TLineList& translated, const std::s
     return originalLoaded && translationLoaded;
 }
 
-TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::string& translatedName, int mode,
-                             TReport& report, const TCheckOptions& options)
+namespace {
+
+// A problem the walk found: the identifier line at J, and for differing
+// parameters the first match K in the translation.
+struct TProblem {
+    std::size_t J;
+    TLineIndex K;
+    TWalkOutcome Outcome;
+};
+
+// Looks every identifier line of the original up in the translation and
+// compares parameters under the mode, adding a finding for each problem. An
+// error met for a line is raised once the findings of the lines before it
+// are added.
+void walk(const TLineList& untranslated, const TLineList& translated, const std::string& untranslatedName, int mode,
+          TCheckPhases* phases, TTranslationCheck& check)
 {
-    report.Clear();
-    const auto collator = options.Collator ? options.Collator : TLineCollator::UserDefault();
-    TLineList untranslated(collator);
-    TLineList translated(collator);
-    TCheckResult result;
-    if (!LoadCatalogues(untranslated, translated, untranslatedName, translatedName, report, options.Phases))
-        return result;
-    result.Loaded = true;
-
-    report.Append(FormatUIText(L"Checking translation..."));
-    report.Append({});
-
+    const auto& collator = translated.SharedCollator();
     std::unique_ptr<TLineLookup> lookup;
     {
-        TPhaseTimer timer(options.Phases ? &options.Phases->Index : nullptr);
+        TPhaseTimer timer(phases ? &phases->Index : nullptr);
         lookup = std::make_unique<TLineLookup>(translated);
     }
 
-    TPhaseTimer timer(options.Phases ? &options.Phases->Walk : nullptr);
+    TPhaseTimer timer(phases ? &phases->Walk : nullptr);
     const auto lines = untranslated.Lines();
     const auto translatedLines = translated.Lines();
 
@@ -160,11 +176,13 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
     };
 
     // The lines are walked in blocks on all cores first, each block's
-    // identifier lines looked up together; the report is then written in the
-    // catalogue's order. An error met for a line is raised when the report
-    // reaches it, so the report holds exactly the lines that a walk one by
-    // one would have written before it.
-    std::vector<TWalkOutcome> outcomes(lines.size(), woSkipped);
+    // identifier lines looked up together and its problems kept in the
+    // block's place; the findings are then made in the catalogue's order.
+    // An error met for a line is raised when the findings reach it, so they
+    // hold exactly the problems that a walk one by one would have found
+    // before it.
+    const std::size_t block = std::max<std::size_t>(1, EngineTuning().WalkBlock);
+    std::vector<std::vector<TProblem>> problems((lines.size() + block - 1) / block);
     std::size_t failedAt = lines.size();
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -176,7 +194,7 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
             failure = std::current_exception();
         }
     };
-    parallelBlocks(lines.size(), EngineTuning().WalkBlock, [&](std::size_t from, std::size_t to) {
+    parallelBlocks(lines.size(), block, [&](std::size_t from, std::size_t to) {
         try {
             std::vector<std::size_t> at;
             std::vector<std::string_view> identifiers;
@@ -193,9 +211,12 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
                 answered = static_cast<std::size_t>(std::find(first.begin(), first.end(), notLookedUp) - first.begin());
                 fail(at[answered]);
             }
+            auto& found = problems[from / block];
             for (std::size_t b = 0; b < answered; ++b) {
                 try {
-                    outcomes[at[b]] = outcomeOf(identifiers[b], first[b]);
+                    const TWalkOutcome outcome = outcomeOf(identifiers[b], first[b]);
+                    if (outcome != woFine)
+                        found.push_back({at[b], first[b], outcome});
                 } catch (...) {
                     fail(at[b]);
                     return;
@@ -206,34 +227,167 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
         }
     });
 
-    // A mapped catalogue that another process cut short while it was checked
-    // reads as zeros where it lost bytes: its report would be wrong.
-    auto checkIntact = [&] {
-        if (!untranslated.Intact())
-            throw EFileOpenError(untranslatedName, FormatUIText(L"The file was cut short while it was checked"));
-        if (!translated.Intact())
-            throw EFileOpenError(translatedName, FormatUIText(L"The file was cut short while it was checked"));
-    };
-    checkIntact();
-    for (std::size_t j = 0; j < lines.size(); ++j) {
-        if (j == failedAt)
-            std::rethrow_exception(failure);
-        if (outcomes[j] == woMissing) {
-            ++result.IssueCount;
-            report.Append(FormatUIText(L"No translation found for: %s", {lines[j]}));
-        } else if (outcomes[j] == woParametersDiffer) {
-            ++result.IssueCount;
-            report.Append(FormatUIText(L"Parameters different for: %s", {lines[j]}));
+    for (const auto& found : problems)
+        for (const TProblem& problem : found) {
+            if (problem.J >= failedAt)
+                break;
+            ++check.IssueCount;
+            if (problem.Outcome == woMissing)
+                check.Findings.push_back({fkMissing, untranslatedName,
+                                          untranslated.LineNumber(static_cast<TLineIndex>(problem.J)),
+                                          std::string(lines[problem.J])});
+            else
+                check.Findings.push_back({fkParametersDiffer, check.Catalogue.File,
+                                          translated.LineNumber(problem.K + 1), std::string(lines[problem.J])});
         }
+    // A mapped catalogue that another process cut short while it was checked
+    // reads as zeros where it lost bytes: its findings would be wrong.
+    const bool originalIntact = untranslated.Intact();
+    if (!originalIntact || !translated.Intact()) {
+        check.Findings.clear();
+        check.IssueCount = 0;
+        throw EFileOpenError(originalIntact ? check.Catalogue.File : untranslatedName,
+                             FormatUIText(L"The file was cut short while it was checked"));
     }
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
-    checkIntact();
-    report.Append({});
-    report.Append(FormatUIText(L"Finished."));
-    if (result.IssueCount == 0)
-        report.Append(FormatUIText(L"Check found no problems"));
-    else
-        report.Append(FormatUIPlural(L"Found %d issue(s)", L"Found %d issue(s)", result.IssueCount,
-                                     {std::int64_t(result.IssueCount)}));
-    return result;
+// Reports to a run's report and keeps what the check gave.
+class TReportWriter : public TFindingWriter
+{
+public:
+    explicit TReportWriter(TReport& report) : FReport(report) {}
+    void Begin(const TCatalogueLoad& original, std::size_t) override { FOriginal = original; }
+    void Translation(const TTranslationCheck& check) override
+    {
+        Result.Loaded = FOriginal.Loaded && check.Catalogue.Loaded;
+        Result.IssueCount = check.IssueCount;
+        Error = check.Error;
+        AppendReportLines(FOriginal, check, FReport);
+    }
+    void End() override {}
+
+    TCheckResult Result;
+    std::exception_ptr Error;
+
+private:
+    TReport& FReport;
+    TCatalogueLoad FOriginal;
+};
+
+} // namespace
+
+TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::string& translatedName, int mode,
+                             TReport& report, const TCheckOptions& options)
+{
+    report.Clear();
+    TReportWriter writer(report);
+    CheckTranslations(untranslatedName, {translatedName}, mode, writer, options);
+    if (writer.Error)
+        std::rethrow_exception(writer.Error);
+    return writer.Result;
+}
+
+// The engine's threads take the translations one after another: each
+// loads its translation, waits for the original, checks, and leaves the
+// check in the translation's slot. The first part loads the original before
+// it takes translations too; parts are taken in order, so whoever waits for
+// the original waits for a part that is running. The writer then gets the
+// checks in order on this thread.
+void CheckTranslations(const std::string& untranslatedName, const std::vector<std::string>& translatedNames, int mode,
+                       TFindingWriter& writer, const TCheckOptions& options)
+{
+    const auto collator = options.Collator ? options.Collator : TLineCollator::UserDefault();
+    const std::size_t n = translatedNames.size();
+
+    TLineList untranslated(collator);
+    TCatalogueLoad original{untranslatedName, false, {}};
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool originalDone = false;
+    std::vector<std::optional<TTranslationCheck>> done(n);
+    std::vector<std::exception_ptr> failed(n);
+    std::atomic<std::size_t> next{0};
+
+    auto addPhases = [&](const TCheckPhases& local) {
+        if (!options.Phases)
+            return;
+        const std::lock_guard<std::mutex> guard(lock);
+        options.Phases->Load += local.Load;
+        options.Phases->Join += local.Join;
+        options.Phases->Index += local.Index;
+        options.Phases->Walk += local.Walk;
+    };
+
+    // Checks the next translation not yet taken; false when none is left.
+    // An error outside loading and the walk (no memory for the check's own
+    // record) ends the whole run when the writer reaches it.
+    auto checkNext = [&]() noexcept -> bool {
+        const std::size_t i = next.fetch_add(1);
+        if (i >= n)
+            return false;
+        try {
+            TTranslationCheck check;
+            TCheckPhases local;
+            TCheckPhases* const phases = options.Phases ? &local : nullptr;
+            check.Catalogue.File = translatedNames[i];
+            TLineList translated(collator);
+            const auto reason = loadOne(translated, translatedNames[i], phases);
+            check.Catalogue.Loaded = !reason;
+            check.Catalogue.Reason = reason.value_or(std::string());
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [&] { return originalDone; });
+            }
+            if (original.Loaded && check.Catalogue.Loaded) {
+                check.Checked = true;
+                try {
+                    walk(untranslated, translated, untranslatedName, mode, phases, check);
+                } catch (...) {
+                    check.Error = std::current_exception();
+                }
+            }
+            addPhases(local);
+            done[i] = std::move(check);
+        } catch (...) {
+            failed[i] = std::current_exception();
+        }
+        return true;
+    };
+
+    auto loadOriginal = [&]() noexcept {
+        try {
+            TCheckPhases local;
+            const auto reason = loadOne(untranslated, untranslatedName, options.Phases ? &local : nullptr);
+            original.Loaded = !reason;
+            original.Reason = reason.value_or(std::string());
+            addPhases(local);
+        } catch (...) {
+            original.Loaded = false; // the reason could not be had
+        }
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            originalDone = true;
+        }
+        changed.notify_all();
+    };
+
+    const auto parts = static_cast<unsigned>(std::min<std::size_t>(n + 1, std::max(2u, EngineThreads())));
+    RunOnThreads(parts, [&](unsigned t) {
+        if (t == 0)
+            loadOriginal();
+        while (checkNext()) {
+        }
+    });
+
+    writer.Begin(original, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (failed[i])
+            std::rethrow_exception(failed[i]);
+        writer.Translation(*done[i]);
+        done[i].reset();
+    }
+    writer.End();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogueText.h"
+#include "Findings.h"
 
 #include <chrono>
 #include <cstdint>
@@ -79,3 +80,14 @@ bool LoadCatalogues(TLineList& untranslated, TLineList& translated, const std::s
 // run and propagates, the lines written so far staying in the report.
 TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::string& translatedName, int mode,
                              TReport& report, const TCheckOptions& options = {});
+
+// Checks several translations against one original: the original is loaded
+// and joined once and the collator opened once, while the translations load
+// and are checked side by side on the available cores. The writer gets the
+// original's outcome, then each translation's check in the order given, as
+// soon as it and those before it are done, then the end. A failure to load
+// is part of a check's outcome, and so is an error that ends one
+// translation's walk (TTranslationCheck::Error); an error of the writer ends
+// the whole run and propagates.
+void CheckTranslations(const std::string& untranslatedName, const std::vector<std::string>& translatedNames, int mode,
+                       TFindingWriter& writer, const TCheckOptions& options = {});

@@ -2,18 +2,21 @@
 //
 // Exit status, as diff's: 0 when the check found no problems, 1 when it
 // found problems, 2 on trouble (a catalogue that could not be loaded, a usage
-// error, any other error).
+// error, any other error); with several translations the highest of theirs.
 
 #include "CheckRun.h"
+#include "Findings.h"
 #include "Kivi18n.h"
 #include "Messages.h"
 #include "ParameterCheck.h"
 #include "PoCheck.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -32,14 +35,13 @@
 namespace {
 
 constexpr int exitClean = 0;
-constexpr int exitProblems = 1;
 constexpr int exitTrouble = 2;
 
 // Texts in the user's language; TranslateUIText gives them unchanged where
 // there is no translation. Formats go through FormatUIText.
 std::string usageLine()
 {
-    return WideToSystemText(TranslateUIText(L"Usage: polyvet-check [--mode MODE] ORIGINAL TRANSLATED\n"));
+    return WideToSystemText(TranslateUIText(L"Usage: polyvet-check [OPTIONS] ORIGINAL TRANSLATED...\n"));
 }
 
 std::string usageText()
@@ -54,16 +56,32 @@ std::string helpText()
         + WideToSystemText(TranslateUIText(
             L"   or: polyvet-check --entries [--mode MODE] [--format=text|gnu] ORIGINAL TRANSLATED\n"));
     for (const std::wstring& paragraph :
-         {TranslateUIText(L"Checks the translated gettext catalogue TRANSLATED against the untranslated\n"
+         {TranslateUIText(L"Checks each translated gettext catalogue TRANSLATED against the untranslated\n"
                           "catalogue ORIGINAL (\"default.po\"): reports every message identifier missing\n"
-                          "from the translation and every entry whose formatting parameters differ.\n"),
+                          "from the translation and every entry whose formatting parameters differ.\n"
+                          "A TRANSLATED that names a folder stands for the regular files in it whose\n"
+                          "names end in .po (in byte order of their names, not in subfolders; ORIGINAL\n"
+                          "itself left out). The translations are checked side by side; their output\n"
+                          "comes in the order given.\n"),
           TranslateUIText(L"Options:\n"
-                          "  -m, --mode MODE  parameter check: 0 or none (no parameter checking),\n"
-                          "                   1 or numbered (%1, %2 style: the same set of parameters;\n"
-                          "                   the default), 2 or printf (%s, %d style: the same\n"
-                          "                   parameters in the same order)\n"
-                          "      --help       show this help and exit\n"
-                          "      --version    show the version and exit\n"),
+                          "  -m, --mode MODE    parameter check: 0 or none (no parameter checking),\n"
+                          "                     1 or numbered (%1, %2 style: the same set of parameters;\n"
+                          "                     the default), 2 or printf (%s, %d style: the same\n"
+                          "                     parameters in the same order)\n"
+                          "  -f, --format FMT   output format:\n"
+                          "                     text  the report (the default); with several\n"
+                          "                           translations each report is headed by a line\n"
+                          "                           '==> FILE <==' and followed by an empty line\n"
+                          "                     gnu   one 'FILE:LINE: MESSAGE' line per problem, for\n"
+                          "                           editors and CI; a missing identifier points at\n"
+                          "                           ORIGINAL and names the translation:\n"
+                          "                           'ORIGINAL:LINE: TRANSLATED: MESSAGE'\n"
+                          "                     json  one JSON document for the run, as described by\n"
+                          "                           docs/polyvet-check.schema.json in Polyvet's\n"
+                          "                           sources; text that is not UTF-8 comes with its\n"
+                          "                           exact bytes in base64 beside it\n"
+                          "  -h, --help         show this help and exit\n"
+                          "      --version      show the version and exit\n"),
           TranslateUIText(L"Entry check:\n"
                           "      --entries    check entry by entry, as the gettext runtime reads them:\n"
                           "                   missing (context, identifier) pairs, untranslated and\n"
@@ -73,13 +91,18 @@ std::string helpText()
                           "                   with its FILE:LINE\n"
                           "      --format=FMT text (the default) or gnu (one FILE:LINE: MESSAGE line\n"
                           "                   per finding)\n"),
+          TranslateUIText(L"Lines are numbered from 1, as CR LF, CR or LF end them; an identifier written\n"
+                          "over several lines has the number of its first. A catalogue that cannot be\n"
+                          "loaded is named on standard error with the reason: 'polyvet-check: FILE:\n"
+                          "REASON'.\n"),
           TranslateUIText(L"Lines are compared without regard to letter case under the collation of the\n"
                           "locale named by LC_ALL, LC_COLLATE or LANG.\n"),
           TranslateUIText(L"The report and the messages are in the language named by LANGUAGE, LC_ALL,\n"
                           "LC_MESSAGES or LANG, where Polyvet has a translation for it. Scripts that read\n"
                           "the report should set LC_ALL=C.\n"),
-          TranslateUIText(L"Exit status: 0 if no problems were found, 1 if problems were found,\n"
-                          "2 if a catalogue could not be loaded or another error occurred.\n")}) {
+          TranslateUIText(L"Exit status: the highest over all translations: 0 if no problems were found,\n"
+                          "1 if problems were found, 2 if a catalogue could not be loaded or another\n"
+                          "error occurred (also for a usage error, or a folder without a .po file).\n")}) {
         text += '\n';
         text += WideToSystemText(paragraph);
     }
@@ -162,11 +185,107 @@ std::optional<int> parseMode(std::string_view text)
     return std::nullopt;
 }
 
+std::optional<TOutputFormat> parseFormat(std::string_view text)
+{
+    if (text == "text")
+        return TOutputFormat::Text;
+    if (text == "gnu")
+        return TOutputFormat::Gnu;
+    if (text == "json")
+        return TOutputFormat::Json;
+    return std::nullopt;
+}
+
+class EUsage : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 int usageError(const std::string& message)
 {
     std::cerr << "polyvet-check: " << message << '\n' << usageText();
     return exitTrouble;
 }
+
+// The translations an argument stands for: a folder's regular files whose
+// names end in ".po", in byte order of their names, leaving out the
+// original; any other argument itself.
+void addTranslations(const std::string& arg, const std::string& original, std::vector<std::string>& files)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (arg.empty() || !fs::is_directory(arg, error)) {
+        files.push_back(arg);
+        return;
+    }
+    std::vector<std::string> names;
+    fs::directory_iterator it(arg, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (name.ends_with(".po") && it->is_regular_file(ignored) && !fs::equivalent(it->path(), original, ignored))
+            names.push_back(name);
+    }
+    if (error)
+        throw EUsage(FormatUIText(L"cannot read the folder '%s': %s", {arg, error.message()}));
+    if (names.empty())
+        throw EUsage(FormatUIText(L"no .po file in the folder '%s'", {arg}));
+    std::sort(names.begin(), names.end());
+    const std::string prefix = arg.ends_with('/') ? arg : arg + '/';
+    for (const auto& name : names)
+        files.push_back(prefix + name);
+}
+
+void flushReport()
+{
+    flushStandardOutput(FormatUIText(L"cannot write the report to standard output"));
+}
+
+// Writes the run in the chosen format, names every catalogue that did not
+// load and every error on standard error, and keeps the highest status.
+class TCliWriter : public TFindingWriter
+{
+public:
+    explicit TCliWriter(TFindingWriter& format) : FFormat(format) {}
+
+    void Begin(const TCatalogueLoad& original, std::size_t translations) override
+    {
+        FOriginal = original;
+        FFormat.Begin(original, translations);
+        flushReport();
+        if (!original.Loaded)
+            diagnose(original.File, original.Reason);
+    }
+
+    void Translation(const TTranslationCheck& check) override
+    {
+        FFormat.Translation(check);
+        flushReport();
+        if (!check.Catalogue.Loaded)
+            diagnose(check.Catalogue.File, check.Catalogue.Reason);
+        if (check.Error)
+            diagnose(check.Catalogue.File, ErrorMessage(check.Error));
+        Status = std::max(Status, CheckStatus(FOriginal, check));
+    }
+
+    void End() override
+    {
+        FFormat.End();
+        flushReport();
+    }
+
+    int Status = exitClean;
+
+private:
+    static void diagnose(const std::string& file, const std::string& reason)
+    {
+        std::cerr << "polyvet-check: " << file << ": " << reason << '\n';
+    }
+
+    TFindingWriter& FFormat;
+    TCatalogueLoad FOriginal;
+};
 
 // The out-of-memory message, in English when even translating it fails.
 std::string outOfMemory()
@@ -178,67 +297,111 @@ std::string outOfMemory()
     }
 }
 
+// The entry check of each translation in turn, in the text format each
+// report headed as with the line check.
+int runEntries(const std::string& original, const std::vector<std::string>& translations, int mode,
+               TEntryReportFormat format)
+{
+    int status = exitClean;
+    TStreamReport report(std::cout);
+    for (std::size_t t = 0; t < translations.size(); ++t) {
+        if (format == erfText && translations.size() > 1)
+            std::cout << (t > 0 ? "\n" : "") << "==> " << translations[t] << " <==\n";
+        const TEntryRunResult result = CheckEntryCatalogues(original, translations[t], mode, format, report);
+        flushReport();
+        for (const auto& error : result.LoadErrors)
+            std::cerr << "polyvet-check: " << error << '\n';
+        status = std::max(status, !result.Loaded ? exitTrouble : result.IssueCount == 0 ? exitClean : 1);
+    }
+    return status;
+}
+
 int run(int argc, char** argv)
 {
     int mode = pcmNumbered;
+    TOutputFormat format = TOutputFormat::Text;
     bool entries = false;
-    TEntryReportFormat format = erfText;
-    std::vector<std::string> files;
+    std::vector<std::string> args;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            files.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--help") {
-            std::cout << helpText();
-            return exitClean;
-        } else if (arg == "--version") {
-            std::cout << "polyvet-check " POLYVET_VERSION "\n";
-            return exitClean;
-        } else if (arg == "--entries") {
-            entries = true;
-        } else if (arg == "--format=text" || arg == "--format=gnu") {
-            format = arg == "--format=gnu" ? erfGnu : erfText;
-        } else if (arg == "--mode" || arg == "-m") {
+    // An option with a value, given as "--name=VALUE", "-xVALUE" or with
+    // the value in the next argument.
+    struct TOptionValue {
+        bool Given = false;
+        bool Missing = false; // the option ends the arguments
+        std::string Value;
+    };
+    auto value = [&](int& i, std::string_view arg, std::string_view longName,
+                     std::string_view shortName) -> TOptionValue {
+        if (arg == longName || arg == shortName) {
             if (i + 1 >= argc)
-                return usageError(FormatUIText(L"option '%s' needs a mode", {arg}));
-            const auto parsed = parseMode(argv[++i]);
-            if (!parsed)
-                return usageError(FormatUIText(L"unknown mode '%s'", {std::string_view(argv[i])}));
-            mode = *parsed;
-        } else if (arg.starts_with("--mode=") || (arg.starts_with("-m") && arg.size() > 2)) {
-            const auto value = arg.substr(arg.starts_with("--mode=") ? 7 : 2);
-            const auto parsed = parseMode(value);
-            if (!parsed)
-                return usageError(FormatUIText(L"unknown mode '%s'", {value}));
-            mode = *parsed;
-        } else {
-            return usageError(FormatUIText(L"unknown option '%s'", {arg}));
+                return {true, true, {}};
+            return {true, false, argv[++i]};
         }
+        if (arg.starts_with(std::string(longName) + "="))
+            return {true, false, std::string(arg.substr(longName.size() + 1))};
+        if (arg.starts_with(shortName) && !arg.starts_with("--") && arg.size() > shortName.size())
+            return {true, false, std::string(arg.substr(shortName.size()))};
+        return {};
+    };
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+                args.emplace_back(arg);
+                continue;
+            }
+            if (arg == "--") {
+                optionsEnded = true;
+            } else if (arg == "--help" || arg == "-h") {
+                std::cout << helpText();
+                return exitClean;
+            } else if (arg == "--version") {
+                std::cout << "polyvet-check " POLYVET_VERSION "\n";
+                return exitClean;
+            } else if (arg == "--entries") {
+                entries = true;
+            } else if (const auto modeText = value(i, arg, "--mode", "-m"); modeText.Given) {
+                if (modeText.Missing)
+                    throw EUsage(FormatUIText(L"option '%s' needs a mode", {arg}));
+                const auto parsed = parseMode(modeText.Value);
+                if (!parsed)
+                    throw EUsage(FormatUIText(L"unknown mode '%s'", {modeText.Value}));
+                mode = *parsed;
+            } else if (const auto formatText = value(i, arg, "--format", "-f"); formatText.Given) {
+                if (formatText.Missing)
+                    throw EUsage(FormatUIText(L"option '%s' needs a format", {arg}));
+                const auto parsed = parseFormat(formatText.Value);
+                if (!parsed)
+                    throw EUsage(FormatUIText(L"unknown format '%s'", {formatText.Value}));
+                format = *parsed;
+            } else {
+                throw EUsage(FormatUIText(L"unknown option '%s'", {arg}));
+            }
+        }
+        if (args.size() < 2)
+            throw EUsage(FormatUIText(L"an original and at least one translation are needed"));
+    } catch (const EUsage& e) {
+        return usageError(e.what());
     }
-    if (files.size() != 2)
-        return usageError(files.size() < 2 ? FormatUIText(L"two catalogue files are needed")
-                                           : FormatUIText(L"too many arguments"));
 
-    TStreamReport report(std::cout);
-    if (entries) {
-        const TEntryRunResult result = CheckEntryCatalogues(files[0], files[1], mode, format, report);
-        flushStandardOutput(FormatUIText(L"cannot write the report to standard output"));
-        for (const auto& error : result.LoadErrors)
-            std::cerr << "polyvet-check: " << error << '\n';
-        if (!result.Loaded)
-            return exitTrouble;
-        return result.IssueCount == 0 ? exitClean : exitProblems;
+    std::vector<std::string> translations;
+    try {
+        for (std::size_t a = 1; a < args.size(); ++a)
+            addTranslations(args[a], args[0], translations);
+    } catch (const EUsage& e) {
+        return usageError(e.what());
     }
-    const TCheckResult result = CheckCatalogues(files[0], files[1], mode, report);
-    flushStandardOutput(FormatUIText(L"cannot write the report to standard output"));
-    if (!result.Loaded)
-        return exitTrouble;
-    return result.IssueCount == 0 ? exitClean : exitProblems;
+
+    if (entries) {
+        if (format == TOutputFormat::Json)
+            return usageError(FormatUIText(L"the entry check writes text or gnu"));
+        return runEntries(args[0], translations, mode, format == TOutputFormat::Gnu ? erfGnu : erfText);
+    }
+
+    const auto formatWriter = MakeFindingWriter(format, std::cout);
+    TCliWriter writer(*formatWriter);
+    CheckTranslations(args[0], translations, mode, writer);
+    return writer.Status;
 }
 
 } // namespace

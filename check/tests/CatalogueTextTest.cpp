@@ -29,6 +29,15 @@ TLines linesOf(const TLineList& list)
     return TLines(list.Lines().begin(), list.Lines().end());
 }
 
+// The line number of every index, and of the index after the last.
+std::vector<std::uint64_t> numbersOf(const TLineList& list)
+{
+    std::vector<std::uint64_t> numbers;
+    for (TLineIndex i = 0; i <= list.Count(); ++i)
+        numbers.push_back(list.LineNumber(i));
+    return numbers;
+}
+
 TLineList listOf(const TLines& lines, std::shared_ptr<const TLineCollator> collator = rootCollator())
 {
     TLineList list(std::move(collator));
@@ -235,8 +244,15 @@ TEST(JoinContinuationLines, AgreesWithTheLiteralWalkOnRandomLists)
                 c = alphabet[random() % alphabet.size()];
         }
         TLineList expected = listOf(lines);
-        const bool expectedOk = literalJoin(expected);
         TLineList actual = listOf(lines);
+        // Now and then a line deleted first, so that numbers no longer
+        // follow the indices when the join begins.
+        if (!lines.empty() && round % 3 == 0) {
+            const auto gone = static_cast<TLineIndex>(random() % lines.size());
+            expected.Delete(gone);
+            actual.Delete(gone);
+        }
+        const bool expectedOk = literalJoin(expected);
         bool actualOk = true;
         try {
             JoinContinuationLines(actual);
@@ -245,7 +261,52 @@ TEST(JoinContinuationLines, AgreesWithTheLiteralWalkOnRandomLists)
         }
         ASSERT_EQ(actualOk, expectedOk) << ::testing::PrintToString(lines);
         ASSERT_EQ(linesOf(actual), linesOf(expected)) << ::testing::PrintToString(lines);
+        if (actualOk) {
+            ASSERT_EQ(numbersOf(actual), numbersOf(expected)) << ::testing::PrintToString(lines);
+        }
     }
+}
+
+TEST(LineNumbers, CountAsTheSplitAndKeepTheFirstLineOfAJoin)
+{
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::vector<std::uint64_t> Numbers; // of each line after the join, then of the line after the last
+    } cases[] = {
+        {"lf", "a\nb\nc", {1, 2, 3, 4}},
+        {"crlf, cr and lf each end one line", "a\r\nb\rc\nd\r\n", {1, 2, 3, 4, 5}},
+        {"lf cr and cr cr lf add an empty line", "a\n\rb\r\r\nc", {1, 2, 3, 4, 5, 6}},
+        {"a joined identifier has its keyword line's number",
+         "x\nmsgid \"\"\n\"a\"\n\"b\"\nmsgstr \"\"\n",
+         {1, 2, 5, 6}},
+        {"a header and a joined last line",
+         "msgid \"\"\nmsgstr \"\"\n\"A\"\n\"B\"\n\nmsgid \"a\"\nmsgstr \"\"\n\"b\"",
+         {1, 2, 5, 6, 7, 9}},
+        {"an empty line takes the continuation below it", "msgid \"\"\n\n\"x\"\ny", {1, 2, 4, 5}},
+        {"cr-only lines", "msgid \"\"\r\"a\"\rmsgstr \"b\"\r", {1, 3, 4}},
+        {"empty", "", {1}},
+    };
+    for (const auto& c : cases) {
+        TLineList list(rootCollator());
+        list.SetText(c.Bytes);
+        JoinContinuationLines(list);
+        EXPECT_EQ(numbersOf(list), c.Numbers) << c.Name;
+    }
+}
+
+TEST(LineNumbers, FollowPutDeleteAndAppend)
+{
+    TLineList list(rootCollator());
+    list.SetText("a\nb\nc\nd");
+    list.Delete(1);
+    list.Put(0, "x");
+    list.Append("e");
+    EXPECT_EQ(numbersOf(list), (std::vector<std::uint64_t>{1, 3, 4, 5, 6}));
+    EXPECT_THROW(list.LineNumber(-1), EListError);
+    EXPECT_THROW(list.LineNumber(6), EListError);
+    list.Clear();
+    EXPECT_EQ(numbersOf(list), (std::vector<std::uint64_t>{1}));
 }
 
 TEST(JoinContinuationLines, ALongRunFoldsIntoOneLine)

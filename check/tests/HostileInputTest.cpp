@@ -335,9 +335,21 @@ TEST_F(HostileInput, PolyvetCheckPrintsTheSameReportAndExitsAccordingly)
             SCOPED_TRACE(side.Label);
             const TCliRun run = runCli({side.Original, side.Translated});
             ASSERT_FALSE(run.Hung);
+            std::error_code ignored;
+            if (std::filesystem::is_directory(side.Translated, ignored)) {
+                // A folder stands for its .po files, and this one holds none.
+                EXPECT_EQ(run.Status, 2);
+                EXPECT_EQ(run.Out, "");
+                EXPECT_NE(run.Err.find("no .po file in the folder"), std::string::npos) << run.Err;
+                continue;
+            }
             EXPECT_TRUE(sameLines(splitOutput(run.Out), side.Report));
             EXPECT_EQ(run.Status, side.Status);
-            EXPECT_EQ(run.Err, "");
+            // A catalogue that did not load is named on standard error.
+            if (side.Status == 2)
+                EXPECT_EQ(run.Err.rfind("polyvet-check: ", 0), 0u) << run.Err;
+            else
+                EXPECT_EQ(run.Err, "");
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,22 @@ std::vector<std::string> unableReports(const std::string& original, const std::s
     return {first + "Unable to load: " + original + "\n" + second,
             first + second + "Unable to load: " + translated + "\n",
             first + "Unable to load: " + original + "\n" + second + "Unable to load: " + translated + "\n"};
+}
+
+// True when every line of err is "polyvet-check: FILE: REASON" for one of
+// the files, and there is at least one.
+bool namesOnly(const std::string& err, const std::vector<std::string>& files)
+{
+    if (err.empty() || err.back() != '\n')
+        return false;
+    for (std::size_t at = 0; at < err.size(); at = err.find('\n', at) + 1) {
+        const bool named = std::any_of(files.begin(), files.end(), [&](const std::string& file) {
+            return err.compare(at, 15 + file.size() + 2, "polyvet-check: " + file + ": ") == 0;
+        });
+        if (!named)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -77,9 +94,14 @@ TEST(AllocationFailure, EveryFailureEndsWithTheReportOrSaysSo)
             if (run.Status == normal.Status && run.Out == normal.Out && run.Err.empty())
                 continue;
             ASSERT_EQ(run.Status, 2) << run.Out << run.Err;
-            if (run.Err.empty() && std::find(unable.begin(), unable.end(), run.Out) != unable.end())
+            // A catalogue that could not be held is named on standard error.
+            if (std::find(unable.begin(), unable.end(), run.Out) != unable.end() && namesOnly(run.Err, args))
                 continue;
-            ASSERT_EQ(run.Err, "polyvet-check: out of memory\n") << run.Out;
+            // The error ends the run, or only the check of the translation
+            // (then named).
+            if (run.Err != "polyvet-check: " + translated + ": out of memory\n") {
+                ASSERT_EQ(run.Err, "polyvet-check: out of memory\n") << run.Out;
+            }
             ASSERT_EQ(normal.Out.compare(0, run.Out.size(), run.Out), 0) << "not the start of the report:\n" << run.Out;
             ++outOfMemory;
         }

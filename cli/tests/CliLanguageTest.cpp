@@ -108,8 +108,8 @@ TEST_F(CliLanguage, GermanReportMessagesAndHelp)
     EXPECT_EQ(run.UsageError.Err,
               "polyvet-check: unbekannter Modus \xe2\x80\x9e"
               "7\xe2\x80\x9c\n"
-              "Aufruf: polyvet-check [--mode MODUS] ORIGINAL \xc3\x9c"
-              "BERSETZUNG\n"
+              "Aufruf: polyvet-check [OPTIONEN] ORIGINAL \xc3\x9c"
+              "BERSETZUNG...\n"
               "\xe2\x80\x9epolyvet-check --help\xe2\x80\x9c gibt weitere Informationen aus.\n");
     EXPECT_EQ(run.Help.Status, 0);
     EXPECT_EQ(run.Help.Out.rfind("Aufruf: polyvet-check", 0), 0u) << run.Help.Out;

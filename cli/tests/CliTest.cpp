@@ -2,6 +2,8 @@
 
 #include "CliRunner.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -109,10 +111,12 @@ TEST_F(Cli, UsageErrorsExplainThemselves)
         std::vector<std::string> Args;
         std::string Message;
     } cases[] = {
-        {{}, "two catalogue files are needed"},
-        {{"a.po"}, "two catalogue files are needed"},
-        {{"a.po", "b.po", "c.po"}, "too many arguments"},
+        {{}, "an original and at least one translation are needed"},
+        {{"a.po"}, "an original and at least one translation are needed"},
         {{"--mode", "3", "a.po", "b.po"}, "unknown mode '3'"},
+        {{"--format=xml", "a.po", "b.po"}, "unknown format 'xml'"},
+        {{"a.po", "b.po", "-f"}, "option '-f' needs a format"},
+        {{"a.po", FDir.string()}, "no .po file in the folder '" + FDir.string() + "'"},
         {{"--mode=", "a.po", "b.po"}, "unknown mode ''"},
         {{"a.po", "b.po", "-m"}, "option '-m' needs a mode"},
         {{"--verbose", "a.po", "b.po"}, "unknown option '--verbose'"},
@@ -130,8 +134,12 @@ TEST_F(Cli, HelpAndVersion)
 {
     const TCliRun help = Run({"--help"});
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Out.find("Usage: polyvet-check [--mode MODE] ORIGINAL TRANSLATED"), std::string::npos);
-    EXPECT_NE(help.Out.find("Exit status"), std::string::npos);
+    EXPECT_NE(help.Out.find("Usage: polyvet-check [OPTIONS] ORIGINAL TRANSLATED..."), std::string::npos);
+    for (const char* topic : {"--format", "gnu", "json", "polyvet-check.schema.json", "folder", "Exit status"})
+        EXPECT_NE(help.Out.find(topic), std::string::npos) << topic;
+    const TCliRun shortHelp = Run({"-h"});
+    EXPECT_EQ(shortHelp.Status, 0);
+    EXPECT_EQ(shortHelp.Out, help.Out);
     const TCliRun version = Run({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out.rfind("polyvet-check ", 0), 0u);
@@ -176,4 +184,136 @@ TEST_F(Cli, UnwritableOutputExitsWithStatus2AndSaysWhy)
         EXPECT_EQ(run.Status, 2) << c.Name;
         EXPECT_EQ(run.Err, "polyvet-check: " + std::string(c.Message) + "\n") << c.Name;
     }
+}
+
+namespace {
+
+const std::string defaultPo = examples + "/default.po";
+const std::string dePo = examples + "/de.po";
+
+} // namespace
+
+TEST_F(Cli, SeveralTranslationsPrintEachReportAsAloneAndExitWithTheHighestStatus)
+{
+    const std::string clean = Write("clean.po", "");
+    const std::string cleanOriginal = Write("none.po", "# nothing to check\n");
+    const std::string missing = (FDir / "missing.po").string();
+    // Each file against the examples' original.
+    const std::string problems = dePo;
+    const struct {
+        std::vector<std::string> Translations;
+        int Status;
+    } cases[] = {
+        {{problems, problems}, 1},
+        {{problems, clean}, 1},
+        {{clean, missing}, 2},
+        {{missing, problems, clean}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--mode=0", defaultPo};
+        args.insert(args.end(), c.Translations.begin(), c.Translations.end());
+        const TCliRun run = Run(args);
+        std::string expected;
+        std::string expectedErr;
+        for (const auto& file : c.Translations) {
+            const TCliRun alone = Run({"--mode=0", defaultPo, file});
+            expected += (expected.empty() ? "" : "\n") + ("==> " + file + " <==\n") + alone.Out;
+            expectedErr += alone.Err;
+        }
+        EXPECT_EQ(run.Out, expected) << ::testing::PrintToString(c.Translations);
+        EXPECT_EQ(run.Err, expectedErr) << ::testing::PrintToString(c.Translations);
+        EXPECT_EQ(run.Status, c.Status) << ::testing::PrintToString(c.Translations);
+    }
+    // Only the clean one: 0. The original missing: 2 for all, and named once.
+    EXPECT_EQ(Run({"-m0", cleanOriginal, clean, clean}).Status, 0);
+    const TCliRun noOriginal = Run({"-m0", missing, clean, problems});
+    EXPECT_EQ(noOriginal.Status, 2);
+    EXPECT_EQ(noOriginal.Err, "polyvet-check: " + missing + ": No such file or directory\n");
+}
+
+TEST_F(Cli, AFolderStandsForItsPoFilesInByteOrder)
+{
+    const std::string original = Write("default.po", "msgid \"a\"\nmsgid \"b\"\n");
+    std::filesystem::create_directories(FDir / "sub.po");
+    Write("sub.po/deep.po", "");
+    Write("b.po", "msgid \"a\"\nmsgstr \"x\"\n");
+    Write("B.po", "msgid \"b\"\nmsgstr \"x\"\n");
+    Write("a.po", "msgid \"a\"\nmsgstr \"x\"\nmsgid \"b\"\nmsgstr \"x\"\n");
+    Write("notes.txt", "");
+    Write("template.pot", "");
+    Write("a.po~", "");
+    std::filesystem::create_symlink(FDir / "nowhere.po", FDir / "dangling.po");
+    const std::string dir = FDir.string();
+    const std::string o = original + ":";
+    // The original itself is left out of its folder; a trailing slash
+    // gives no double one.
+    for (const std::string& folder : {dir, dir + "/"}) {
+        const TCliRun run = Run({"--format=gnu", original, folder, dir + "/b.po"});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out,
+                  o + "1: " + dir + "/B.po: No translation found for: msgid \"a\"\n" + o + "2: " + dir
+                      + "/b.po: No translation found for: msgid \"b\"\n" + o + "2: " + dir
+                      + "/b.po: No translation found for: msgid \"b\"\n")
+            << folder;
+        EXPECT_EQ(run.Err, "");
+    }
+    const TCliRun text = Run({original, dir});
+    std::vector<std::string> heads;
+    for (std::size_t at = text.Out.find("==> "); at != std::string::npos; at = text.Out.find("==> ", at + 1))
+        heads.push_back(text.Out.substr(at, text.Out.find('\n', at) - at));
+    EXPECT_EQ(heads,
+              (std::vector<std::string>{"==> " + dir + "/B.po <==", "==> " + dir + "/a.po <==",
+                                        "==> " + dir + "/b.po <=="}));
+}
+
+TEST_F(Cli, GnuLinesPointAtTheProblemsAndLoadFailuresGoToStandardError)
+{
+    const TCliRun run = Run({"--format", "gnu", "-m2", defaultPo, dePo});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out,
+              dePo + ":15: Parameters different for: msgid \"Copied %1 of %2 files\"\n" + dePo
+                  + ":20: Parameters different for: msgid \"Saved %s (%d bytes)\"\n" + defaultPo + ":26: " + dePo
+                  + ": No translation found for: msgid \"Quit\"\n");
+    EXPECT_EQ(run.Err, "");
+
+    const std::string missing = (FDir / "missing.po").string();
+    const TCliRun failed = Run({"-fgnu", defaultPo, missing});
+    EXPECT_EQ(failed.Status, 2);
+    EXPECT_EQ(failed.Out, "");
+    EXPECT_NE(failed.Err.find("polyvet-check: " + missing + ": No such file or directory\n"), std::string::npos)
+        << failed.Err;
+}
+
+TEST_F(Cli, JsonDescribesTheRun)
+{
+    const std::string missing = (FDir / "missing.po").string();
+    const TCliRun run = Run({"--format=json", defaultPo, dePo, missing});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err, "polyvet-check: " + missing + ": No such file or directory\n");
+    nlohmann::json document;
+    ASSERT_NO_THROW(document = nlohmann::json::parse(run.Out)) << run.Out;
+    EXPECT_EQ(document.at("original"), (nlohmann::json{{"file", defaultPo}, {"loaded", true}}));
+    EXPECT_EQ(document.at("status"), 2);
+    const nlohmann::json translations = document.at("translations");
+    ASSERT_EQ(translations.size(), 2u);
+    EXPECT_EQ(translations.at(0),
+              (nlohmann::json{{"file", dePo},
+                              {"loaded", true},
+                              {"checked", true},
+                              {"findings",
+                               {{{"kind", "parameters-different"},
+                                 {"file", dePo},
+                                 {"line", 20},
+                                 {"text", "msgid \"Saved %s (%d bytes)\""}},
+                                {{"kind", "missing"}, {"file", defaultPo}, {"line", 26}, {"text", "msgid \"Quit\""}}}},
+                              {"issues", 2},
+                              {"status", 1}}));
+    EXPECT_EQ(translations.at(1),
+              (nlohmann::json{{"file", missing},
+                              {"loaded", false},
+                              {"reason", "No such file or directory"},
+                              {"checked", false},
+                              {"findings", nlohmann::json::array()},
+                              {"issues", 0},
+                              {"status", 2}}));
 }

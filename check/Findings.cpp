@@ -1,0 +1,294 @@
+#include "Findings.h"
+
+#include "CheckRun.h"
+#include "Messages.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <new>
+#include <ostream>
+
+std::string FindingMessage(const TFinding& finding)
+{
+    switch (finding.Kind) {
+    case fkMissing:
+        return FormatUIText(L"No translation found for: %s", {finding.Text});
+    case fkParametersDiffer:
+        return FormatUIText(L"Parameters different for: %s", {finding.Text});
+    }
+    return finding.Text;
+}
+
+std::string_view FindingKindName(TFindingKind kind)
+{
+    switch (kind) {
+    case fkMissing:
+        return "missing";
+    case fkParametersDiffer:
+        return "parameters-different";
+    }
+    return "unknown";
+}
+
+namespace {
+
+// True for a finding whose line is in the original: it names the
+// translation it concerns in a diagnostic.
+bool inOriginal(TFindingKind kind)
+{
+    return kind == fkMissing;
+}
+
+} // namespace
+
+std::string ErrorMessage(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return FormatUIText(L"out of memory");
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return FormatUIText(L"unknown error");
+}
+
+int CheckStatus(const TCatalogueLoad& original, const TTranslationCheck& check)
+{
+    if (!original.Loaded || !check.Catalogue.Loaded || !check.Checked || check.Error)
+        return 2;
+    return check.IssueCount == 0 ? 0 : 1;
+}
+
+void AppendReportLines(const TCatalogueLoad& original, const TTranslationCheck& check, TReport& report)
+{
+    report.Append(FormatUIText(L"Loading original..."));
+    if (!original.Loaded)
+        report.Append(FormatUIText(L"Unable to load: %s", {original.File}));
+    report.Append(FormatUIText(L"Loading translation..."));
+    if (!check.Catalogue.Loaded)
+        report.Append(FormatUIText(L"Unable to load: %s", {check.Catalogue.File}));
+    if (!check.Checked)
+        return;
+    report.Append(FormatUIText(L"Checking translation..."));
+    report.Append({});
+    for (const TFinding& finding : check.Findings)
+        report.Append(FindingMessage(finding));
+    if (check.Error)
+        return;
+    report.Append({});
+    report.Append(FormatUIText(L"Finished."));
+    if (check.IssueCount == 0)
+        report.Append(FormatUIText(L"Check found no problems"));
+    else
+        report.Append(FormatUIPlural(L"Found %d issue(s)", L"Found %d issue(s)", check.IssueCount,
+                                     {std::int64_t(check.IssueCount)}));
+}
+
+bool IsUtf8(std::string_view bytes) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p != end) {
+        const unsigned char lead = *p++;
+        if (lead < 0x80)
+            continue;
+        std::size_t more = 0;
+        unsigned char low = 0x80; // the range of the first continuation byte
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            if (lead == 0xE0)
+                low = 0xA0; // no overlong forms
+            else if (lead == 0xED)
+                high = 0x9F; // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F; // nothing above U+10FFFF
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) < more || *p < low || *p > high)
+            return false;
+        ++p;
+        for (std::size_t k = 1; k < more; ++k, ++p)
+            if (*p < 0x80 || *p > 0xBF)
+                return false;
+    }
+    return true;
+}
+
+std::string Base64(std::string_view bytes)
+{
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    auto at = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[k])); };
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned v = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
+        out += digits[v >> 18 & 63];
+        out += digits[v >> 12 & 63];
+        out += digits[v >> 6 & 63];
+        out += digits[v & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        const unsigned v = at(i) << 16;
+        out += digits[v >> 18 & 63];
+        out += digits[v >> 12 & 63];
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        const unsigned v = at(i) << 16 | at(i + 1) << 8;
+        out += digits[v >> 18 & 63];
+        out += digits[v >> 12 & 63];
+        out += digits[v >> 6 & 63];
+        out += '=';
+    }
+    return out;
+}
+
+namespace {
+
+class TTextWriter : public TFindingWriter
+{
+public:
+    explicit TTextWriter(std::ostream& out) : FOut(out) {}
+
+    void Begin(const TCatalogueLoad& original, std::size_t translations) override
+    {
+        FOriginal = original;
+        FSeveral = translations > 1;
+    }
+
+    void Translation(const TTranslationCheck& check) override
+    {
+        if (FSeveral) {
+            if (FWritten++ > 0)
+                FOut.put('\n');
+            FOut << "==> " << check.Catalogue.File << " <==\n";
+        }
+        TStreamReport report(FOut);
+        AppendReportLines(FOriginal, check, report);
+    }
+
+    void End() override {}
+
+private:
+    std::ostream& FOut;
+    TCatalogueLoad FOriginal;
+    bool FSeveral = false;
+    std::size_t FWritten = 0;
+};
+
+class TGnuWriter : public TFindingWriter
+{
+public:
+    explicit TGnuWriter(std::ostream& out) : FOut(out) {}
+
+    void Begin(const TCatalogueLoad&, std::size_t) override {}
+
+    void Translation(const TTranslationCheck& check) override
+    {
+        for (const TFinding& finding : check.Findings) {
+            FOut << finding.File << ':' << finding.Line << ": ";
+            if (inOriginal(finding.Kind))
+                FOut << check.Catalogue.File << ": ";
+            FOut << FindingMessage(finding) << '\n';
+        }
+    }
+
+    void End() override {}
+
+private:
+    std::ostream& FOut;
+};
+
+using TJson = nlohmann::ordered_json;
+
+// A text field: the bytes as a JSON string, where bytes that are not UTF-8
+// stand as U+FFFD (on output), and then the exact bytes in base64 beside it
+// under the key with "_base64" appended.
+void putText(TJson& object, const std::string& key, std::string_view bytes)
+{
+    object[key] = std::string(bytes);
+    if (!IsUtf8(bytes))
+        object[key + "_base64"] = Base64(bytes);
+}
+
+TJson catalogueJson(const TCatalogueLoad& catalogue)
+{
+    TJson object = TJson::object();
+    putText(object, "file", catalogue.File);
+    object["loaded"] = catalogue.Loaded;
+    if (!catalogue.Loaded)
+        putText(object, "reason", catalogue.Reason);
+    return object;
+}
+
+class TJsonWriter : public TFindingWriter
+{
+public:
+    explicit TJsonWriter(std::ostream& out) : FOut(out) {}
+
+    void Begin(const TCatalogueLoad& original, std::size_t) override
+    {
+        FOriginal = original;
+        FOut << "{\n  \"original\": " << dump(catalogueJson(original)) << ",\n  \"translations\": [";
+    }
+
+    void Translation(const TTranslationCheck& check) override
+    {
+        TJson object = catalogueJson(check.Catalogue);
+        object["checked"] = check.Checked;
+        TJson findings = TJson::array();
+        for (const TFinding& finding : check.Findings) {
+            TJson item = TJson::object();
+            item["kind"] = FindingKindName(finding.Kind);
+            putText(item, "file", finding.File);
+            item["line"] = finding.Line;
+            putText(item, "text", finding.Text);
+            findings.push_back(std::move(item));
+        }
+        object["findings"] = std::move(findings);
+        object["issues"] = check.IssueCount;
+        if (check.Error)
+            putText(object, "error", ErrorMessage(check.Error));
+        const int status = CheckStatus(FOriginal, check);
+        object["status"] = status;
+        FStatus = std::max(FStatus, status);
+        FOut << (FWritten++ > 0 ? ",\n    " : "\n    ") << dump(object);
+    }
+
+    void End() override { FOut << (FWritten > 0 ? "\n  ],\n" : "],\n") << "  \"status\": " << FStatus << "\n}\n"; }
+
+private:
+    static std::string dump(const TJson& value) { return value.dump(-1, ' ', false, TJson::error_handler_t::replace); }
+
+    std::ostream& FOut;
+    TCatalogueLoad FOriginal;
+    std::size_t FWritten = 0;
+    int FStatus = 0;
+};
+
+} // namespace
+
+std::unique_ptr<TFindingWriter> MakeFindingWriter(TOutputFormat format, std::ostream& out)
+{
+    switch (format) {
+    case TOutputFormat::Gnu:
+        return std::make_unique<TGnuWriter>(out);
+    case TOutputFormat::Json:
+        return std::make_unique<TJsonWriter>(out);
+    case TOutputFormat::Text:
+        break;
+    }
+    return std::make_unique<TTextWriter>(out);
+}

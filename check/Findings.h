@@ -1,0 +1,104 @@
+#pragma once
+
+// What a check found, as records, and the ways of writing them out. The
+// report of the window is one rendering of these records (the text format);
+// GNU-style "FILE:LINE: MESSAGE" diagnostics and a JSON document are others.
+
+#include <cstdint>
+#include <exception>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TReport;
+
+// The kinds of problem. Each has its report line and its name in JSON
+// (FindingMessage, FindingKindName); a new kind adds a row to both.
+enum TFindingKind : unsigned char
+{
+    fkMissing,          // an identifier of the original has no entry in the translation
+    fkParametersDiffer, // the entry's parameters differ under the mode
+};
+
+// One problem: its kind, the catalogue and line where it is (the file name
+// as given, lines counted from 1 as the split counts them), and the
+// identifier line it is about, after joining, byte for byte.
+struct TFinding {
+    TFindingKind Kind = fkMissing;
+    std::string File;
+    std::uint64_t Line = 0;
+    std::string Text;
+};
+
+// "No translation found for: TEXT", "Parameters different for: TEXT".
+std::string FindingMessage(const TFinding& finding);
+// "missing", "parameters-different".
+std::string_view FindingKindName(TFindingKind kind);
+
+// Whether a catalogue loaded and, when it did not, why not (a short text
+// such as the system's reason for a failed open).
+struct TCatalogueLoad {
+    std::string File; // as given
+    bool Loaded = false;
+    std::string Reason;
+};
+
+// The check of one translation against the original.
+struct TTranslationCheck {
+    TCatalogueLoad Catalogue;
+    bool Checked = false;           // both catalogues loaded and the walk began
+    std::vector<TFinding> Findings; // in the original's order
+    std::int32_t IssueCount = 0;    // the problems found; the report's summary
+    std::exception_ptr Error;       // an error that ended the walk early
+};
+
+// The message of an error, for a diagnostic: "out of memory" for a failed
+// allocation.
+std::string ErrorMessage(const std::exception_ptr& error);
+
+// Exit status of one check, as diff's: 0 no problems, 1 problems, 2 trouble
+// (a catalogue that did not load, an error that ended the walk).
+int CheckStatus(const TCatalogueLoad& original, const TTranslationCheck& check);
+
+// The report lines of one check, exactly as the window shows them: the
+// loading lines, and when both catalogues loaded the problem lines, then
+// "Finished." and the summary (not when an error ended the walk).
+void AppendReportLines(const TCatalogueLoad& original, const TTranslationCheck& check, TReport& report);
+
+// Receives a run's results in order: the original once, then each
+// translation in the order given, then the end.
+class TFindingWriter
+{
+public:
+    virtual ~TFindingWriter() = default;
+    virtual void Begin(const TCatalogueLoad& original, std::size_t translations) = 0;
+    virtual void Translation(const TTranslationCheck& check) = 0;
+    virtual void End() = 0;
+};
+
+enum class TOutputFormat
+{
+    Text,
+    Gnu,
+    Json
+};
+
+// The text format: each translation's report lines; with several
+// translations each preceded by "==> FILE <==" and separated from the next
+// by an empty line.
+// The gnu format: one "FILE:LINE: MESSAGE" line per finding. A finding in
+// another file than the translation names the translation before its
+// message: "ORIGINAL:LINE: TRANSLATED: MESSAGE".
+// The json format: one document for the run (docs/polyvet-check.schema.json).
+// Catalogue bytes that are not UTF-8 stand in JSON with U+FFFD in their
+// place, and exactly, in base64, beside them.
+std::unique_ptr<TFindingWriter> MakeFindingWriter(TOutputFormat format, std::ostream& out);
+
+// True when bytes are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool IsUtf8(std::string_view bytes) noexcept;
+
+// Standard base64 (RFC 4648, with padding).
+std::string Base64(std::string_view bytes);

@@ -1,0 +1,334 @@
+// Findings of a check, where they point, and the formats that write them.
+
+#include "CheckRun.h"
+#include "Findings.h"
+#include "LineCollator.h"
+#include "ParameterCheck.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+using TLines = std::vector<std::string>;
+
+// Keeps what the run hands to a writer.
+class TKeptRun : public TFindingWriter
+{
+public:
+    void Begin(const TCatalogueLoad& original, std::size_t translations) override
+    {
+        Original = original;
+        Expected = translations;
+    }
+    void Translation(const TTranslationCheck& check) override { Checks.push_back(check); }
+    void End() override { Ended = true; }
+
+    TCatalogueLoad Original;
+    std::size_t Expected = 0;
+    std::vector<TTranslationCheck> Checks;
+    bool Ended = false;
+};
+
+const TCheckOptions rootOptions{TLineCollator::Create("C"), nullptr};
+
+// Renders checks in a format.
+std::string render(TOutputFormat format, const TCatalogueLoad& original, const std::vector<TTranslationCheck>& checks)
+{
+    std::ostringstream out;
+    const auto writer = MakeFindingWriter(format, out);
+    writer->Begin(original, checks.size());
+    for (const auto& check : checks)
+        writer->Translation(check);
+    writer->End();
+    return out.str();
+}
+
+std::string render(TOutputFormat format, const TKeptRun& run)
+{
+    return render(format, run.Original, run.Checks);
+}
+
+TLines linesOf(const std::string& text)
+{
+    TLines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Replaces every "O" and "T" that stands before a colon with the two files.
+std::string withFiles(const std::string& pattern, const std::string& original, const std::string& translated)
+{
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if ((pattern[i] == 'O' || pattern[i] == 'T') && i + 1 < pattern.size() && pattern[i + 1] == ':'
+            && (i == 0 || pattern[i - 1] == ' '))
+            out += pattern[i] == 'O' ? original : translated;
+        else
+            out += pattern[i];
+    }
+    return out;
+}
+
+} // namespace
+
+// Each problem points at its line: a missing identifier at the original's
+// identifier line, with the translation named; differing parameters at the
+// translation line after the match, in the translation.
+TEST(Findings, PointAtTheirLines)
+{
+    const struct {
+        const char* Name;
+        std::string Original;
+        std::string Translation;
+        TLines Gnu; // O and T stand for the two files
+    } cases[] = {
+        {"lf lines",
+         "msgid \"a\"\n\nmsgid \"b %d\"\nmsgid \"c\"\n",
+         "msgid \"b %d\"\nmsgstr \"%s\"\n",
+         {"O:1: T: No translation found for: msgid \"a\"", "T:2: Parameters different for: msgid \"b %d\"",
+          "O:4: T: No translation found for: msgid \"c\""}},
+        {"a multi-line identifier points at its keyword line",
+         "# x\nmsgid \"\"\n\"one \"\n\"two\"\nmsgstr \"\"\n\nmsgid \"\"\n\"%d \"\n\"files\"\n",
+         "msgid \"%d files\"\n#, c-format\nmsgstr \"\"\n\"%s\"\n",
+         {"O:2: T: No translation found for: msgid \"one two\"", "T:2: Parameters different for: msgid \"%d files\""}},
+        {"a multi-line translation line points at its first line",
+         "msgid \"%d\"\n",
+         "msgid \"\"\n\"%d\"\nmsgstr \"\"\n\"%s\"\n\"x\"\n",
+         {"T:3: Parameters different for: msgid \"%d\""}},
+        {"cr lf lines",
+         "msgid \"\"\r\nmsgstr \"\"\r\n\"A: b\\n\"\r\n\r\nmsgid \"a\"\r\nmsgid \"%d\"\r\n",
+         "msgid \"\"\r\nmsgstr \"\"\r\n\"A: b\\n\"\r\n\"C: d\\n\"\r\n\r\nmsgid \"%d\"\r\nmsgstr \"%s\"\r\n",
+         {"O:5: T: No translation found for: msgid \"a\"", "T:7: Parameters different for: msgid \"%d\""}},
+        {"cr-only lines",
+         "msgid \"a\"\rmsgstr \"\"\r\rmsgid \"%d\"\r",
+         "msgid \"%d\"\r\"\"\rmsgstr \"%s\"\r",
+         {"O:1: T: No translation found for: msgid \"a\"", "T:3: Parameters different for: msgid \"%d\""}},
+        {"lf cr and cr cr lf count an empty line",
+         "\n\rmsgid \"a\"\r\r\nmsgid \"b\"",
+         "",
+         {"O:3: T: No translation found for: msgid \"a\"", "O:5: T: No translation found for: msgid \"b\""}},
+        {"a match on the last line points at the line after it",
+         "msgid \"%d\"\n",
+         "x\nmsgid \"%d\"",
+         {"T:3: Parameters different for: msgid \"%d\""}},
+        {"the same with a final line end",
+         "msgid \"%d\"\n",
+         "msgid \"%d\"\n",
+         {"T:2: Parameters different for: msgid \"%d\""}},
+        {"a joined last line",
+         "msgid \"%d\"\n",
+         "msgid \"\"\n\"%d\"\n\"\"\n",
+         {"T:4: Parameters different for: msgid \"%d\""}},
+        {"the header is skipped, a header with a blank after it is not",
+         "msgid \"\"\nmsgstr \"\"\nmsgid \"\" \n",
+         "msgid \"\"\nmsgstr \"\"\n",
+         {"O:3: T: No translation found for: msgid \"\" "}},
+    };
+    for (const auto& c : cases) {
+        TTempDir dir;
+        const std::string original = dir.Write("default.po", c.Original);
+        const std::string translated = dir.Write("de.po", c.Translation);
+        TKeptRun run;
+        CheckTranslations(original, {translated}, pcmPrintf, run, rootOptions);
+        TLines expected;
+        for (const auto& line : c.Gnu)
+            expected.push_back(withFiles(line, original, translated));
+        EXPECT_EQ(linesOf(render(TOutputFormat::Gnu, run)), expected) << c.Name;
+    }
+}
+
+TEST(Findings, SeveralTranslationsComeInTheOrderGivenEachAsAlone)
+{
+    TTempDir dir;
+    const std::string original = dir.Write("default.po", "msgid \"a\"\nmsgid \"b %d\"\n");
+    std::vector<std::string> translations;
+    // More than there are cores, so that threads take several each.
+    for (int i = 0; i < 40; ++i) {
+        const std::string text = "msgid \"a\"\nmsgstr \"x\"\nmsgid \"b %d\"\nmsgstr \""s + (i % 3 == 1 ? "%s" : "%d")
+            + "\"\n";
+        translations.push_back(i % 7 == 3 ? (dir.Path() / "missing.po").string()
+                                          : dir.Write("t" + std::to_string(i) + ".po", text));
+    }
+    TKeptRun run;
+    CheckTranslations(original, translations, pcmPrintf, run, rootOptions);
+    ASSERT_TRUE(run.Ended);
+    EXPECT_TRUE(run.Original.Loaded);
+    EXPECT_EQ(run.Expected, translations.size());
+    ASSERT_EQ(run.Checks.size(), translations.size());
+    for (std::size_t i = 0; i < translations.size(); ++i) {
+        TKeptRun alone;
+        CheckTranslations(original, {translations[i]}, pcmPrintf, alone, rootOptions);
+        const auto& check = run.Checks[i];
+        EXPECT_EQ(check.Catalogue.File, translations[i]);
+        EXPECT_EQ(check.Catalogue.Loaded, alone.Checks[0].Catalogue.Loaded);
+        EXPECT_EQ(check.IssueCount, alone.Checks[0].IssueCount) << i;
+        EXPECT_EQ(render(TOutputFormat::Text, alone), render(TOutputFormat::Text, run.Original, {check})) << i;
+        EXPECT_EQ(CheckStatus(run.Original, check), i % 7 == 3 ? 2 : i % 3 == 1 ? 1 : 0) << i;
+    }
+}
+
+TEST(Findings, LoadFailuresCarryTheirReason)
+{
+    TTempDir dir;
+    const std::string good = dir.Write("good.po", "msgid \"a\"\nmsgstr \"b\"\n");
+    const std::string missing = (dir.Path() / "missing.po").string();
+    const std::string continuation = dir.Write("broken.po", "\"x\"\nmsgid \"a\"\n");
+    const struct {
+        std::string Original;
+        std::string Translated;
+        std::string OriginalReason; // empty: loaded
+        std::string TranslatedReason;
+    } cases[] = {
+        {good, missing, "", "No such file or directory"},
+        {missing, good, "No such file or directory", ""},
+        {good, dir.Path().string(), "", "Is a directory"},
+        {good, continuation, "", "the first line is a continuation line"},
+        {"", "", "No such file or directory", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        TKeptRun run;
+        CheckTranslations(c.Original, {c.Translated}, pcmNumbered, run, rootOptions);
+        ASSERT_EQ(run.Checks.size(), 1u);
+        const auto& check = run.Checks[0];
+        EXPECT_EQ(run.Original.Loaded, c.OriginalReason.empty()) << c.Original;
+        EXPECT_EQ(run.Original.Reason, c.OriginalReason) << c.Original;
+        EXPECT_EQ(check.Catalogue.Loaded, c.TranslatedReason.empty()) << c.Translated;
+        EXPECT_EQ(check.Catalogue.Reason, c.TranslatedReason) << c.Translated;
+        EXPECT_FALSE(check.Checked);
+        EXPECT_TRUE(check.Findings.empty());
+        EXPECT_EQ(CheckStatus(run.Original, check), 2);
+        // Every format says nothing more of it than the report's line; the
+        // reason is the caller's to show.
+        EXPECT_EQ(render(TOutputFormat::Gnu, run), "");
+    }
+}
+
+TEST(Findings, TheTextFormatHeadsEachOfSeveralReports)
+{
+    TKeptRun run;
+    run.Original = {"o.po", true, {}};
+    TTranslationCheck clean{{"a.po", true, {}}, true, {}, 0, {}};
+    TTranslationCheck missing{{"b.po", true, {}}, true, {{fkMissing, "o.po", 3, "msgid \"x\""}}, 1, {}};
+    const std::string cleanReport = "Loading original...\nLoading translation...\nChecking "
+                                    "translation...\n\n\nFinished.\nCheck found no problems\n";
+    const std::string missingReport = "Loading original...\nLoading translation...\nChecking translation...\n\n"
+                                      "No translation found for: msgid \"x\"\n\nFinished.\nFound 1 issue(s)\n";
+    run.Checks = {clean};
+    EXPECT_EQ(render(TOutputFormat::Text, run), cleanReport);
+    run.Checks = {clean, missing};
+    EXPECT_EQ(render(TOutputFormat::Text, run), "==> a.po <==\n" + cleanReport + "\n==> b.po <==\n" + missingReport);
+    // An error that ended the walk: the lines written before it, no summary.
+    missing.Error = std::make_exception_ptr(std::runtime_error("gone"));
+    run.Checks = {missing};
+    EXPECT_EQ(render(TOutputFormat::Text, run),
+              "Loading original...\nLoading translation...\nChecking translation...\n\n"
+              "No translation found for: msgid \"x\"\n");
+    EXPECT_EQ(CheckStatus(run.Original, missing), 2);
+}
+
+TEST(Findings, JsonIsValidForAnyBytesAndKeepsThemExactly)
+{
+    // Catalogue text and file names that are no UTF-8, control characters,
+    // quotes and backslashes, an overlong form, a surrogate, and valid UTF-8.
+    const std::string hostile =
+        "msgid \"\xff\xfe\x80 \x01\x1f\\\" \\\\ \xc0\xaf \xed\xa0\x80 caf\xc3\xa9 \xf0\x9f\x98\x80\"";
+    TTempDir dir;
+    const std::string original = dir.Write("default.po", hostile + "\nmsgid \"%d\"\n");
+    const std::string translated = dir.Write("d\xe9.po", "msgid \"%d\"\nmsgstr \"%s\"\n");
+    const std::string missing = dir.Write("caf\xc3\xa9.po", "") + "/nothing";
+    TKeptRun run;
+    CheckTranslations(original, {translated, missing}, pcmPrintf, run, rootOptions);
+    const std::string text = render(TOutputFormat::Json, run);
+
+    nlohmann::json document;
+    ASSERT_NO_THROW(document = nlohmann::json::parse(text)) << text;
+    // The exact bytes of a text field: its base64 twin when there is one.
+    auto bytesOf = [](const nlohmann::json& object, const std::string& key) {
+        if (!object.contains(key + "_base64"))
+            return object.at(key).get<std::string>();
+        static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        unsigned bits = 0;
+        int count = 0;
+        for (const char c : object.at(key + "_base64").get<std::string>()) {
+            if (c == '=')
+                break;
+            bits = bits << 6 | static_cast<unsigned>(digits.find(c));
+            if ((count += 6) >= 8) {
+                count -= 8;
+                out += static_cast<char>(bits >> count & 0xFF);
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(bytesOf(document.at("original"), "file"), original);
+    EXPECT_EQ(document.at("status"), 2);
+    const auto& translations = document.at("translations");
+    ASSERT_EQ(translations.size(), 2u);
+
+    const auto& first = translations.at(0);
+    EXPECT_EQ(bytesOf(first, "file"), translated);
+    EXPECT_TRUE(first.contains("file_base64"));
+    EXPECT_EQ(first.at("loaded"), true);
+    EXPECT_EQ(first.at("checked"), true);
+    EXPECT_EQ(first.at("issues"), 2);
+    EXPECT_EQ(first.at("status"), 1);
+    const auto& findings = first.at("findings");
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings.at(0).at("kind"), "missing");
+    EXPECT_EQ(bytesOf(findings.at(0), "file"), original);
+    EXPECT_EQ(findings.at(0).at("line"), 1);
+    EXPECT_EQ(bytesOf(findings.at(0), "text"), hostile);
+    EXPECT_EQ(findings.at(1).at("kind"), "parameters-different");
+    EXPECT_EQ(bytesOf(findings.at(1), "file"), translated);
+    EXPECT_EQ(findings.at(1).at("line"), 2);
+    EXPECT_EQ(findings.at(1).at("text"), "msgid \"%d\"");
+    EXPECT_FALSE(findings.at(1).contains("text_base64"));
+
+    const auto& second = translations.at(1);
+    EXPECT_EQ(second.at("file"), missing);
+    EXPECT_FALSE(second.contains("file_base64"));
+    EXPECT_EQ(second.at("loaded"), false);
+    EXPECT_EQ(second.at("reason"), "Not a directory");
+    EXPECT_EQ(second.at("checked"), false);
+    EXPECT_EQ(second.at("findings").size(), 0u);
+    EXPECT_EQ(second.at("status"), 2);
+}
+
+TEST(Findings, Utf8AndBase64)
+{
+    const struct {
+        std::string Bytes;
+        bool Utf8;
+        std::string Base64;
+    } cases[] = {
+        {"", true, ""},
+        {"f", true, "Zg=="},
+        {"fo", true, "Zm8="},
+        {"foo", true, "Zm9v"},
+        {"caf\xc3\xa9", true, "Y2Fmw6k="},
+        {"\xe2\x82\xac \xf4\x8f\xbf\xbf", true, "4oKsIPSPv78="},
+        {"\xff", false, "/w=="},
+        {"\xc3", false, "ww=="},                 // cut short
+        {"\xc0\xaf", false, "wK8="},             // overlong
+        {"\xe0\x80\xaf", false, "4ICv"},         // overlong
+        {"\xed\xa0\x80", false, "7aCA"},         // a surrogate
+        {"\xf4\x90\x80\x80", false, "9JCAgA=="}, // above U+10FFFF
+        {"\xe2\x28\xa1", false, "4iih"},         // a bad continuation byte
+        {"\0"s, true, "AA=="},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsUtf8(c.Bytes), c.Utf8) << c.Base64;
+        EXPECT_EQ(Base64(c.Bytes), c.Base64);
+    }
+}
