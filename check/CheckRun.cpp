@@ -90,7 +90,7 @@ std::optional<std::string> loadOne(TLineList& list, const std::string& name, TCh
         try {
             return ErrorMessage(std::current_exception());
         } catch (...) {
-            return std::string();
+            return std::string("out of memory"); // short enough to need no allocation
         }
     }
 }
