@@ -115,6 +115,7 @@ TEST_F(Cli, UsageErrorsExplainThemselves)
         {{"a.po"}, "an original and at least one translation are needed"},
         {{"--mode", "3", "a.po", "b.po"}, "unknown mode '3'"},
         {{"--format=xml", "a.po", "b.po"}, "unknown format 'xml'"},
+        {{"--entries", "--format=json", "a.po", "b.po"}, "the entry check writes text or gnu"},
         {{"a.po", "b.po", "-f"}, "option '-f' needs a format"},
         {{"a.po", FDir.string()}, "no .po file in the folder '" + FDir.string() + "'"},
         {{"--mode=", "a.po", "b.po"}, "unknown mode ''"},
@@ -229,6 +230,19 @@ TEST_F(Cli, SeveralTranslationsPrintEachReportAsAloneAndExitWithTheHighestStatus
     const TCliRun noOriginal = Run({"-m0", missing, clean, problems});
     EXPECT_EQ(noOriginal.Status, 2);
     EXPECT_EQ(noOriginal.Err, "polyvet-check: " + missing + ": No such file or directory\n");
+}
+
+TEST_F(Cli, TheEntryCheckTakesSeveralTranslationsToo)
+{
+    for (const char* format : {"--format=text", "--format=gnu"}) {
+        const TCliRun alone = Run({"--entries", format, defaultPo, dePo});
+        const TCliRun twice = Run({"--entries", format, defaultPo, dePo, dePo});
+        EXPECT_EQ(twice.Status, alone.Status);
+        if (std::string(format) == "--format=gnu")
+            EXPECT_EQ(twice.Out, alone.Out + alone.Out);
+        else
+            EXPECT_EQ(twice.Out, "==> " + dePo + " <==\n" + alone.Out + "\n==> " + dePo + " <==\n" + alone.Out);
+    }
 }
 
 TEST_F(Cli, AFolderStandsForItsPoFilesInByteOrder)
