@@ -35,17 +35,20 @@ std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
 }
 
 // The slots form 2^k regions, chosen by a hash's top bits, each an open-
-// addressing table of its own. Equal lines have equal hashes and so share a
+// addressing table of its own, sized for the lines that fall into it. Equal lines have equal hashes and so share a
 // region; each region is filled by one thread taking its lines in list
 // order, so the first of several lines that are the same line gets the slot,
 // as with one table filled by one thread.
 //
-// A line looks at FProbes slots at most. One that finds neither room nor its
-// equal there goes to the spill. Slots are never emptied, so every later
-// line that is the same line finds the same slots taken and follows it; and
-// a line whose equal took a slot finds that slot before any empty one. So a
-// line's class lies wholly in the slots or wholly in the spill, and a
-// search that meets an empty slot knows the line is absent.
+// A line looks at the Probes slots of its region at most, and compares itself with the lines
+// of no more than compareLimit slots whose tags equal its own. One that
+// finds neither room nor its equal within these bounds goes to the spill.
+// Slots are never emptied and a search decides as the fill did, so every
+// later line that is the same line meets the same taken slots, stops where
+// it stopped and follows it; and a line whose equal took a slot finds that
+// slot before any empty one. So a line's class lies wholly in the slots or
+// wholly in the spill, and a search that meets an empty slot knows the line
+// is absent.
 TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list), FHashMask(EngineTuning().IndexHashMask)
 {
     const auto lines = list.Lines();
@@ -60,11 +63,7 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list),
 
     const unsigned regionBits = parts <= 1 ? 0 : std::bit_width(std::bit_ceil(parts) - 1) + 2;
     const std::size_t regions = std::size_t(1) << regionBits;
-    const std::size_t size = std::bit_ceil(std::max<std::size_t>(16 * regions, 2 * n));
-    FSlots = std::make_unique_for_overwrite<TSlot[]>(size);
     FRegionShift = regionBits == 0 ? 0 : 64 - regionBits;
-    FRegionSize = size / regions;
-    FProbes = std::min(probeLimit, FRegionSize);
     // The lines of each region in list order (a counting sort by region:
     // each part counts and places the lines of one stretch of the list),
     // then the regions are filled by whichever thread is free.
@@ -88,6 +87,16 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list),
         }
     }
     regionStart[regions] = at;
+    // Each region has room for twice the lines that fall into it, however
+    // many that are.
+    FRegions.resize(regions);
+    std::size_t slots = 0;
+    for (std::size_t r = 0; r < regions; ++r) {
+        const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 2 * (regionStart[r + 1] - regionStart[r])));
+        FRegions[r] = TRegion{slots, size - 1, std::min(probeLimit, size)};
+        slots += size;
+    }
+    FSlots = std::make_unique_for_overwrite<TSlot[]>(slots);
     std::vector<std::uint32_t> order(n);
     RunOnThreads(parts, [&](unsigned c) {
         std::size_t* const next = place.data() + std::size_t(c) * regions;
@@ -100,14 +109,14 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list),
     std::vector<std::vector<std::uint32_t>> spilled(regions);
     std::atomic<std::size_t> nextRegion{0};
     RunOnThreads(parts, [&](unsigned) {
-        const std::size_t mask = FRegionSize - 1;
         constexpr std::size_t ahead = 16; // slots are fetched this many lines early
         for (;;) {
             const std::size_t r = nextRegion.fetch_add(1, std::memory_order_relaxed);
             if (r >= regions)
                 break;
-            TSlot* const base = FSlots.get() + r * FRegionSize;
-            std::fill_n(base, FRegionSize, TSlot{0, emptySlot});
+            const TRegion region = FRegions[r];
+            TSlot* const base = FSlots.get() + region.Base;
+            std::fill_n(base, region.Mask + 1, TSlot{0, emptySlot});
             const std::size_t end = regionStart[r + 1];
             for (std::size_t k = regionStart[r]; k < end; ++k) {
                 if (k + ahead < end)
@@ -116,13 +125,17 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list),
                 const std::uint64_t h = hashes[i];
                 const std::uint32_t tag = TagOf(h);
                 bool settled = false;
-                for (std::size_t probe = 0; probe < FProbes && !settled; ++probe) {
-                    TSlot& slot = base[(h + probe) & mask];
+                unsigned unequal = 0;
+                for (std::size_t probe = 0; probe < region.Probes && !settled && unequal < compareLimit; ++probe) {
+                    TSlot& slot = base[(h + probe) & region.Mask];
                     if (slot.Index == emptySlot) {
                         slot = TSlot{tag, i};
                         settled = true;
-                    } else if (slot.Tag == tag && collator.Same(lines[slot.Index], lines[i])) {
-                        settled = true; // the first of its class is there already
+                    } else if (slot.Tag == tag) {
+                        if (collator.Same(lines[slot.Index], lines[i]))
+                            settled = true; // the first of its class is there already
+                        else
+                            ++unequal;
                     }
                 }
                 if (!settled)
@@ -177,15 +190,19 @@ void TLineLookup::BuildSpill(std::vector<std::uint32_t> spilled, unsigned parts)
 TLineIndex TLineLookup::Find(std::string_view line, std::uint64_t h, std::string& key) const
 {
     const auto lines = FList.Lines();
-    const TSlot* const base = FSlots.get() + RegionOf(h) * FRegionSize;
-    const std::size_t mask = FRegionSize - 1;
+    const TRegion& region = FRegions[RegionOf(h)];
+    const TSlot* const base = FSlots.get() + region.Base;
     const std::uint32_t tag = TagOf(h);
-    for (std::size_t probe = 0; probe < FProbes; ++probe) {
-        const TSlot& slot = base[(h + probe) & mask];
+    unsigned unequal = 0;
+    for (std::size_t probe = 0; probe < region.Probes && unequal < compareLimit; ++probe) {
+        const TSlot& slot = base[(h + probe) & region.Mask];
         if (slot.Index == emptySlot)
             return -1;
-        if (slot.Tag == tag && FList.Collator().Same(lines[slot.Index], line))
-            return static_cast<TLineIndex>(slot.Index);
+        if (slot.Tag == tag) {
+            if (FList.Collator().Same(lines[slot.Index], line))
+                return static_cast<TLineIndex>(slot.Index);
+            ++unequal;
+        }
     }
     if (FSpill.empty())
         return -1;
@@ -250,7 +267,8 @@ TLineIndex TLineLookup::IndexOf(std::string_view line, std::uint64_t hash) const
 void TLineLookup::Prefetch(std::uint64_t hash) const noexcept
 {
 #if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(FSlots.get() + RegionOf(hash) * FRegionSize + (hash & (FRegionSize - 1)));
+    const TRegion& region = FRegions[RegionOf(hash)];
+    __builtin_prefetch(FSlots.get() + region.Base + (hash & region.Mask));
 #else
     (void)hash;
 #endif

@@ -15,8 +15,9 @@
 // parallel; valid while the list is unchanged.
 //
 // Its cost is bounded whatever the line hashes are: a line probes a few
-// slots of its region at most, and lines that find no room there go to a
-// spill list ordered by sort key, searched by halving.
+// slots of its region at most and compares itself with the lines of fewer
+// still; lines that find no room there go to a spill list ordered by sort
+// key, searched by halving.
 class TLineLookup
 {
 public:
@@ -57,6 +58,9 @@ private:
     static constexpr std::uint32_t emptySlot = 0xFFFFFFFFu;
     // A line looks at no more slots than this, from its hash's own slot on.
     static constexpr std::size_t probeLimit = 32;
+    // ...and compares itself with the lines of this many slots of its tag
+    // at most: lines whose hashes are all alike cost few comparisons each.
+    static constexpr unsigned compareLimit = 4;
     static std::uint32_t TagOf(std::uint64_t hash) noexcept { return static_cast<std::uint32_t>(hash >> 24); }
 
     // A line that found no room: its sort key lies in FSpillKeys.
@@ -76,8 +80,14 @@ private:
     std::uint64_t FHashMask;
     std::unique_ptr<TSlot[]> FSlots;
     unsigned FRegionShift = 0; // 64 minus the bits that choose a region; 0 for one region
-    std::size_t FRegionSize = 0;
-    std::size_t FProbes = 0;      // slots a line may look at: probeLimit, or fewer in a small region
+    // Where a region's slots are: Mask + 1 of them from Base; a line may look
+    // at Probes of them, probeLimit or fewer in a small region.
+    struct TRegion {
+        std::size_t Base;
+        std::size_t Mask;
+        std::size_t Probes;
+    };
+    std::vector<TRegion> FRegions;
     std::vector<TSpilled> FSpill; // by key, each key once, with the first line of that key
     std::string FSpillKeys;
 };

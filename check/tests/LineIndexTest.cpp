@@ -72,7 +72,7 @@ TEST(LineIndex, AnyHashesGiveTheFirstLineOfThePlainScan)
         bool SpillsInParts;   // in regions
     } masks[] = {
         {"the hashes as they are", ~std::uint64_t(0), false, false},
-        {"every line in the first region", 0x00FF'FFFF'FFFF'FFFFull, false, true},
+        {"every line in the first region", 0x00FF'FFFF'FFFF'FFFFull, false, false},
         {"one tag and 256 slots for all", 0xFFull, true, true},
         {"one hash for all lines", 0, true, true},
     };
