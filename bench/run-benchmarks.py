@@ -7,49 +7,73 @@
 For every size the generator writes a pair of catalogues into a scratch
 folder of the build tree (never into the repository). On the same files, in
 one run, it times polyvet-check in modes 1 and 2, GNU gettext's msgcmp -N and
-msgfmt -c, and wc -l on both files as the floor of reading them: median wall
-time over the runs and peak resident memory. The engine's phases come from
-polyvet-bench-phases, the window's figure from polyvet-bench-window. All of
-it once on every core and once on two (taskset -c 0,1).
+msgfmt -c, and cat and wc -l on both files as the floor of reading them: the
+tools take turns in every round, and each figure is the median wall time
+over the rounds. Peak resident memory comes from the measured process
+itself (polyvet-bench-peak starts it and reads the kernel's count when it
+ends). The engine's phases come from polyvet-bench-phases, the window's
+figure from polyvet-bench-window. All of it once on every core and once on
+two (taskset -c 0,1), with the machine's load average noted.
+
+The page is docs/BENCHMARKS.md; this runner rewrites only its own part
+(between its two markers) and keeps the sections that others write.
 """
 
 import argparse
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
 import sys
-import time
+import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 COLLATION_ENV = {"LANG": "de_DE.UTF-8", "LC_ALL": "", "LC_COLLATE": ""}
+BEGIN = "<!-- written by bench/run-benchmarks.py -->"
+END = "<!-- end of what bench/run-benchmarks.py writes -->"
+PEAK = None  # polyvet-bench-peak, set by main
 
 
 def run_once(command, env=None):
-    """Wall time in seconds and peak resident memory in bytes of one run."""
+    """Wall time in seconds and peak resident memory in bytes of one run, both
+    measured by polyvet-bench-peak around the command's own process."""
     full_env = dict(os.environ)
     if env:
         full_env.update(env)
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=full_env)
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
+    with tempfile.NamedTemporaryFile("r", prefix="polyvet-peak-") as result:
+        code = subprocess.run([PEAK, result.name] + list(command), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, env=full_env).returncode
+        wall, peak, _ = result.read().split()
     if code not in (0, 1):
         raise RuntimeError(f"{' '.join(map(str, command))} exited with {code}")
-    return wall, usage.ru_maxrss * 1024
+    return float(wall), int(peak)
+
+
+def measure_in_turn(commands, runs):
+    """Each named (command, env) once to warm the page cache and the dynamic
+    loader, then all of them in turn in every round: medians of the rounds."""
+    for command, env in commands.values():
+        run_once(command, env)
+    times = {name: [] for name in commands}
+    peaks = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, (command, env) in commands.items():
+            wall, peak = run_once(command, env)
+            times[name].append(wall)
+            peaks[name].append(peak)
+    return {name: {"median_s": statistics.median(times[name]), "min_s": min(times[name]),
+                   "peak_bytes": max(peaks[name])} for name in commands}
 
 
 def measure(command, runs, env=None):
-    run_once(command, env)  # warm the page cache and the dynamic loader
-    times, peaks = [], []
-    for _ in range(runs):
-        wall, peak = run_once(command, env)
-        times.append(wall)
-        peaks.append(peak)
-    return {"median_s": statistics.median(times), "min_s": min(times), "peak_bytes": max(peaks)}
+    return measure_in_turn({"it": (command, env)}, runs)["it"]
+
+
+def load_average():
+    return os.getloadavg()[0]
 
 
 def json_of(command, env=None):
@@ -82,6 +106,7 @@ def header_only(translated, target):
 
 def run_configuration(build, work, sizes, runs, cores):
     prefix = [] if cores is None else ["taskset", "-c", cores]
+    load_before = load_average()
     results = []
     for entries in sizes:
         original, translated = generate(build, work, entries)
@@ -93,12 +118,12 @@ def run_configuration(build, work, sizes, runs, cores):
             "polyvet-check -m 2": ([check, "-m", "2", original, translated], COLLATION_ENV),
             "msgcmp -N": (["msgcmp", "-N", translated, original], None),
             "msgfmt -c": (["msgfmt", "-c", "-o", "/dev/null", translated], None),
+            "cat": (["cat", original, translated], None),
             "wc -l": (["wc", "-l", original, translated], None),
         }
-        row["tools"] = {}
-        for name, (command, env) in tools.items():
-            print(f"  {cores or 'all cores'}: {entries} entries, {name}", file=sys.stderr)
-            row["tools"][name] = measure(prefix + command, tool_runs, env)
+        print(f"  {cores or 'all cores'}: {entries} entries", file=sys.stderr)
+        row["tools"] = measure_in_turn({name: (prefix + command, env) for name, (command, env) in tools.items()},
+                                       tool_runs)
         row["phases"] = json_of(prefix + [build / "bench/polyvet-bench-phases", "--runs", str(tool_runs),
                                           "--mode", "1", original, translated], COLLATION_ENV)
         if entries == 50000:
@@ -121,7 +146,8 @@ def run_configuration(build, work, sizes, runs, cores):
         empty = header_only(translated, work / "header-only.po")
         figures["100,000 problem lines"] = json_of(prefix + [window, "--runs", str(runs), original, empty],
                                                    COLLATION_ENV)
-    return {"cores": cores or f"all ({os.cpu_count()})", "sizes": results, "window": figures}
+    return {"cores": cores or f"all ({os.cpu_count()})", "sizes": results, "window": figures,
+            "load": [load_before, load_average()]}
 
 
 def engine_benchmark(build):
@@ -151,7 +177,9 @@ def plot(configurations, target):
     figure, axes = plt.subplots(1, len(configurations), figsize=(6.5 * len(configurations), 4.8), squeeze=False)
     for ax, configuration in zip(axes[0], configurations):
         entries = [row["entries"] for row in configuration["sizes"]]
-        for tool in ("polyvet-check -m 1", "polyvet-check -m 2", "msgcmp -N", "msgfmt -c", "wc -l"):
+        for tool in ("polyvet-check -m 1", "polyvet-check -m 2", "msgcmp -N", "msgfmt -c", "cat", "wc -l"):
+            if any(tool not in row["tools"] for row in configuration["sizes"]):
+                continue
             times = [row["tools"][tool]["median_s"] for row in configuration["sizes"]]
             ax.plot(entries, times, marker="o", label=tool)
         ax.set_xscale("log")
@@ -168,17 +196,21 @@ def plot(configurations, target):
 def markdown(configurations, engine, runs, machine):
     out = []
     w = out.append
+    w(BEGIN)
+    w("")
     w("# Benchmarks")
     w("")
     w("How long `polyvet-check` takes on large catalogues, next to GNU gettext's tools doing the same")
-    w("missing-identifier job (`msgcmp -N`) and a format check (`msgfmt -c`), and `wc -l` on both files as the")
-    w("floor of reading them. Written by `bench/run-benchmarks.py`; run it again to refresh every figure")
-    w("(it needs the `bench` preset's build, gettext and python3-matplotlib).")
+    w("missing-identifier job (`msgcmp -N`) and a format check (`msgfmt -c`), and `cat` and `wc -l` on both")
+    w("files as the floor of reading them. Written by `bench/run-benchmarks.py`; run it again to refresh")
+    w("every figure down to the end of the engine's steps (it needs the `bench` preset's build, gettext and")
+    w("python3-matplotlib). The sections after those are written by others and kept as they are.")
     w("")
-    w("Goals: at 50,000 entries at least 10x faster than `msgcmp -N` and within 20x of `wc -l`; from")
-    w("50,000 to 200,000 entries at most 4.6x the time; 1,000,000 entries complete; peak memory at most")
-    w("three times the pair's size plus 64 MiB; the window shows either report in under a second. Each")
-    w("configuration below ends with the goals as measured.")
+    w("Goals: 1,000,000 entries within 12x the time of `cat` on both files on all cores and within 20x on")
+    w("two; at 50,000 entries at least 25x faster than `msgcmp -N` on two cores; peak memory at most three")
+    w("times the pair's size plus 64 MiB; the window shows either report in under a second. Each")
+    w("configuration below ends with the goals as measured (with the earlier ones: 10x `msgcmp -N` and 20x")
+    w("`wc -l` at 50,000 entries, at most 4.6x the time from 50,000 to 200,000 entries).")
     w("")
     w("- Catalogues: made by `polyvet-bench-gen` (header, translator and extracted comments, references,")
     w("  format flags, identifiers wrapped over several lines, plural entries, UTF-8 German text; about 3 % of")
@@ -186,28 +218,37 @@ def markdown(configurations, engine, runs, machine):
     w("  obsolete (`#~`) entries: msgcmp slows down sharply on them (24 s instead of 1.1 s at 50,000 entries")
     w("  when 1 % of the entries were obsolete), which would flatter the comparison.")
     w("- polyvet-check runs under `LANG=de_DE.UTF-8`, so lines compare under the German collation.")
-    w(f"- Each figure is the median wall time of {runs} runs after one warm-up run (files in the page cache);")
-    w("  half as many runs at 1,000,000 entries. Peak memory is the largest resident set of a run.")
-    w(f"- Machine: {machine}. Other work was running on it at the same time, so single figures vary by")
-    w("  some per cent; the ratios are what to read.")
+    w(f"- Each figure is the median wall time of {runs} rounds after one warm-up run of each tool (files in")
+    w("  the page cache); half as many rounds at 1,000,000 entries. In every round the tools run in turn, so")
+    w("  that a change in the machine's load falls on all of them alike. Peak memory is the largest resident")
+    w("  set of the measured process itself over the rounds (`polyvet-bench-peak` reads the kernel's count")
+    w("  for it).")
+    w(f"- Machine: {machine}. Other work was running on it at the same time (load averages below), so")
+    w("  single figures vary by some per cent; the ratios are what to read.")
     w("")
     w("![time against entries](benchmarks.png)")
     w("")
     for configuration in configurations:
         w(f"## Cores: {configuration['cores']}")
         w("")
-        w("| entries | pair (MiB) | mode 1 (ms) | mode 2 (ms) | msgcmp -N (ms) | msgfmt -c (ms) | wc -l (ms) "
-          "| msgcmp / mode 1 | mode 1 / wc -l | peak, mode 1 (MiB) | limit (MiB) |")
-        w("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        if "load" in configuration:
+            w(f"Load average (1 minute) at the start of this configuration {configuration['load'][0]:.1f}, "
+              f"at its end {configuration['load'][1]:.1f}.")
+            w("")
+        w("| entries | pair (MiB) | mode 1 (ms) | mode 2 (ms) | msgcmp -N (ms) | msgfmt -c (ms) | cat (ms) "
+          "| wc -l (ms) | msgcmp / mode 1 | mode 1 / cat | peak, mode 1 (MiB) | limit (MiB) |")
+        w("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
         for row in configuration["sizes"]:
             t = row["tools"]
             m1 = t["polyvet-check -m 1"]
             limit = 3 * row["bytes"] + (64 << 20)
+            cat = t.get("cat", {}).get("median_s")
             w(f"| {row['entries']:,} | {mib(row['bytes'])} | {ms(m1['median_s'])} "
               f"| {ms(t['polyvet-check -m 2']['median_s'])} | {ms(t['msgcmp -N']['median_s'])} "
-              f"| {ms(t['msgfmt -c']['median_s'])} | {ms(t['wc -l']['median_s'])} "
+              f"| {ms(t['msgfmt -c']['median_s'])} | {ms(cat) if cat else '-'} | {ms(t['wc -l']['median_s'])} "
               f"| {t['msgcmp -N']['median_s'] / m1['median_s']:.1f}x "
-              f"| {m1['median_s'] / t['wc -l']['median_s']:.1f}x | {mib(m1['peak_bytes'])} | {mib(limit)} |")
+              f"| {(m1['median_s'] / cat) if cat else float('nan'):.1f}x | {mib(m1['peak_bytes'])} "
+              f"| {mib(limit)} |")
         w("")
         sizes = {row["entries"]: row for row in configuration["sizes"]}
         growth = None
@@ -231,6 +272,17 @@ def markdown(configurations, engine, runs, machine):
               f"| {p['issues']:,} |")
         w("")
         goals = []
+        two_cores = configuration["cores"] == "0,1"
+        if 1000000 in sizes and "cat" in sizes[1000000]["tools"]:
+            t = sizes[1000000]["tools"]
+            ratio = t["polyvet-check -m 1"]["median_s"] / t["cat"]["median_s"]
+            goals.append(("1,000,000 entries: mode 1 / cat", f"{ratio:.1f}x",
+                          "at most 20x" if two_cores else "at most 12x"))
+        if 50000 in sizes and two_cores:
+            t = sizes[50000]["tools"]
+            goals.append(("50,000 entries: msgcmp -N / mode 1, two cores",
+                          f"{t['msgcmp -N']['median_s'] / t['polyvet-check -m 1']['median_s']:.1f}x",
+                          "at least 25x"))
         if 50000 in sizes:
             t = sizes[50000]["tools"]
             m1 = t["polyvet-check -m 1"]["median_s"]
@@ -313,10 +365,13 @@ def main():
         return
 
     build = args.build.resolve()
-    for needed in ("cli/polyvet-check", "bench/polyvet-bench-gen", "bench/polyvet-bench-phases"):
+    global PEAK
+    PEAK = build / "bench/polyvet-bench-peak"
+    for needed in ("cli/polyvet-check", "bench/polyvet-bench-gen", "bench/polyvet-bench-phases",
+                   "bench/polyvet-bench-peak"):
         if not (build / needed).exists():
             sys.exit(f"{build / needed} is missing: cmake --preset bench && cmake --build --preset bench")
-    for tool in ("msgcmp", "msgfmt", "wc", "taskset"):
+    for tool in ("msgcmp", "msgfmt", "cat", "wc", "taskset"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is missing (msgcmp and msgfmt come with the Debian package gettext)")
     work = (args.work or build / "bench-catalogues").resolve()
@@ -341,10 +396,33 @@ def main():
     write_docs(args.docs, configurations, engine, args.runs, machine)
 
 
+OWN_HEADINGS = ("# Benchmarks", "## Cores:", "## The engine's steps")
+
+
+def merged(old, own):
+    """The page with this runner's part replaced by own and every other
+    section of the old page kept, in its order, after it."""
+    if BEGIN in old and END in old:
+        return old[:old.index(BEGIN)] + own + old[old.index(END) + len(END):]
+    # A page from before the markers: its own part is the sections under
+    # this runner's headings; the rest (sections of others) is kept.
+    kept, keep = [], False
+    for part in re.split(r"(?m)^(?=#{1,2} |<!--)", old):
+        if part.startswith("<!--"):
+            keep = True  # another runner's marker: its section follows
+        elif part.startswith("#"):
+            keep = not part.startswith(OWN_HEADINGS)
+        if keep and part.strip():
+            kept.append(part.rstrip("\n") + "\n")
+    return own + ("\n" + "\n".join(kept) if kept else "")
+
+
 def write_docs(docs, configurations, engine, runs, machine):
     docs.mkdir(parents=True, exist_ok=True)
     plot(configurations, docs / "benchmarks.png")
-    (docs / "BENCHMARKS.md").write_text(markdown(configurations, engine, runs, machine))
+    page = docs / "BENCHMARKS.md"
+    own = markdown(configurations, engine, runs, machine).rstrip("\n") + "\n\n" + END + "\n"
+    page.write_text(merged(page.read_text(encoding="utf-8") if page.exists() else "", own), encoding="utf-8")
     print(f"wrote {docs / 'BENCHMARKS.md'} and {docs / 'benchmarks.png'}", file=sys.stderr)
 
 
