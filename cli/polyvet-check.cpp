@@ -99,7 +99,8 @@ std::string helpText()
                           "locale named by LC_ALL, LC_COLLATE or LANG.\n"),
           TranslateUIText(L"The report and the messages are in the language named by LANGUAGE, LC_ALL,\n"
                           "LC_MESSAGES or LANG, where Polyvet has a translation for it. Scripts that read\n"
-                          "the report should set LC_ALL=C.\n"),
+                          "the text or gnu output should set LC_ALL=C, or read --format=json, whose\n"
+                          "field names and kinds never change.\n"),
           TranslateUIText(L"Exit status: the highest over all translations: 0 if no problems were found,\n"
                           "1 if problems were found, 2 if a catalogue could not be loaded or another\n"
                           "error occurred (also for a usage error, or a folder without a .po file).\n")}) {

@@ -124,7 +124,8 @@ TEST_F(CliLanguage, CLocaleKeepsEveryByteEnglish)
         english = runAll();
     }
     ASSERT_EQ(english.Report.Out.rfind("Loading original...\n", 0), 0u) << english.Report.Out;
-    ASSERT_NE(english.Help.Out.find("should set LC_ALL=C."), std::string::npos) << english.Help.Out;
+    ASSERT_NE(english.Help.Out.find("should set LC_ALL=C, or read --format=json"), std::string::npos)
+        << english.Help.Out;
     struct TCase {
         const char* Language;
         const char* All;
