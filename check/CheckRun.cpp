@@ -209,7 +209,7 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
                 lookup->FirstMatches(identifiers, first);
             } catch (...) {
                 answered = static_cast<std::size_t>(std::find(first.begin(), first.end(), notLookedUp) - first.begin());
-                fail(at[answered]);
+                fail(answered < at.size() ? at[answered] : to);
             }
             auto& found = problems[from / block];
             for (std::size_t b = 0; b < answered; ++b) {
