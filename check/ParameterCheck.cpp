@@ -61,9 +61,24 @@ std::vector<std::string> ParameterItems(std::string_view markers)
 
 namespace {
 
-// The items, each once byte for byte.
+// The items, each once byte for byte. Most items are one character: those
+// are told apart by a table, only the longer ones by sorting.
 void keepDistinct(std::vector<std::string>& items)
 {
+    bool seen[256] = {};
+    std::size_t kept = 0;
+    for (auto& item : items) {
+        if (item.size() == 1) {
+            bool& known = seen[static_cast<unsigned char>(item[0])];
+            if (known)
+                continue;
+            known = true;
+        }
+        if (&items[kept] != &item)
+            items[kept] = std::move(item);
+        ++kept;
+    }
+    items.resize(kept);
     std::sort(items.begin(), items.end());
     items.erase(std::unique(items.begin(), items.end()), items.end());
 }
