@@ -70,6 +70,33 @@ TEST(ThreadPool, NestedAndConcurrentRunsEnd)
     EXPECT_EQ(leaves.load(), 4u * 6u * 5u);
 }
 
+// A pool starts no more workers than the engine may use besides the
+// caller, and keeps them from one run to the next.
+TEST(ThreadPool, StartsWorkersOnceAndNoMoreThanMayRun)
+{
+    for (unsigned most : {1u, 2u, 3u}) {
+        TEngineTuning tuning;
+        tuning.MaxThreads = most;
+        const TEngineTuningScope scope(tuning);
+        TThreadPool pool;
+        auto run = [&] {
+            std::atomic<unsigned> parts{0};
+            pool.Run(
+                16, [](void* count, unsigned) { ++*static_cast<std::atomic<unsigned>*>(count); }, &parts);
+            EXPECT_EQ(parts.load(), 16u);
+        };
+        run();
+        const unsigned workers = pool.Workers();
+        EXPECT_LE(workers, EngineThreads() - 1) << most;
+        if (EngineThreads() == most) {
+            EXPECT_EQ(workers, most - 1);
+        }
+        for (int again = 0; again < 5; ++again)
+            run();
+        EXPECT_EQ(pool.Workers(), workers) << most;
+    }
+}
+
 TEST(ThreadPool, WithNoThreadToBeHadTheCallerRunsEveryPart)
 {
     RunOnThreads(8, [](unsigned) {}); // the pool may have workers already
