@@ -466,3 +466,28 @@ TEST(ShrinkingFile, AMappedFileCutShortIsReadOrSaysSo)
     EXPECT_GT(zeros, 0u);
     EXPECT_EQ(list.Get(0), "msgid \"entry 0\"");
 }
+
+// The size is taken once, when the file is opened: lines that another
+// process appends afterwards are not read, whether the file is read or
+// mapped.
+TEST(GrowingFile, BytesAddedAfterTheOpenAreNotRead)
+{
+    TTempDir dir;
+    for (const std::size_t size : {std::size_t(100), std::size_t(4 * TCatalogueFile::MapFrom)}) {
+        std::string content;
+        for (int i = 0; content.size() < size; ++i)
+            content += "msgid \"entry " + std::to_string(i) + "\"\n";
+        std::vector<std::string_view> expected;
+        SplitCatalogueText(content, expected);
+        const std::string path = dir.Write("growing.po", content);
+        const TCatalogueFile file(path);
+        {
+            std::ofstream more(path, std::ios::binary | std::ios::app);
+            more << "msgid \"added\"\n" << std::string(TCatalogueFile::MapFrom, 'x') << "\n";
+        }
+        TLineList list;
+        list.LoadFromFile(file);
+        ASSERT_EQ(list.Count(), static_cast<TLineIndex>(expected.size())) << content.size() << " bytes";
+        EXPECT_EQ(list.Get(list.Count() - 1), expected.back()) << content.size() << " bytes";
+    }
+}
