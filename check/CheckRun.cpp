@@ -235,10 +235,11 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
             if (problem.Outcome == woMissing)
                 check.Findings.push_back({fkMissing, untranslatedName,
                                           untranslated.LineNumber(static_cast<TLineIndex>(problem.J)),
-                                          std::string(lines[problem.J])});
+                                          std::string(lines[problem.J]), {}, false});
             else
                 check.Findings.push_back({fkParametersDiffer, check.Catalogue.File,
-                                          translated.LineNumber(problem.K + 1), std::string(lines[problem.J])});
+                                          translated.LineNumber(problem.K + 1), std::string(lines[problem.J]), {},
+                                          false});
         }
     // A mapped catalogue that another process cut short while it was checked
     // reads as zeros where it lost bytes: its findings would be wrong.

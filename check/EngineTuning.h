@@ -17,6 +17,9 @@ struct TEngineTuning {
     std::size_t LinesPerThread = 4096;
     // The split: a text is cut in pieces of at least this many bytes.
     std::size_t SplitPieceSize = std::size_t(1) << 20;
+    // The PO reader: a catalogue is read in parts of at least this many
+    // lines on several threads.
+    std::size_t PoLinesPerPart = 65536;
     // The walk: lines per block taken by a free thread.
     std::size_t WalkBlock = 2048;
     // At most this many threads work at once (the caller's included); 0

@@ -11,11 +11,15 @@
 
 std::string FindingMessage(const TFinding& finding)
 {
+    if (!finding.Message.empty())
+        return finding.Message;
     switch (finding.Kind) {
     case fkMissing:
         return FormatUIText(L"No translation found for: %s", {finding.Text});
     case fkParametersDiffer:
         return FormatUIText(L"Parameters different for: %s", {finding.Text});
+    default:
+        break;
     }
     return finding.Text;
 }
@@ -27,6 +31,14 @@ std::string_view FindingKindName(TFindingKind kind)
         return "missing";
     case fkParametersDiffer:
         return "parameters-different";
+    case fkUntranslated:
+        return "untranslated";
+    case fkFuzzy:
+        return "fuzzy";
+    case fkPluralForms:
+        return "plural-forms";
+    case fkMalformed:
+        return "malformed";
     }
     return "unknown";
 }
@@ -35,9 +47,9 @@ namespace {
 
 // True for a finding whose line is in the original: it names the
 // translation it concerns in a diagnostic.
-bool inOriginal(TFindingKind kind)
+bool inOriginal(const TFinding& finding)
 {
-    return kind == fkMissing;
+    return finding.Kind == fkMissing || finding.InOriginal;
 }
 
 } // namespace
@@ -76,7 +88,9 @@ void AppendReportLines(const TCatalogueLoad& original, const TTranslationCheck& 
     report.Append(FormatUIText(L"Checking translation..."));
     report.Append({});
     for (const TFinding& finding : check.Findings)
-        report.Append(FindingMessage(finding));
+        report.Append(finding.Message.empty()
+                          ? FindingMessage(finding)
+                          : finding.Message + " (" + finding.File + ":" + std::to_string(finding.Line) + ")");
     if (check.Error)
         return;
     report.Append({});
@@ -199,7 +213,7 @@ public:
     {
         for (const TFinding& finding : check.Findings) {
             FOut << finding.File << ':' << finding.Line << ": ";
-            if (inOriginal(finding.Kind))
+            if (inOriginal(finding))
                 FOut << check.Catalogue.File << ": ";
             FOut << FindingMessage(finding) << '\n';
         }
@@ -255,6 +269,8 @@ public:
             putText(item, "file", finding.File);
             item["line"] = finding.Line;
             putText(item, "text", finding.Text);
+            if (!finding.Message.empty())
+                putText(item, "message", finding.Message);
             findings.push_back(std::move(item));
         }
         object["findings"] = std::move(findings);

@@ -20,6 +20,11 @@ enum TFindingKind : unsigned char
 {
     fkMissing,          // an identifier of the original has no entry in the translation
     fkParametersDiffer, // the entry's parameters differ under the mode
+    // Kinds of the entry check only (polyvet-check --entries).
+    fkUntranslated, // a translated form is empty
+    fkFuzzy,        // the translation is marked fuzzy: the runtime ignores it
+    fkPluralForms,  // the number of plural forms is not the header's nplurals
+    fkMalformed,    // a fault of a catalogue's text or header
 };
 
 // One problem: its kind, the catalogue and line where it is (the file name
@@ -30,6 +35,10 @@ struct TFinding {
     std::string File;
     std::uint64_t Line = 0;
     std::string Text;
+    // The entry check words its report lines itself (and says where, in the
+    // text format); for the line check this stays empty.
+    std::string Message;
+    bool InOriginal = false; // a fault of the original's, besides fkMissing
 };
 
 // "No translation found for: TEXT", "Parameters different for: TEXT".

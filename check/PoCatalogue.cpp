@@ -1,7 +1,9 @@
 #include "PoCatalogue.h"
 
 #include "LineCollator.h"
+#include "FileOpen.h"
 #include "Messages.h"
+#include "Parallel.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -42,6 +45,78 @@ TPoEntry::TFormatMark TPoEntry::FormatMark(std::string_view language) const
             mark = value;
     }
     return mark;
+}
+
+std::uint64_t TPoKeyIndex::Hash(bool hasContext, std::string_view context, std::string_view id)
+{
+    const std::uint64_t a = std::hash<std::string_view>{}(id);
+    const std::uint64_t b = hasContext ? std::hash<std::string_view>{}(context)*0x9e3779b97f4a7c15ull + 1 : 0;
+    return a ^ (b + 0x632be59bd9b4e019ull + (a << 6) + (a >> 2));
+}
+
+void TPoKeyIndex::Reserve(std::size_t keys)
+{
+    if (keys > FKeys.capacity()) {
+        FKeys.reserve(keys);
+        AdviseHugePages(FKeys.data() + FKeys.size(), (FKeys.capacity() - FKeys.size()) * sizeof(TKey));
+    }
+    std::size_t slots = 16;
+    while (slots < keys * 2)
+        slots *= 2;
+    if (slots > FSlots.size()) {
+        FSlots.assign(slots, {None, 0});
+        for (std::uint32_t k = 0; k < FKeys.size(); ++k)
+            FSlots[Slot(FKeys[k])] = {k, static_cast<std::uint32_t>(FKeys[k].Hash >> 32)};
+    }
+}
+
+void TPoKeyIndex::Prefetch(std::uint64_t hash) const
+{
+    if (!FSlots.empty())
+        __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+}
+
+// The slot that holds a key equal to the given one, or the free slot where
+// it belongs.
+std::size_t TPoKeyIndex::Slot(const TKey& key) const
+{
+    const std::size_t mask = FSlots.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(key.Hash >> 32);
+    for (std::size_t i = key.Hash & mask;; i = (i + 1) & mask) {
+        const std::uint32_t k = FSlots[i].Key;
+        if (k == None)
+            return i;
+        if (FSlots[i].Tag != tag)
+            continue;
+        const TKey& other = FKeys[k];
+        if (other.Hash == key.Hash && other.HasContext == key.HasContext && other.Id == key.Id
+            && other.Context == key.Context)
+            return i;
+    }
+}
+
+std::uint32_t TPoKeyIndex::Add(std::uint64_t hash, bool hasContext, std::string_view context, std::string_view id,
+                               std::uint32_t value)
+{
+    if ((FKeys.size() + 1) * 2 > FSlots.size())
+        Reserve(std::max<std::size_t>(16, FSlots.size()));
+    const TKey key{hash, hasContext, hasContext ? context : std::string_view(), id, value};
+    const std::size_t slot = Slot(key);
+    if (FSlots[slot].Key != None)
+        return FKeys[FSlots[slot].Key].Value;
+    FSlots[slot] = {static_cast<std::uint32_t>(FKeys.size()), static_cast<std::uint32_t>(hash >> 32)};
+    FKeys.push_back(key);
+    return None;
+}
+
+std::uint32_t TPoKeyIndex::Find(std::uint64_t hash, bool hasContext, std::string_view context,
+                                std::string_view id) const
+{
+    if (FSlots.empty())
+        return None;
+    const TKey key{hash, hasContext, hasContext ? context : std::string_view(), id, 0};
+    const std::uint32_t k = FSlots[Slot(key)].Key;
+    return k == None ? None : FKeys[k].Value;
 }
 
 struct TPoCatalogue::TConverter {
@@ -227,7 +302,42 @@ struct TStringList {
 class TPoCatalogue::TReader
 {
 public:
-    explicit TReader(TPoCatalogue& catalogue) : FCatalogue(catalogue) {}
+    explicit TReader(TPoCatalogue& catalogue)
+        : FCatalogue(catalogue), FEntries(&catalogue.FEntries), FProblems(&catalogue.FProblems),
+          FStorage(&catalogue.FStorage)
+    {
+    }
+
+    // A reader of a later part of the text: the charset is the one the
+    // first part's header gave, and the entries, problems and storage are
+    // the part's own.
+    TReader(const TReader& first, std::vector<TPoEntry>& entries, std::vector<TPoProblem>& problems,
+            std::vector<std::unique_ptr<char[]>>& storage)
+        : FCatalogue(first.FCatalogue), FMultiByte(first.FMultiByte), FCheckUtf8(first.FCheckUtf8), FSeenHeader(true),
+          FEntries(&entries), FProblems(&problems), FStorage(&storage)
+    {
+    }
+
+    void ReadLines(std::span<const std::string_view> lines, std::size_t from, std::size_t to);
+    // True when the reader stands between entries, as at the start of a
+    // part: what follows reads the same from a new reader.
+    bool BetweenEntries() const
+    {
+        return (FState == sIdle || FState == sStrStrings || FState == sFormStrings) && FPendingFlags.empty()
+            && !FPreviousCarried;
+    }
+    bool SawHeader() const { return FSawHeader; }
+    // Completes the last entry; true when that entry was the header, whose
+    // charset then rules the next token sooner than it would in one go.
+    bool EndPart()
+    {
+        if (FState != sStrStrings && FState != sFormStrings)
+            return false;
+        FEntry.Forms.push_back(Finished(FList, true));
+        const bool seen = FSeenHeader;
+        CompleteEntry();
+        return !seen && FSeenHeader;
+    }
 
     void ReadLine(std::string_view line, std::size_t number);
     std::string_view Keep(std::string_view text) { return Store(text); }
@@ -259,7 +369,7 @@ private:
         sFormStrings,
     };
 
-    void Problem(std::size_t line, std::string message) { FCatalogue.FProblems.push_back({line, std::move(message)}); }
+    void Problem(std::size_t line, std::string message) { FProblems->push_back({line, std::move(message)}); }
     void HeaderProblem(std::size_t line, std::string message)
     {
         FCatalogue.FHeaderProblems.push_back({line, std::move(message)});
@@ -287,11 +397,14 @@ private:
     long FFormIndex = 0;
     TMultiByte FMultiByte = mbNone;
     bool FCheckUtf8 = false;
-    bool FSeenHeader = false;
+    bool FSeenHeader = false; // the header's fields are taken
+    bool FSawHeader = false;  // an entry of this reader's was a header
+    std::vector<TPoEntry>* FEntries;
+    std::vector<TPoProblem>* FProblems;
+    std::vector<std::unique_ptr<char[]>>* FStorage;
     bool FPreviousCarried = false;
     char* FBlock = nullptr;
     std::size_t FBlockLeft = 0;
-    std::unordered_set<std::string> FKeys; // obsolete entries count as well
 };
 
 std::string_view TPoCatalogue::TReader::Store(std::string_view text)
@@ -300,8 +413,8 @@ std::string_view TPoCatalogue::TReader::Store(std::string_view text)
         return {};
     if (text.size() > FBlockLeft) {
         const std::size_t size = std::max<std::size_t>(text.size(), 64 * 1024);
-        FCatalogue.FStorage.push_back(std::make_unique_for_overwrite<char[]>(size));
-        FBlock = FCatalogue.FStorage.back().get();
+        FStorage->push_back(std::make_unique_for_overwrite<char[]>(size));
+        FBlock = FStorage->back().get();
         FBlockLeft = size;
     }
     char* out = FBlock;
@@ -411,7 +524,14 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
             plainFrom = pos;
             continue;
         }
-        pos += characterLength(FMultiByte, bytes + pos, line.size() - pos);
+        if (FMultiByte == mbNone) {
+            // Straight to the next quote or backslash.
+            ++pos;
+            while (pos < line.size() && line[pos] != '"' && line[pos] != '\\')
+                ++pos;
+        } else {
+            pos += characterLength(FMultiByte, bytes + pos, line.size() - pos);
+        }
     }
     const std::size_t end = pos;
     if (closed)
@@ -686,21 +806,10 @@ void TPoCatalogue::TReader::CompleteEntry()
     FEntryStarted = false;
     FState = sIdle;
     TPoEntry& entry = FEntry;
-    // The same context and identifier twice, obsolete or not: gettext keeps
-    // the first.
-    std::string key;
-    key.reserve(entry.Context.size() + entry.Id.size() + 2);
-    if (entry.HasContext) {
-        key.append(entry.Context);
-        key += '\x04';
-    }
-    key.append(entry.Id);
-    if (!FKeys.insert(std::move(key)).second) {
-        Problem(entry.Line, FormatUIText(L"Duplicate entry: the first entry of this identifier counts"));
-        return;
-    }
-    FCatalogue.FEntries.push_back(std::move(entry));
-    const TPoEntry& added = FCatalogue.FEntries.back();
+    FEntries->push_back(std::move(entry));
+    const TPoEntry& added = FEntries->back();
+    if (added.IsHeader())
+        FSawHeader = true;
     if (!FSeenHeader && added.IsHeader()) {
         FSeenHeader = true;
         UseHeader(added);
@@ -954,22 +1063,51 @@ TPoCatalogue::~TPoCatalogue() = default;
 TPoCatalogue::TPoCatalogue(TPoCatalogue&&) noexcept = default;
 TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&&) noexcept = default;
 
-void TPoCatalogue::Read(std::span<const std::string_view> lines)
+// The same context and identifier twice, obsolete or not: gettext keeps the
+// first. The keys' hashes are made in one pass, and the index is probed a
+// few entries ahead of their memory.
+void TPoCatalogue::RemoveDuplicates()
 {
-    FEntries.clear();
-    FProblems.clear();
-    FHeaderProblems.clear();
-    FHeader = nullptr;
-    FCharset.clear();
-    FPluralCount.reset();
-    FPluralExpression.clear();
-    FConverter.reset();
-    FLineCount = lines.size();
-    // A catalogue has an entry for every four lines or so.
-    FEntries.reserve(lines.size() / 4 + 1);
-    TReader reader(*this);
+    const std::size_t count = FEntries.size();
+    std::vector<std::uint64_t> hashes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        hashes[i] = TPoKeyIndex::Hash(FEntries[i].HasContext, FEntries[i].Context, FEntries[i].Id);
+    TPoKeyIndex index;
+    index.Reserve(count);
+    constexpr std::size_t ahead = 16;
+    std::vector<bool> duplicate(count, false);
+    bool any = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            index.Prefetch(hashes[i + ahead]);
+        const TPoEntry& entry = FEntries[i];
+        if (index.Add(hashes[i], entry.HasContext, entry.Context, entry.Id, static_cast<std::uint32_t>(i))
+            != TPoKeyIndex::None) {
+            duplicate[i] = true;
+            any = true;
+            FProblems.push_back(
+                {entry.Line, FormatUIText(L"Duplicate entry: the first entry of this identifier counts")});
+        }
+    }
+    if (!any)
+        return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (duplicate[i])
+            continue;
+        if (kept != i) // a vector moved onto itself would lose its items
+            FEntries[kept] = std::move(FEntries[i]);
+        ++kept;
+    }
+    FEntries.erase(FEntries.begin() + static_cast<std::ptrdiff_t>(kept), FEntries.end());
+    std::stable_sort(FProblems.begin(), FProblems.end(),
+                     [](const TPoProblem& a, const TPoProblem& b) { return a.Line < b.Line; });
+}
+
+void TPoCatalogue::TReader::ReadLines(std::span<const std::string_view> lines, std::size_t from, std::size_t to)
+{
     std::string joined;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         std::string_view line = lines[i];
         const std::size_t number = i + 1;
         // A backslash right before a line feed joins the two lines, wherever
@@ -989,11 +1127,129 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
                 line = lines[++i];
             }
             joined.append(line);
-            line = reader.Keep(joined);
+            line = Keep(joined);
         }
-        reader.ReadLine(line, number);
+        ReadLine(line, number);
     }
-    reader.Finish(std::max<std::size_t>(lines.size(), 1));
+}
+
+namespace {
+
+// Room for entries, on huge pages where the list is large: far fewer page
+// faults as it fills.
+void reserveEntries(std::vector<TPoEntry>& entries, std::size_t count)
+{
+    if (count <= entries.capacity())
+        return;
+    entries.reserve(count);
+    AdviseHugePages(entries.data() + entries.size(), (entries.capacity() - entries.size()) * sizeof(TPoEntry));
+}
+
+// Where a large catalogue may be cut into parts read side by side: a line
+// that begins an entry (a comment, msgctxt or msgid) right after an empty
+// line, which no backslash joins to anything.
+bool beginsPart(std::span<const std::string_view> lines, std::size_t i)
+{
+    if (i < 2 || !lines[i - 1].empty() || lines[i - 2].ends_with('\\'))
+        return false;
+    const std::string_view line = lines[i];
+    return (line.starts_with('#') && !line.starts_with("#~")) || line.starts_with("msgid ")
+        || line.starts_with("msgctxt ");
+}
+
+} // namespace
+
+void TPoCatalogue::Read(std::span<const std::string_view> lines)
+{
+    FEntries.clear();
+    FProblems.clear();
+    FHeaderProblems.clear();
+    FHeader = nullptr;
+    FCharset.clear();
+    FPluralCount.reset();
+    FPluralExpression.clear();
+    FConverter.reset();
+    FLineCount = lines.size();
+    const std::size_t storageBefore = FStorage.size();
+
+    // The first part holds the header, whose charset tells how the rest is
+    // read; the rest is read in parts on several threads when it is large.
+    const unsigned parts = PartsFor(lines.size(), EngineTuning().PoLinesPerPart);
+    std::vector<std::size_t> cuts{0};
+    for (unsigned k = 1; k < parts; ++k) {
+        std::size_t i = std::max(cuts.back() + 1, k * (lines.size() / parts));
+        while (i < lines.size() && !beginsPart(lines, i))
+            ++i;
+        if (i >= lines.size())
+            break;
+        cuts.push_back(i);
+    }
+    cuts.push_back(lines.size());
+
+    // A catalogue has an entry for every four lines or so.
+    reserveEntries(FEntries, (cuts.size() > 2 ? cuts[1] : lines.size()) / 4 + 1);
+    TReader reader(*this);
+    reader.ReadLines(lines, 0, cuts[1]);
+    bool parted = cuts.size() > 2 && reader.BetweenEntries();
+    if (parted) {
+        // The first part's last entry is made whole before the other parts
+        // are read; when that is the header, the text is read in one go.
+        parted = !reader.EndPart();
+    }
+    if (parted) {
+        const std::size_t later = cuts.size() - 2;
+        std::vector<std::vector<TPoEntry>> entries(later);
+        std::vector<std::vector<TPoProblem>> problems(later);
+        std::vector<std::vector<std::unique_ptr<char[]>>> storage(later);
+        std::vector<char> resumable(later, 0);
+        RunOnThreads(static_cast<unsigned>(later), [&](unsigned k) {
+            reserveEntries(entries[k], (cuts[k + 2] - cuts[k + 1]) / 4 + 1);
+            TReader part(reader, entries[k], problems[k], storage[k]);
+            part.ReadLines(lines, cuts[k + 1], cuts[k + 2]);
+            // The last part ends with the text; a part that ends within
+            // an entry, or holds a header, reads otherwise in one go.
+            resumable[k] = (k + 1 == later || part.BetweenEntries()) && !part.SawHeader();
+            if (k + 1 < later)
+                part.EndPart();
+            else
+                part.Finish(std::max<std::size_t>(lines.size(), 1));
+        });
+        parted = std::all_of(resumable.begin(), resumable.end(), [](char ok) { return ok != 0; })
+            && (reader.SawHeader() || !std::any_of(entries.begin(), entries.end(), [](const auto& part) {
+                     return std::any_of(part.begin(), part.end(), [](const TPoEntry& e) { return e.IsHeader(); });
+                 }));
+        if (parted) {
+            std::size_t total = FEntries.size();
+            for (const auto& part : entries)
+                total += part.size();
+            reserveEntries(FEntries, total);
+            for (std::size_t k = 0; k < later; ++k) {
+                std::move(entries[k].begin(), entries[k].end(), std::back_inserter(FEntries));
+                FProblems.insert(FProblems.end(), std::make_move_iterator(problems[k].begin()),
+                                 std::make_move_iterator(problems[k].end()));
+                std::move(storage[k].begin(), storage[k].end(), std::back_inserter(FStorage));
+            }
+        }
+    }
+    if (!parted) {
+        if (cuts.size() > 2) {
+            // Read again in one go, from a clean start.
+            FEntries.clear();
+            FProblems.clear();
+            FHeaderProblems.clear();
+            FCharset.clear();
+            FPluralCount.reset();
+            FPluralExpression.clear();
+            FConverter.reset();
+            FStorage.resize(storageBefore);
+            TReader whole(*this);
+            whole.ReadLines(lines, 0, lines.size());
+            whole.Finish(std::max<std::size_t>(lines.size(), 1));
+        } else {
+            reader.Finish(std::max<std::size_t>(lines.size(), 1));
+        }
+    }
+    RemoveDuplicates();
     for (const auto& entry : FEntries)
         if (entry.IsHeader()) {
             FHeader = &entry;

@@ -3,6 +3,7 @@
 #include "CatalogueText.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -53,6 +54,46 @@ struct TPoEntry {
     };
     TFormatMark FormatMark(std::string_view language) const;
     bool IsHeader() const { return !Obsolete && !HasContext && Id.empty(); }
+};
+
+// Entries by context and identifier, compared byte for byte, as the
+// runtime looks messages up. Keys are views: their bytes must outlive the
+// index. Open addressing, no allocation per key.
+class TPoKeyIndex
+{
+public:
+    static constexpr std::uint32_t None = UINT32_MAX;
+
+    // Room for this many keys without growing.
+    void Reserve(std::size_t keys);
+
+    static std::uint64_t Hash(bool hasContext, std::string_view context, std::string_view id);
+    // Asks for the memory a key of the hash will probe: over many keys,
+    // prefetching some keys ahead hides the wait for memory.
+    void Prefetch(std::uint64_t hash) const;
+
+    // The value of an equal key when there is one; else adds the key with
+    // the value and returns None. The hash is Hash of the key.
+    std::uint32_t Add(std::uint64_t hash, bool hasContext, std::string_view context, std::string_view id,
+                      std::uint32_t value);
+    std::uint32_t Find(std::uint64_t hash, bool hasContext, std::string_view context, std::string_view id) const;
+
+private:
+    struct TKey {
+        std::uint64_t Hash;
+        bool HasContext;
+        std::string_view Context;
+        std::string_view Id;
+        std::uint32_t Value;
+    };
+    std::size_t Slot(const TKey& key) const;
+
+    std::vector<TKey> FKeys;
+    struct TSlot {
+        std::uint32_t Key; // index into FKeys, None when free
+        std::uint32_t Tag; // the key's hash, its upper half
+    };
+    std::vector<TSlot> FSlots;
 };
 
 // A fault of the catalogue's text, at its line.
@@ -108,6 +149,7 @@ private:
     struct TConverter;
     class TReader;
     void Read(std::span<const std::string_view> lines);
+    void RemoveDuplicates();
 
     std::unique_ptr<TLineList> FLines; // the loaded file's bytes
     std::unique_ptr<char[]> FText;     // or the bytes given

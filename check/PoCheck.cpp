@@ -5,9 +5,11 @@
 #include "Parallel.h"
 #include "ParameterCheck.h"
 #include "CheckRun.h"
+#include "Findings.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <unordered_map>
 
@@ -509,17 +511,6 @@ std::string entryQuote(const TPoEntry& entry)
     return quote;
 }
 
-std::string lookupKey(const TPoCatalogue& catalogue, const TPoEntry& entry)
-{
-    std::string key;
-    if (entry.HasContext) {
-        key = catalogue.Comparable(entry.Context);
-        key += '\x04';
-    }
-    key += catalogue.Comparable(entry.Id);
-    return key;
-}
-
 std::string_view formatLanguage(const TPoEntry& entry, bool& checked)
 {
     checked = true;
@@ -565,8 +556,11 @@ TPluralForms pluralForms(const TPoCatalogue& catalogue, std::vector<TEntryFindin
         expression = TPluralExpression::Parse(catalogue.PluralExpression());
         if (!expression)
             findings.push_back(
-                {efMalformed, false, catalogue.HeaderLine(),
-                 FormatUIText(L"The header's plural expression is not valid: %s", {catalogue.PluralExpression()})});
+                {efMalformed,
+                 false,
+                 catalogue.HeaderLine(),
+                 FormatUIText(L"The header's plural expression is not valid: %s", {catalogue.PluralExpression()}),
+                 {}});
     }
     if (!expression)
         expression = TPluralExpression::Parse("n != 1"); // gettext's own rule when the header gives none
@@ -580,11 +574,14 @@ TPluralForms pluralForms(const TPoCatalogue& catalogue, std::vector<TEntryFindin
         } else if (!reported && forms.Count) {
             reported = true;
             findings.push_back(
-                {efMalformed, false, catalogue.HeaderLine(),
+                {efMalformed,
+                 false,
+                 catalogue.HeaderLine(),
                  form ? FormatUIText(L"The header's plural expression gives form %d for n = %d, "
                                      "beyond nplurals",
                                      {std::int64_t(*form), std::int64_t(n)})
-                      : FormatUIText(L"The header's plural expression divides by zero for n = %d", {std::int64_t(n)})});
+                      : FormatUIText(L"The header's plural expression divides by zero for n = %d", {std::int64_t(n)}),
+                 {}});
         }
     }
     return forms;
@@ -597,108 +594,153 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
 {
     std::vector<TEntryFinding> findings;
     for (const auto& problem : original.Problems())
-        findings.push_back({efMalformed, true, problem.Line, problem.Message});
+        findings.push_back({efMalformed, true, problem.Line, problem.Message, {}});
     for (const auto& problem : translated.Problems())
-        findings.push_back({efMalformed, false, problem.Line, problem.Message});
+        findings.push_back({efMalformed, false, problem.Line, problem.Message, {}});
     for (const auto& problem : translated.HeaderProblems())
-        findings.push_back({efMalformed, false, problem.Line, problem.Message});
+        findings.push_back({efMalformed, false, problem.Line, problem.Message, {}});
     const TPluralForms forms = pluralForms(translated, findings);
 
-    std::unordered_map<std::string, const TPoEntry*> lookup;
-    lookup.reserve(translated.Entries().size());
-    bool anyPlural = false;
-    for (const auto& entry : translated.Entries())
-        if (!entry.Obsolete) {
-            lookup.emplace(lookupKey(translated, entry), &entry);
-            anyPlural = anyPlural || (entry.HasPlural && !entry.IsHeader());
-        }
-    if (anyPlural && !forms.Count)
-        findings.push_back({efMalformed, false, translated.Header() ? translated.HeaderLine() : 1,
-                            FormatUIText(L"The catalogue has plural forms, but its header gives no "
-                                         "\"Plural-Forms: nplurals=...; plural=...;\"")});
-
-    // Sort keys of the translation's identifiers, made when the first entry
-    // is missing.
-    std::unordered_map<std::string, const TPoEntry*> caseless;
-    bool caselessMade = false;
-    auto caselessKey = [&](const TPoCatalogue& catalogue, const TPoEntry& entry) {
-        std::string key;
-        std::string part;
-        if (entry.HasContext) {
-            collator.SortKey(catalogue.Comparable(entry.Context), part);
-            key = std::to_string(part.size()) + ':' + part;
-        }
-        key += '|';
-        collator.SortKey(catalogue.Comparable(entry.Id), part);
-        key += part;
-        return key;
+    // Texts in UTF-8 for the comparison: the catalogue's own bytes, or
+    // converted copies where its charset is another.
+    std::deque<std::string> converted;
+    auto comparable = [&](const TPoCatalogue& catalogue, std::string_view text) -> std::string_view {
+        if (!catalogue.NeedsConversion())
+            return text;
+        return converted.emplace_back(catalogue.Comparable(text));
     };
 
-    for (const auto& entry : original.Entries()) {
+    // Hashes of the keys made in one pass; the index is probed some entries
+    // ahead of its memory.
+    constexpr std::size_t ahead = 16;
+    auto keyHashes = [&](const TPoCatalogue& catalogue) {
+        std::vector<std::uint64_t> hashes;
+        hashes.reserve(catalogue.Entries().size());
+        for (const auto& entry : catalogue.Entries())
+            hashes.push_back(TPoKeyIndex::Hash(entry.HasContext, comparable(catalogue, entry.Context),
+                                               comparable(catalogue, entry.Id)));
+        return hashes;
+    };
+    const auto& targets = translated.Entries();
+    const auto targetHashes = keyHashes(translated);
+    TPoKeyIndex lookup;
+    lookup.Reserve(targets.size());
+    bool anyPlural = false;
+    for (std::uint32_t i = 0; i < targets.size(); ++i) {
+        if (i + ahead < targets.size())
+            lookup.Prefetch(targetHashes[i + ahead]);
+        const TPoEntry& entry = targets[i];
+        if (entry.Obsolete)
+            continue;
+        lookup.Add(targetHashes[i], entry.HasContext, comparable(translated, entry.Context),
+                   comparable(translated, entry.Id), i);
+        anyPlural = anyPlural || (entry.HasPlural && !entry.IsHeader());
+    }
+    const auto& sources = original.Entries();
+    const auto sourceHashes = keyHashes(original);
+    if (anyPlural && !forms.Count)
+        findings.push_back({efMalformed,
+                            false,
+                            translated.Header() ? translated.HeaderLine() : 1,
+                            FormatUIText(L"The catalogue has plural forms, but its header gives no "
+                                         "\"Plural-Forms: nplurals=...; plural=...;\""),
+                            {}});
+
+    // The translation's identifiers by their hash under the collator, made
+    // when the first entry is missing: a missing entry may be there with
+    // other letter case.
+    std::unordered_multimap<std::uint64_t, std::uint32_t> caseless;
+    bool caselessMade = false;
+    auto similarEntry = [&](const TPoEntry& entry) -> const TPoEntry* {
+        TLineCollator::THasher hasher(collator);
+        if (!caselessMade) {
+            caselessMade = true;
+            caseless.reserve(targets.size());
+            for (std::uint32_t i = 0; i < targets.size(); ++i)
+                if (!targets[i].Obsolete && !targets[i].IsHeader())
+                    caseless.emplace(hasher.Hash(comparable(translated, targets[i].Id)), i);
+        }
+        const std::string_view id = comparable(original, entry.Id);
+        const std::string_view context = comparable(original, entry.Context);
+        const auto [from, to] = caseless.equal_range(hasher.Hash(id));
+        const TPoEntry* best = nullptr;
+        for (auto it = from; it != to; ++it) {
+            const TPoEntry& candidate = targets[it->second];
+            if (candidate.HasContext != entry.HasContext || !collator.Same(comparable(translated, candidate.Id), id)
+                || (entry.HasContext && !collator.Same(comparable(translated, candidate.Context), context)))
+                continue;
+            if (!best || candidate.Line < best->Line)
+                best = &candidate;
+        }
+        return best;
+    };
+
+    for (std::size_t e = 0; e < sources.size(); ++e) {
+        if (e + ahead < sources.size())
+            lookup.Prefetch(sourceHashes[e + ahead]);
+        const TPoEntry& entry = sources[e];
         if (entry.Obsolete || entry.IsHeader())
             continue;
-        const auto found = lookup.find(lookupKey(original, entry));
-        if (found == lookup.end()) {
-            if (!caselessMade) {
-                caselessMade = true;
-                for (const auto& candidate : translated.Entries())
-                    if (!candidate.Obsolete && !candidate.IsHeader())
-                        caseless.emplace(caselessKey(translated, candidate), &candidate);
-            }
-            const auto similar = caseless.find(caselessKey(original, entry));
-            if (similar != caseless.end())
-                findings.push_back({efMissing, true, entry.Line,
-                                    FormatUIText(L"No translation found for: %s (line %d of the translation has it "
-                                                 "with other letter case: %s)",
-                                                 {entryQuote(entry), std::int64_t(similar->second->Line),
-                                                  entryQuote(*similar->second)})});
-            else
+        const std::uint32_t found = lookup.Find(sourceHashes[e], entry.HasContext, comparable(original, entry.Context),
+                                                comparable(original, entry.Id));
+        if (found == TPoKeyIndex::None) {
+            if (const TPoEntry* similar = similarEntry(entry))
                 findings.push_back(
-                    {efMissing, true, entry.Line, FormatUIText(L"No translation found for: %s", {entryQuote(entry)})});
+                    {efMissing, true, entry.Line,
+                     FormatUIText(L"No translation found for: %s (line %d of the translation has it "
+                                  "with other letter case: %s)",
+                                  {entryQuote(entry), std::int64_t(similar->Line), entryQuote(*similar)}),
+                     entryQuote(entry)});
+            else
+                findings.push_back({efMissing, true, entry.Line,
+                                    FormatUIText(L"No translation found for: %s", {entryQuote(entry)}),
+                                    entryQuote(entry)});
             continue;
         }
-        const TPoEntry& target = *found->second;
+        const TPoEntry& target = targets[found];
         const std::string quote = entryQuote(target);
         if (target.Fuzzy) {
             findings.push_back({efFuzzy, false, target.Line,
-                                FormatUIText(L"Fuzzy translation, not used at run time, for: %s", {quote})});
+                                FormatUIText(L"Fuzzy translation, not used at run time, for: %s", {quote}), quote});
             continue;
         }
         const bool allEmpty = std::all_of(target.Forms.begin(), target.Forms.end(),
                                           [](std::string_view form) { return form.empty(); });
         if (allEmpty) {
             findings.push_back(
-                {efUntranslated, false, target.StringLine, FormatUIText(L"Not translated: %s", {quote})});
+                {efUntranslated, false, target.StringLine, FormatUIText(L"Not translated: %s", {quote}), quote});
             continue;
         }
         if (entry.HasPlural != target.HasPlural) {
-            findings.push_back(
-                {efPluralForms, false, target.StringLine,
-                 entry.HasPlural ? FormatUIText(L"Plural forms missing from the translation of: %s", {quote})
-                                 : FormatUIText(L"Plural forms in the translation of a singular entry: %s", {quote})});
+            findings.push_back({efPluralForms, false, target.StringLine,
+                                entry.HasPlural
+                                    ? FormatUIText(L"Plural forms missing from the translation of: %s", {quote})
+                                    : FormatUIText(L"Plural forms in the translation of a singular entry: %s", {quote}),
+                                quote});
         } else if (target.HasPlural && forms.Count && target.Forms.size() != static_cast<std::size_t>(*forms.Count)) {
-            findings.push_back(
-                {efPluralForms, false, target.StringLine,
-                 FormatUIPlural(L"%d plural form where the header's nplurals is %d, for: %s",
-                                L"%d plural forms where the header's nplurals is %d, for: %s",
-                                std::int64_t(target.Forms.size()),
-                                {std::int64_t(target.Forms.size()), std::int64_t(*forms.Count), quote})});
+            findings.push_back({efPluralForms, false, target.StringLine,
+                                FormatUIPlural(L"%d plural form where the header's nplurals is %d, for: %s",
+                                               L"%d plural forms where the header's nplurals is %d, for: %s",
+                                               std::int64_t(target.Forms.size()),
+                                               {std::int64_t(target.Forms.size()), std::int64_t(*forms.Count), quote}),
+                                quote});
         }
 
         bool checked = true;
         const std::string_view language = formatLanguage(entry, checked);
-        const std::string id = original.Comparable(entry.Id);
-        const std::string pluralId = entry.HasPlural ? original.Comparable(entry.PluralId) : id;
+        const std::string_view id = comparable(original, entry.Id);
+        const std::string_view pluralId = entry.HasPlural ? comparable(original, entry.PluralId) : id;
         for (std::size_t k = 0; k < target.Forms.size(); ++k) {
             const std::size_t line = k < target.FormLines.size() ? target.FormLines[k] : target.StringLine;
             if (target.Forms[k].empty()) {
                 findings.push_back({efUntranslated, false, line,
-                                    FormatUIText(L"Form msgstr[%d] not translated: %s", {std::int64_t(k), quote})});
+                                    FormatUIText(L"Form msgstr[%d] not translated: %s", {std::int64_t(k), quote}),
+                                    quote});
                 continue;
             }
             if (!checked)
                 continue;
-            const std::string text = translated.Comparable(target.Forms[k]);
+            const std::string_view text = comparable(translated, target.Forms[k]);
             bool agree = false;
             if (!target.HasPlural || !entry.HasPlural) {
                 agree = EntryParametersAgree(id, text, language, mode, false, collator);
@@ -719,68 +761,43 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
                 findings.push_back({efParameters, false, line,
                                     target.HasPlural ? FormatUIText(L"Parameters different in msgstr[%d] for: %s",
                                                                     {std::int64_t(k), quote})
-                                                     : FormatUIText(L"Parameters different for: %s", {quote})});
+                                                     : FormatUIText(L"Parameters different for: %s", {quote}),
+                                    quote});
         }
     }
     return findings;
 }
 
-TEntryRunResult CheckEntryCatalogues(const std::string& originalName, const std::string& translatedName, int mode,
-                                     TEntryReportFormat format, TReport& report)
+TTranslationCheck CheckEntryTranslation(const TCatalogueLoad& originalLoad, const TPoCatalogue& original,
+                                        const std::string& translatedName, int mode,
+                                        const std::shared_ptr<const TLineCollator>& collator)
 {
-    TEntryRunResult result;
-    const bool text = format == erfText;
-    report.Clear();
-    const auto collator = TLineCollator::UserDefault();
-    TPoCatalogue catalogues[2];
-    const std::string* names[2] = {&originalName, &translatedName};
-    std::string errors[2];
-    bool failed[2] = {false, false};
-    RunOnThreads(2, [&](unsigned k) {
-        try {
-            catalogues[k].LoadFromFile(*names[k], collator);
-        } catch (const EFileOpenError& e) {
-            failed[k] = true;
-            errors[k] = e.Reason();
-        } catch (const std::exception& e) {
-            failed[k] = true;
-            errors[k] = e.what();
-        }
-    });
-    for (int k = 0; k < 2; ++k) {
-        if (text)
-            report.Append(k == 0 ? FormatUIText(L"Loading original...") : FormatUIText(L"Loading translation..."));
-        if (failed[k]) {
-            if (text)
-                report.Append(FormatUIText(L"Unable to load: %s", {*names[k]}));
-            result.LoadErrors.push_back(*names[k] + ": " + errors[k]);
-        }
+    TTranslationCheck check;
+    check.Catalogue.File = translatedName;
+    TPoCatalogue translated;
+    try {
+        translated.LoadFromFile(translatedName, collator);
+        check.Catalogue.Loaded = true;
+    } catch (const EFileOpenError& e) {
+        check.Catalogue.Reason = e.Reason();
+    } catch (const std::bad_alloc&) {
+        check.Catalogue.Reason = ErrorMessage(std::current_exception());
     }
-    if (failed[0] || failed[1])
-        return result;
-    result.Loaded = true;
-    if (text) {
-        report.Append(FormatUIText(L"Checking translation..."));
-        report.Append("");
+    if (!originalLoad.Loaded || !check.Catalogue.Loaded)
+        return check;
+    check.Checked = true;
+    static constexpr TFindingKind kinds[] = {fkMissing,          fkUntranslated, fkFuzzy,
+                                             fkParametersDiffer, fkPluralForms,  fkMalformed};
+    for (auto& found : CheckEntries(original, translated, mode, *collator)) {
+        TFinding finding;
+        finding.Kind = kinds[found.Kind];
+        finding.File = found.InOriginal ? originalLoad.File : translatedName;
+        finding.Line = found.Line;
+        finding.InOriginal = found.InOriginal;
+        finding.Text = found.Subject.empty() ? found.Text : std::move(found.Subject);
+        finding.Message = std::move(found.Text);
+        check.Findings.push_back(std::move(finding));
     }
-    const auto findings = CheckEntries(catalogues[0], catalogues[1], mode, *collator);
-    for (const auto& finding : findings) {
-        const std::string& file = finding.InOriginal ? originalName : translatedName;
-        const std::string place = file + ":" + std::to_string(finding.Line);
-        if (text)
-            report.Append(finding.Text + " (" + place + ")");
-        else if (finding.Kind == efMissing)
-            report.Append(place + ": " + translatedName + ": " + finding.Text);
-        else
-            report.Append(place + ": " + finding.Text);
-    }
-    result.IssueCount = static_cast<std::int32_t>(std::min<std::size_t>(findings.size(), INT32_MAX));
-    if (text) {
-        report.Append("");
-        report.Append(FormatUIText(L"Finished."));
-        report.Append(result.IssueCount == 0 ? FormatUIText(L"Check found no problems")
-                                             : FormatUIPlural(L"Found %d issue(s)", L"Found %d issue(s)",
-                                                              result.IssueCount, {std::int64_t(result.IssueCount)}));
-    }
-    return result;
+    check.IssueCount = static_cast<std::int32_t>(std::min<std::size_t>(check.Findings.size(), INT32_MAX));
+    return check;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ struct TEntryFinding {
     TEntryFindingKind Kind = efMissing;
     bool InOriginal = false;
     std::size_t Line = 0;
-    std::string Text;
+    std::string Text;    // the report line
+    std::string Subject; // the entry as the catalogue writes it; empty for a fault
 };
 
 // The plural expression of a Plural-Forms header, evaluated for a count.
@@ -70,23 +72,12 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
 bool EntryParametersAgree(std::string_view source, std::string_view translated, std::string_view language, int mode,
                           bool mayOmitCount, const TLineCollator& collator);
 
-class TReport;
+struct TCatalogueLoad;
+struct TTranslationCheck;
 
-// How the entry check's findings are written.
-enum TEntryReportFormat
-{
-    erfText, // the progress lines, one line per finding with its place, the summary
-    erfGnu,  // "FILE:LINE: MESSAGE" per finding; a missing entry "ORIGINAL:LINE: TRANSLATED: MESSAGE"
-};
-
-struct TEntryRunResult {
-    bool Loaded = false;
-    std::int32_t IssueCount = 0;
-    std::vector<std::string> LoadErrors; // "FILE: REASON" of each catalogue that did not load
-};
-
-// One entry check run from the two file names to the report. Catalogues
-// that fail to load give "Unable to load: %s" in the text format and a
-// load error either way; every other error propagates.
-TEntryRunResult CheckEntryCatalogues(const std::string& originalName, const std::string& translatedName, int mode,
-                                     TEntryReportFormat format, TReport& report);
+// The entry check of one translation, as the findings' writers take it:
+// loads the translation (a failure to load becomes the check's reason) and
+// checks it against the original, which loaded already.
+TTranslationCheck CheckEntryTranslation(const TCatalogueLoad& originalLoad, const TPoCatalogue& original,
+                                        const std::string& translatedName, int mode,
+                                        const std::shared_ptr<const TLineCollator>& collator);

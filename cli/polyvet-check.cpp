@@ -9,6 +9,7 @@
 #include "Kivi18n.h"
 #include "Messages.h"
 #include "ParameterCheck.h"
+#include "LineCollator.h"
 #include "PoCheck.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ std::string helpText()
 {
     std::string text = usageLine()
         + WideToSystemText(TranslateUIText(
-            L"   or: polyvet-check --entries [--mode MODE] [--format=text|gnu] ORIGINAL TRANSLATED\n"));
+            L"   or: polyvet-check --entries [--mode MODE] [--format=FMT] ORIGINAL TRANSLATED...\n"));
     for (const std::wstring& paragraph :
          {TranslateUIText(L"Checks each translated gettext catalogue TRANSLATED against the untranslated\n"
                           "catalogue ORIGINAL (\"default.po\"): reports every message identifier missing\n"
@@ -89,8 +90,8 @@ std::string helpText()
                           "                   entry's c-format or qt-format flag (other entries under\n"
                           "                   MODE), and the number of plural forms; each finding\n"
                           "                   with its FILE:LINE\n"
-                          "      --format=FMT text (the default) or gnu (one FILE:LINE: MESSAGE line\n"
-                          "                   per finding)\n"),
+                          "                   (text, gnu and json as for the line check; in the\n"
+                          "                   text format each finding ends with (FILE:LINE))\n"),
           TranslateUIText(L"Lines are numbered from 1, as CR LF, CR or LF end them; an identifier written\n"
                           "over several lines has the number of its first. A catalogue that cannot be\n"
                           "loaded is named on standard error with the reason: 'polyvet-check: FILE:\n"
@@ -298,22 +299,35 @@ std::string outOfMemory()
     }
 }
 
-// The entry check of each translation in turn, in the text format each
-// report headed as with the line check.
-int runEntries(const std::string& original, const std::vector<std::string>& translations, int mode,
-               TEntryReportFormat format)
+// The entry check: the original read once, each translation in turn
+// checked against it and handed to the writer of the format.
+int runEntries(const std::string& originalName, const std::vector<std::string>& translations, int mode,
+               TOutputFormat format)
 {
-    int status = exitClean;
-    TStreamReport report(std::cout);
-    for (std::size_t t = 0; t < translations.size(); ++t) {
-        if (format == erfText && translations.size() > 1)
-            std::cout << (t > 0 ? "\n" : "") << "==> " << translations[t] << " <==\n";
-        const TEntryRunResult result = CheckEntryCatalogues(original, translations[t], mode, format, report);
-        flushReport();
-        for (const auto& error : result.LoadErrors)
-            std::cerr << "polyvet-check: " << error << '\n';
-        status = std::max(status, !result.Loaded ? exitTrouble : result.IssueCount == 0 ? exitClean : 1);
+    const auto writer = MakeFindingWriter(format, std::cout);
+    const auto collator = TLineCollator::UserDefault();
+    TCatalogueLoad originalLoad;
+    originalLoad.File = originalName;
+    TPoCatalogue original;
+    try {
+        original.LoadFromFile(originalName, collator);
+        originalLoad.Loaded = true;
+    } catch (const EFileOpenError& e) {
+        originalLoad.Reason = e.Reason();
     }
+    if (!originalLoad.Loaded)
+        std::cerr << "polyvet-check: " << originalName << ": " << originalLoad.Reason << '\n';
+    writer->Begin(originalLoad, translations.size());
+    int status = exitClean;
+    for (const auto& name : translations) {
+        const TTranslationCheck check = CheckEntryTranslation(originalLoad, original, name, mode, collator);
+        if (!check.Catalogue.Loaded && !check.Catalogue.Reason.empty())
+            std::cerr << "polyvet-check: " << name << ": " << check.Catalogue.Reason << '\n';
+        writer->Translation(check);
+        flushReport();
+        status = std::max(status, CheckStatus(originalLoad, check));
+    }
+    writer->End();
     return status;
 }
 
@@ -393,11 +407,8 @@ int run(int argc, char** argv)
         return usageError(e.what());
     }
 
-    if (entries) {
-        if (format == TOutputFormat::Json)
-            return usageError(FormatUIText(L"the entry check writes text or gnu"));
-        return runEntries(args[0], translations, mode, format == TOutputFormat::Gnu ? erfGnu : erfText);
-    }
+    if (entries)
+        return runEntries(args[0], translations, mode, format);
 
     const auto formatWriter = MakeFindingWriter(format, std::cout);
     TCliWriter writer(*formatWriter);

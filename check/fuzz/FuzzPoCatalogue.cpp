@@ -3,6 +3,7 @@
 // PO syntax, read back the same; and a catalogue checked against itself
 // misses no entry, whatever the mode.
 
+#include "EngineTuning.h"
 #include "FuzzSupport.h"
 #include "PoCatalogue.h"
 #include "PoCheck.h"
@@ -101,6 +102,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!entry.Forms.empty() && entry.Forms.size() == entry.FormLines.size());
         FUZZ_CHECK(entry.HasPlural || entry.Forms.size() == 1);
         FUZZ_CHECK(entry.Id.find('\0') == std::string_view::npos);
+    }
+
+    // Read in parts of a few lines on several threads, the same entries
+    // and faults.
+    {
+        TEngineTuning tuning = EngineTuning();
+        tuning.PoLinesPerPart = 2;
+        const TEngineTuningScope scope(tuning);
+        TPoCatalogue parted;
+        parted.SetText(bytes);
+        FUZZ_CHECK(parted.Entries().size() == catalogue.Entries().size());
+        FUZZ_CHECK(parted.Problems().size() == catalogue.Problems().size());
+        for (std::size_t i = 0; i < parted.Problems().size(); ++i)
+            FUZZ_CHECK(parted.Problems()[i].Line == catalogue.Problems()[i].Line
+                       && parted.Problems()[i].Message == catalogue.Problems()[i].Message);
+        for (std::size_t i = 0; i < parted.Entries().size(); ++i) {
+            const auto& a = catalogue.Entries()[i];
+            const auto& b = parted.Entries()[i];
+            FUZZ_CHECK(a.Line == b.Line && a.Context == b.Context && a.Id == b.Id && a.Forms == b.Forms
+                       && a.Flags == b.Flags && a.Obsolete == b.Obsolete && a.PreviousId == b.PreviousId);
+        }
     }
 
     // A clean reading that needs no charset conversion reads back the same.

@@ -55,6 +55,9 @@ TEST(PoCatalogue, FaultsGiveTheirLineAndReadingGoesOn)
         ASSERT_FALSE(catalogue.Problems().empty()) << row.Text;
         EXPECT_EQ(catalogue.Problems().front().Line, row.Line) << row.Text << catalogue.Problems().front().Message;
         EXPECT_EQ(catalogue.Entries().size(), row.Entries) << row.Text;
+        for (const auto& entry : catalogue.Entries())
+            EXPECT_EQ(entry.Forms.size(), entry.FormLines.size()) << row.Text;
+        EXPECT_FALSE(catalogue.Entries().empty() || catalogue.Entries().front().Forms.empty()) << row.Text;
     }
 }
 

@@ -1,6 +1,7 @@
 // The PO reader held against GNU gettext's own PO library: on real
 // catalogues and on mutated ones, every entry must read the same.
 
+#include "EngineTuning.h"
 #include "PoCatalogue.h"
 #include "TestFiles.h"
 
@@ -161,8 +162,14 @@ std::string problemsOf(const TPoCatalogue& catalogue)
 }
 
 // Compares what both read; with a clean read of both, every entry in order.
-void expectSameRead(const std::string& path, const std::string& what)
+// In parts, the reader cuts a catalogue into pieces of a few lines read on
+// several threads.
+void expectSameRead(const std::string& path, const std::string& what, bool inParts = false)
 {
+    TEngineTuning tuning = EngineTuning();
+    if (inParts)
+        tuning.PoLinesPerPart = 3;
+    const TEngineTuningScope scope(tuning);
     TPoCatalogue ours;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -197,8 +204,10 @@ TEST(PoOracle, CorpusCataloguesReadAsGettextReadsThem)
     const auto files = corpusCatalogues();
     if (files.empty())
         GTEST_SKIP() << "no catalogues in " << POLYVET_CORPUS_DIR;
-    for (const auto& file : files)
+    for (const auto& file : files) {
         expectSameRead(file.string(), file.string());
+        expectSameRead(file.string(), file.string() + ", in parts", true);
+    }
 }
 
 // Small catalogues that use every part of the syntax; the mutations below
@@ -316,7 +325,7 @@ TEST(PoOracle, MutatedCataloguesReadAsGettextReadsThem)
         if (!sameLineEnds(text))
             continue;
         const std::string path = dir.Write("mutated.po", text);
-        expectSameRead(path, "mutation " + std::to_string(round));
+        expectSameRead(path, "mutation " + std::to_string(round), round % 2 == 1);
         if (HasFailure())
             return;
         ++compared;

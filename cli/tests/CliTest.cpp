@@ -115,7 +115,6 @@ TEST_F(Cli, UsageErrorsExplainThemselves)
         {{"a.po"}, "an original and at least one translation are needed"},
         {{"--mode", "3", "a.po", "b.po"}, "unknown mode '3'"},
         {{"--format=xml", "a.po", "b.po"}, "unknown format 'xml'"},
-        {{"--entries", "--format=json", "a.po", "b.po"}, "the entry check writes text or gnu"},
         {{"a.po", "b.po", "-f"}, "option '-f' needs a format"},
         {{"a.po", FDir.string()}, "no .po file in the folder '" + FDir.string() + "'"},
         {{"--mode=", "a.po", "b.po"}, "unknown mode ''"},
@@ -243,6 +242,55 @@ TEST_F(Cli, TheEntryCheckTakesSeveralTranslationsToo)
         else
             EXPECT_EQ(twice.Out, "==> " + dePo + " <==\n" + alone.Out + "\n==> " + dePo + " <==\n" + alone.Out);
     }
+}
+
+// One fixture with a finding of each place: a missing entry (in the
+// original), a fuzzy one and a plural form with its count lost (in the
+// translation), in the three formats.
+TEST_F(Cli, TheEntryCheckSaysWhereInEachFormat)
+{
+    const std::string header = "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n";
+    const std::string original = Write("entries.pot",
+                                       header
+                                           + "msgid \"gone\"\nmsgstr \"\"\n\n"
+                                             "msgid \"a\"\nmsgstr \"\"\n\n"
+                                             "#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\n"
+                                             "msgstr[0] \"\"\nmsgstr[1] \"\"\n");
+    const std::string translation = Write("entries.po",
+                                          header
+                                              + "#, fuzzy\nmsgid \"a\"\nmsgstr \"b\"\n\n"
+                                                "#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\n"
+                                                "msgstr[0] \"%d Datei\"\nmsgstr[1] \"Dateien\"\n");
+    const TCliRun gnu = Run({"--entries", "--format=gnu", original, translation});
+    EXPECT_EQ(gnu.Status, 1);
+    EXPECT_EQ(gnu.Out,
+              original + ":4: " + translation + ": No translation found for: msgid \"gone\"\n" + translation
+                  + ":5: Fuzzy translation, not used at run time, for: msgid \"a\"\n" + translation
+                  + ":12: Parameters different in msgstr[1] for: msgid \"%d file\"\n");
+
+    const TCliRun text = Run({"--entries", original, translation});
+    EXPECT_NE(text.Out.find("\nNo translation found for: msgid \"gone\" (" + original + ":4)\n"), std::string::npos)
+        << text.Out;
+    EXPECT_TRUE(text.Out.ends_with("\nFinished.\nFound 3 issue(s)\n")) << text.Out;
+
+    const TCliRun json = Run({"--entries", "--format=json", original, translation});
+    nlohmann::json document;
+    ASSERT_NO_THROW(document = nlohmann::json::parse(json.Out)) << json.Out;
+    const nlohmann::json findings = document.at("translations").at(0).at("findings");
+    ASSERT_EQ(findings.size(), 3u) << json.Out;
+    EXPECT_EQ(findings[0].at("kind"), "missing");
+    EXPECT_EQ(findings[0].at("file"), original);
+    EXPECT_EQ(findings[1].at("kind"), "fuzzy");
+    EXPECT_EQ(findings[2].at("kind"), "parameters-different");
+    EXPECT_EQ(findings[2].at("line"), 12);
+    EXPECT_EQ(findings[2].at("text"), "msgid \"%d file\"");
+
+    // A clean pair gives 0, a translation that does not load 2.
+    const std::string clean = Write("clean.po", header + "msgid \"a\"\nmsgstr \"b\"\n");
+    EXPECT_EQ(Run({"--entries", clean, clean}).Status, 0);
+    const TCliRun unloadable = Run({"--entries", original, (FDir / "none.po").string()});
+    EXPECT_EQ(unloadable.Status, 2);
+    EXPECT_NE(unloadable.Err.find("none.po: No such file or directory"), std::string::npos) << unloadable.Err;
 }
 
 TEST_F(Cli, AFolderStandsForItsPoFilesInByteOrder)
