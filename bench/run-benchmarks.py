@@ -127,9 +127,9 @@ def run_configuration(build, work, sizes, runs, cores):
         row["phases"] = json_of(prefix + [build / "bench/polyvet-bench-phases", "--runs", str(tool_runs),
                                           "--mode", "1", original, translated], COLLATION_ENV)
         if entries == 50000:
-            # The same pair under collations that rule out the shortcuts:
-            # Czech has contractions of ASCII letters, Thai ignores
-            # punctuation (alternate shifted) and so hashes sort keys.
+            # The same pair under collations that once ruled out the
+            # shortcuts: Czech has contractions of ASCII letters, Thai
+            # ignores punctuation unless told (alternate shifted).
             row["other_collations"] = {}
             for locale in ("cs_CZ.UTF-8", "th_TH.UTF-8"):
                 env = dict(COLLATION_ENV, LANG=locale)
@@ -314,8 +314,8 @@ def markdown(configurations, engine, runs, machine):
                 w("|---|---:|---|")
                 w(f"| de_DE.UTF-8 | {ms(row['tools']['polyvet-check -m 1']['median_s'])} "
                   "| lines of characters below U+0800 hashed by tables, ASCII lines compared by them |")
-                notes = {"cs_CZ.UTF-8": "every line hashed from ICU's collation elements (ch is a letter)",
-                         "th_TH.UTF-8": "every line hashed from its ICU sort key (punctuation ignored)"}
+                notes = {"cs_CZ.UTF-8": "the table takes ch (a letter) whole; see Collations and start-up",
+                         "th_TH.UTF-8": "punctuation counts (non-ignorable), so the table applies"}
                 for locale, figure in row["other_collations"].items():
                     w(f"| {locale} | {ms(figure['median_s'])} | {notes[locale]} |")
                 w("")

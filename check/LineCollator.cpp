@@ -410,12 +410,13 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
         firstContraction[c] = static_cast<std::uint32_t>(startingWith(contractions, static_cast<char16_t>(c)).first
                                                          - contractions.begin());
     // A prefix rule looks back at the characters before it, whatever they
-    // formed: a contraction with a character inside it that begins a
-    // prefix rule is not taken whole.
+    // formed: where a character inside a contraction begins a prefix rule
+    // (l in Welsh ll begins l with a middle dot), a match must look there.
     for (auto& contraction : contractions)
         for (std::size_t k = 1; contraction.Whole && k < contraction.Text.size(); ++k) {
             const auto [from, to] = startingWith(contractions, contraction.Text[k]);
-            contraction.Whole = std::none_of(from, to, [](const TContraction& x) { return x.Prefix; });
+            contraction.InnerPrefix = contraction.InnerPrefix
+                || std::any_of(from, to, [](const TContraction& x) { return x.Prefix; });
         }
     for (const auto& contraction : contractions) {
         const char16_t first = contraction.Text[0];
@@ -520,15 +521,20 @@ TLineCollator::TPage* TLineCollator::FillPage(char32_t first) const
     if (TPage* page = slot.load(std::memory_order_acquire))
         return page;
     UErrorCode status = U_ZERO_ERROR;
-    if (FTailoredStringsLater) {
-        const TSet tailored(ucol_getTailoredSet(FCollator, &status));
-        failOn(status, "Cannot read the collation's tailoring");
-        std::vector<TContraction> strings;
-        readSet(tailored.Get(), static_cast<char16_t>(tableEnd), strings, nullptr);
-        std::sort(strings.begin(), strings.end(),
-                  [](const TContraction& x, const TContraction& y) { return x.Text < y.Text; });
-        FLaterContractions = std::move(strings);
-        FTailoredStringsLater = false;
+    if (!FWideReady) {
+        // The strings that begin at U+0800 or above: those known at
+        // creation and, when the tailoring's facts left them, the
+        // tailoring's, read now.
+        std::vector<TContraction> strings(FContractions.begin() + FFirstContraction[tableEnd], FContractions.end());
+        if (FTailoredStringsLater) {
+            const TSet tailored(ucol_getTailoredSet(FCollator, &status));
+            failOn(status, "Cannot read the collation's tailoring");
+            readSet(tailored.Get(), static_cast<char16_t>(tableEnd), strings, nullptr);
+        }
+        std::stable_sort(strings.begin(), strings.end(),
+                         [](const TContraction& x, const TContraction& y) { return x.Text < y.Text; });
+        FWideContractions = std::move(strings);
+        FWideReady = true;
     }
     if (!FPageElements) {
         FPageElements = ucol_openElements(FCollator, nullptr, 0, &status);
@@ -546,11 +552,11 @@ TLineCollator::TPage* TLineCollator::FillPage(char32_t first) const
             state = csIcu;
             continue;
         }
-        for (const std::vector<TContraction>* list : {&FContractions, &std::as_const(FLaterContractions)}) {
-            const auto [from, to] = startingWith(*list, ch);
-            if (from != to)
-                state = csStarts;
-        }
+        const auto [from, to] = startingWith(std::as_const(FWideContractions), ch);
+        page->From[k] = static_cast<std::uint32_t>(from - FWideContractions.begin());
+        page->To[k] = static_cast<std::uint32_t>(to - FWideContractions.begin());
+        if (from != to)
+            state = csStarts;
         TCharWeights& w = page->Weights[k];
         ucol_setText(FPageElements, &ch, 1, &status);
         for (;;) {
@@ -596,12 +602,27 @@ TLineCollator::TMatch TLineCollator::MatchAt(char32_t c, const unsigned char* ne
     if (c < tableEnd) {
         if (!look(FContractions.begin() + FFirstContraction[c], FContractions.begin() + FFirstContraction[c + 1]))
             return maIcu;
+        if (match == maWhole && whole->InnerPrefix) {
+            // A prefix rule that begins inside the contraction and matches
+            // gives what follows other elements: the line needs ICU. The
+            // contraction's characters are all below U+0800.
+            for (const unsigned char* p = next; p != after;) {
+                std::size_t length = 1;
+                const char32_t d = decodeAt(p, static_cast<std::size_t>(end - p), length);
+                p += length;
+                const auto from = FContractions.begin() + FFirstContraction[d];
+                const auto to = FContractions.begin() + FFirstContraction[d + 1];
+                for (auto k = from; k != to; ++k)
+                    if (k->Prefix && follows(k->Text, p, end))
+                        return maIcu;
+            }
+        }
         return match;
     }
-    const auto ch = static_cast<char16_t>(c);
-    const auto [from, to] = startingWith(FContractions, ch);
-    const auto [laterFrom, laterTo] = startingWith(FLaterContractions, ch);
-    if (!look(from, to) || !look(laterFrom, laterTo))
+    // Above U+0800 only from Hash, after the character's page is filled.
+    const TPage& page = Page(c);
+    const auto first = FWideContractions.begin();
+    if (!look(first + page.From[c % pageSize], first + page.To[c % pageSize]))
         return maIcu;
     return match;
 }

@@ -53,7 +53,8 @@ public:
     TLineCollator(const TLineCollator&) = delete;
     TLineCollator& operator=(const TLineCollator&) = delete;
 
-    // The ICU locale in use ("root" for the C locale).
+    // The ICU locale asked for ("root" for the C locale, a POSIX variant
+    // and a name ICU cannot open).
     const std::string& Locale() const { return FLocale; }
 
     bool Same(std::string_view a, std::string_view b) const;
@@ -145,6 +146,8 @@ private:
     struct TPage {
         TCharState State[pageSize];
         TCharWeights Weights[pageSize];
+        std::uint32_t From[pageSize]; // the strings each character begins, in FWideContractions
+        std::uint32_t To[pageSize];
     };
     // A contraction or prefix rule: its text (with the prefix first),
     // whether it is or may be a prefix rule, and whether the table may take
@@ -154,6 +157,7 @@ private:
         std::u16string Text;
         bool Prefix = false;
         bool Whole = false;
+        bool InnerPrefix = false; // a character after the first begins a prefix rule
         TCharWeights Weights;
     };
     const TPage& Page(char32_t c) const;
@@ -203,10 +207,12 @@ private:
     // FContractions[FFirstContraction[c]] to [FFirstContraction[c + 1]].
     std::vector<TContraction> FContractions;
     std::vector<std::uint32_t> FFirstContraction;
-    // The tailored strings that begin at U+0800 or above, when the built-in
-    // facts of the tailoring left them to the first page of the table;
+    // The strings that begin at U+0800 or above, with the tailored ones
+    // that the built-in facts of the tailoring leave to the first page of
+    // the table (TailoredStringsLater); made when that page is filled and
     // read only through a page, which is published after them.
-    mutable std::vector<TContraction> FLaterContractions;
+    mutable std::vector<TContraction> FWideContractions;
+    mutable bool FWideReady = false;            // under FPageLock
     mutable bool FTailoredStringsLater = false; // under FPageLock
     // The pages above tableEnd, filled under FPageLock on first use.
     mutable std::unique_ptr<std::atomic<TPage*>[]> FPages;

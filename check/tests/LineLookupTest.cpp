@@ -280,6 +280,13 @@ const std::vector<std::string> trickyLines = {
     "chch",
     "c-h",
     "a a",
+    // A prefix rule that begins inside a contraction: the middle dot after
+    // l, inside Welsh ll.
+    "ll\xc2\xb7",
+    "LL\xc2\xb7",
+    "lll\xc2\xb7",
+    "Ll\xce\x87",
+    "l\xc2\xb7l",
     // Characters of three and four bytes, which the table takes as lines
     // meet them: Hangul precomposed and as jamo, Han characters, fullwidth
     // and ideographic space, Thai and Lao vowels written before their
