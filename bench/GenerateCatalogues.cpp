@@ -2,7 +2,7 @@
 // benchmarks: an untranslated catalogue (every msgstr empty) and a German
 // translation of it.
 //
-//   polyvet-bench-gen ENTRIES ORIGINAL TRANSLATED [SEED]
+//   polyvet-bench-gen ENTRIES ORIGINAL TRANSLATED [SEED [VARIANT]]
 //
 // Both files carry a header entry, translator and extracted comments, source
 // references, format flags, identifiers wrapped over several lines, plural
@@ -11,7 +11,9 @@
 // changed there, so that every checker has some problems to report. There
 // are no obsolete (#~) entries: they make msgcmp take many times longer,
 // which would flatter the comparison. The same
-// arguments always give the same bytes.
+// arguments always give the same bytes. Translations made with different
+// VARIANTs but the same SEED are translations of the same original, each
+// with entries of its own missing and changed.
 
 #include <cstdint>
 #include <cstdio>
@@ -333,13 +335,17 @@ std::string makeId(TRandom& random)
 
 int main(int argc, char** argv)
 {
-    if (argc < 4 || argc > 5) {
-        std::cerr << "usage: polyvet-bench-gen ENTRIES ORIGINAL TRANSLATED [SEED]\n";
+    if (argc < 4 || argc > 6) {
+        std::cerr << "usage: polyvet-bench-gen ENTRIES ORIGINAL TRANSLATED [SEED [VARIANT]]\n";
         return 2;
     }
     const std::size_t entries = std::strtoull(argv[1], nullptr, 10);
-    const std::uint64_t seed = argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 20240601;
+    const std::uint64_t seed = argc >= 5 ? std::strtoull(argv[4], nullptr, 10) : 20240601;
     TRandom random(seed);
+    // What the translation makes of each entry: drawn from the original's
+    // stream unless a variant is given.
+    TRandom variant(argc == 6 ? std::strtoull(argv[5], nullptr, 10) ^ 0x5bd1e995u : 0);
+    TRandom& choice = argc == 6 ? variant : random;
 
     std::string original;
     std::string translated;
@@ -425,21 +431,21 @@ int main(int argc, char** argv)
             original += "msgstr \"\"\n";
         }
 
-        if (random.Percent(3))
+        if (choice.Percent(3))
             continue; // missing from the translation
-        const bool change = entry.CFormat && random.Percent(2);
+        const bool change = entry.CFormat && choice.Percent(2);
         translated += "\n";
-        if (random.Percent(5))
-            translated += "# " + capitalised(words(random, germanWords, 2 + random.Below(5))) + "\n";
+        if (choice.Percent(5))
+            translated += "# " + capitalised(words(choice, germanWords, 2 + choice.Below(5))) + "\n";
         translated += common.substr(1);
         writeString(translated, "msgid", entry.Id);
         if (!entry.Plural.empty()) {
             writeString(translated, "msgid_plural", entry.Plural);
-            const std::string one = translate(random, entry.Id, change);
+            const std::string one = translate(choice, entry.Id, change);
             writeString(translated, "msgstr[0]", one);
             writeString(translated, "msgstr[1]", one + "n");
         } else {
-            writeString(translated, "msgstr", translate(random, entry.Id, change));
+            writeString(translated, "msgstr", translate(choice, entry.Id, change));
         }
     }
     for (const auto& [path, text] : {std::pair{argv[2], &original}, std::pair{argv[3], &translated}}) {

@@ -145,8 +145,29 @@ struct TProblem {
 // compares parameters under the mode, adding a finding for each problem. An
 // error met for a line is raised once the findings of the lines before it
 // are added.
+// The original's identifier lines and their hashes, made once for the
+// walks of several translations.
+struct TIdentifierHashes {
+    std::vector<std::size_t> At;
+    std::vector<std::uint64_t> Hash;
+};
+
+TIdentifierHashes hashIdentifiers(const TLineList& untranslated)
+{
+    TIdentifierHashes known;
+    std::vector<std::string_view> identifiers;
+    const auto lines = untranslated.Lines();
+    for (std::size_t j = 0; j < lines.size(); ++j)
+        if (IsIdentifierLine(lines[j])) {
+            known.At.push_back(j);
+            identifiers.push_back(lines[j]);
+        }
+    known.Hash = TLineLookup::HashLines(untranslated.Collator(), identifiers);
+    return known;
+}
+
 void walk(const TLineList& untranslated, const TLineList& translated, const std::string& untranslatedName, int mode,
-          TCheckPhases* phases, TTranslationCheck& check)
+          const TIdentifierHashes* known, TCheckPhases* phases, TTranslationCheck& check)
 {
     const auto& collator = translated.SharedCollator();
     std::unique_ptr<TLineLookup> lookup;
@@ -198,18 +219,39 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
         try {
             std::vector<std::size_t> at;
             std::vector<std::string_view> identifiers;
-            for (std::size_t j = from; j < to; ++j)
-                if (IsIdentifierLine(lines[j])) {
-                    at.push_back(j);
-                    identifiers.push_back(lines[j]);
+            std::vector<TLineIndex> first;
+            std::size_t answered = 0;
+            if (known) {
+                // Hashed already: each is looked up with its hash.
+                const auto lo = std::lower_bound(known->At.begin(), known->At.end(), from);
+                const auto hi = std::lower_bound(lo, known->At.end(), to);
+                at.assign(lo, hi);
+                first.assign(at.size(), notLookedUp);
+                for (std::size_t b = 0; b < at.size(); ++b)
+                    identifiers.push_back(lines[at[b]]);
+                try {
+                    for (; answered < at.size(); ++answered)
+                        first[answered] =
+                            lookup->IndexOf(identifiers[answered],
+                                            known->Hash[static_cast<std::size_t>(lo - known->At.begin()) + answered]);
+                } catch (...) {
+                    fail(at[answered]);
                 }
-            std::vector<TLineIndex> first(identifiers.size(), notLookedUp);
-            std::size_t answered = identifiers.size();
-            try {
-                lookup->FirstMatches(identifiers, first);
-            } catch (...) {
-                answered = static_cast<std::size_t>(std::find(first.begin(), first.end(), notLookedUp) - first.begin());
-                fail(answered < at.size() ? at[answered] : to);
+            } else {
+                for (std::size_t j = from; j < to; ++j)
+                    if (IsIdentifierLine(lines[j])) {
+                        at.push_back(j);
+                        identifiers.push_back(lines[j]);
+                    }
+                first.assign(identifiers.size(), notLookedUp);
+                answered = identifiers.size();
+                try {
+                    lookup->FirstMatches(identifiers, first);
+                } catch (...) {
+                    answered = static_cast<std::size_t>(std::find(first.begin(), first.end(), notLookedUp)
+                                                        - first.begin());
+                    fail(answered < at.size() ? at[answered] : to);
+                }
             }
             auto& found = problems[from / block];
             for (std::size_t b = 0; b < answered; ++b) {
@@ -233,12 +275,18 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
                 break;
             ++check.IssueCount;
             if (problem.Outcome == woMissing)
-                check.Findings.push_back({fkMissing, untranslatedName,
+                check.Findings.push_back({fkMissing,
+                                          untranslatedName,
                                           untranslated.LineNumber(static_cast<TLineIndex>(problem.J)),
-                                          std::string(lines[problem.J]), {}, false});
+                                          std::string(lines[problem.J]),
+                                          {},
+                                          false});
             else
-                check.Findings.push_back({fkParametersDiffer, check.Catalogue.File,
-                                          translated.LineNumber(problem.K + 1), std::string(lines[problem.J]), {},
+                check.Findings.push_back({fkParametersDiffer,
+                                          check.Catalogue.File,
+                                          translated.LineNumber(problem.K + 1),
+                                          std::string(lines[problem.J]),
+                                          {},
                                           false});
         }
     // A mapped catalogue that another process cut short while it was checked
@@ -311,6 +359,10 @@ void CheckTranslations(const std::string& untranslatedName, const std::vector<st
     std::vector<std::optional<TTranslationCheck>> done(n);
     std::vector<std::exception_ptr> failed(n);
     std::atomic<std::size_t> next{0};
+    // With several translations the original's identifier lines are hashed
+    // once for all their walks; where that fails, each walk hashes them
+    // itself and meets the error where it belongs.
+    std::optional<TIdentifierHashes> known;
 
     auto addPhases = [&](const TCheckPhases& local) {
         if (!options.Phases)
@@ -345,7 +397,7 @@ void CheckTranslations(const std::string& untranslatedName, const std::vector<st
             if (original.Loaded && check.Catalogue.Loaded) {
                 check.Checked = true;
                 try {
-                    walk(untranslated, translated, untranslatedName, mode, phases, check);
+                    walk(untranslated, translated, untranslatedName, mode, known ? &*known : nullptr, phases, check);
                 } catch (...) {
                     check.Error = std::current_exception();
                 }
@@ -365,6 +417,13 @@ void CheckTranslations(const std::string& untranslatedName, const std::vector<st
             original.Loaded = !reason;
             original.Reason = reason.value_or(std::string());
             addPhases(local);
+            if (original.Loaded && n > 1) {
+                try {
+                    known = hashIdentifiers(untranslated);
+                } catch (...) {
+                    known.reset();
+                }
+            }
         } catch (...) {
             original.Loaded = false; // the reason could not be had
         }
