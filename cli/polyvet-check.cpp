@@ -69,29 +69,27 @@ std::string helpText()
                           "                     1 or numbered (%1, %2 style: the same set of parameters;\n"
                           "                     the default), 2 or printf (%s, %d style: the same\n"
                           "                     parameters in the same order)\n"
-                          "  -f, --format FMT   output format:\n"
-                          "                     text  the report (the default); with several\n"
-                          "                           translations each report is headed by a line\n"
-                          "                           '==> FILE <==' and followed by an empty line\n"
-                          "                     gnu   one 'FILE:LINE: MESSAGE' line per problem, for\n"
-                          "                           editors and CI; a missing identifier points at\n"
-                          "                           ORIGINAL and names the translation:\n"
-                          "                           'ORIGINAL:LINE: TRANSLATED: MESSAGE'\n"
-                          "                     json  one JSON document for the run, as described by\n"
-                          "                           docs/polyvet-check.schema.json in Polyvet's\n"
-                          "                           sources; text that is not UTF-8 comes with its\n"
-                          "                           exact bytes in base64 beside it\n"
+                          "  -f, --format FMT   output format: text (the default), gnu or json, as\n"
+                          "                     described under Formats\n"
                           "  -h, --help         show this help and exit\n"
                           "      --version      show the version and exit\n"),
           TranslateUIText(L"Entry check:\n"
-                          "      --entries    check entry by entry, as the gettext runtime reads them:\n"
-                          "                   missing (context, identifier) pairs, untranslated and\n"
-                          "                   fuzzy entries, parameters form by form under each\n"
-                          "                   entry's c-format or qt-format flag (other entries under\n"
-                          "                   MODE), and the number of plural forms; each finding\n"
-                          "                   with its FILE:LINE\n"
-                          "                   (text, gnu and json as for the line check; in the\n"
-                          "                   text format each finding ends with (FILE:LINE))\n"),
+                          "      --entries      check entry by entry, as the gettext runtime reads them:\n"
+                          "                     missing (context, identifier) pairs, untranslated and\n"
+                          "                     fuzzy entries, parameters form by form under each\n"
+                          "                     entry's c-format or qt-format flag (other entries under\n"
+                          "                     MODE), and the number of plural forms; each finding\n"
+                          "                     with its FILE:LINE, in every format (in the text\n"
+                          "                     format each finding ends with (FILE:LINE))\n"),
+          TranslateUIText(L"Formats:\n"
+                          "  text   the report; with several translations each report is headed by a\n"
+                          "         line '==> FILE <==' and followed by an empty line\n"
+                          "  gnu    one 'FILE:LINE: MESSAGE' line per problem, for editors and CI; a\n"
+                          "         missing identifier points at ORIGINAL and names the translation:\n"
+                          "         'ORIGINAL:LINE: TRANSLATED: MESSAGE'\n"
+                          "  json   one JSON document for the run, as described by\n"
+                          "         docs/polyvet-check.schema.json in Polyvet's sources; text that is\n"
+                          "         not UTF-8 comes with its exact bytes in base64 beside it\n"),
           TranslateUIText(L"Lines are numbered from 1, as CR LF, CR or LF end them; an identifier written\n"
                           "over several lines has the number of its first. A catalogue that cannot be\n"
                           "loaded is named on standard error with the reason: 'polyvet-check: FILE:\n"
@@ -102,9 +100,11 @@ std::string helpText()
                           "LC_MESSAGES or LANG, where Polyvet has a translation for it. Scripts that read\n"
                           "the text or gnu output should set LC_ALL=C, or read --format=json, whose\n"
                           "field names and kinds never change.\n"),
-          TranslateUIText(L"Exit status: the highest over all translations: 0 if no problems were found,\n"
-                          "1 if problems were found, 2 if a catalogue could not be loaded or another\n"
-                          "error occurred (also for a usage error, or a folder without a .po file).\n")}) {
+          TranslateUIText(L"Exit status:\n"
+                          "  0   no translation has a problem\n"
+                          "  1   a translation has problems, and every one could be checked\n"
+                          "  2   a catalogue could not be loaded or another error occurred (also for a\n"
+                          "      usage error, or a folder without a .po file)\n")}) {
         text += '\n';
         text += WideToSystemText(paragraph);
     }
