@@ -728,6 +728,10 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
 
         bool checked = true;
         const std::string_view language = formatLanguage(entry, checked);
+        // A translator's no-c-format or no-qt-format speaks for an entry
+        // that the original leaves unmarked.
+        if (language.empty() && (target.FormatMark("c") == TPoEntry::fmNo || target.FormatMark("qt") == TPoEntry::fmNo))
+            checked = false;
         const std::string_view id = comparable(original, entry.Id);
         const std::string_view pluralId = entry.HasPlural ? comparable(original, entry.PluralId) : id;
         for (std::size_t k = 0; k < target.Forms.size(); ++k) {
@@ -768,27 +772,35 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
     return findings;
 }
 
+TCatalogueLoad LoadEntryCatalogue(const std::string& name, TPoCatalogue& catalogue,
+                                  const std::shared_ptr<const TLineCollator>& collator)
+{
+    TCatalogueLoad load;
+    load.File = name;
+    try {
+        catalogue.LoadFromFile(name, collator);
+        load.Loaded = true;
+    } catch (const EFileOpenError& e) {
+        load.Reason = e.Reason();
+    } catch (const std::bad_alloc&) {
+        load.Reason = ErrorMessage(std::current_exception());
+    }
+    return load;
+}
+
 TTranslationCheck CheckEntryTranslation(const TCatalogueLoad& originalLoad, const TPoCatalogue& original,
-                                        const std::string& translatedName, int mode,
-                                        const std::shared_ptr<const TLineCollator>& collator)
+                                        const TCatalogueLoad& translatedLoad, const TPoCatalogue& translated, int mode,
+                                        const TLineCollator& collator)
 {
     TTranslationCheck check;
-    check.Catalogue.File = translatedName;
-    TPoCatalogue translated;
-    try {
-        translated.LoadFromFile(translatedName, collator);
-        check.Catalogue.Loaded = true;
-    } catch (const EFileOpenError& e) {
-        check.Catalogue.Reason = e.Reason();
-    } catch (const std::bad_alloc&) {
-        check.Catalogue.Reason = ErrorMessage(std::current_exception());
-    }
+    check.Catalogue = translatedLoad;
+    const std::string& translatedName = translatedLoad.File;
     if (!originalLoad.Loaded || !check.Catalogue.Loaded)
         return check;
     check.Checked = true;
     static constexpr TFindingKind kinds[] = {fkMissing,          fkUntranslated, fkFuzzy,
                                              fkParametersDiffer, fkPluralForms,  fkMalformed};
-    for (auto& found : CheckEntries(original, translated, mode, *collator)) {
+    for (auto& found : CheckEntries(original, translated, mode, collator)) {
         TFinding finding;
         finding.Kind = kinds[found.Kind];
         finding.File = found.InOriginal ? originalLoad.File : translatedName;

@@ -75,9 +75,13 @@ bool EntryParametersAgree(std::string_view source, std::string_view translated, 
 struct TCatalogueLoad;
 struct TTranslationCheck;
 
-// The entry check of one translation, as the findings' writers take it:
-// loads the translation (a failure to load becomes the check's reason) and
-// checks it against the original, which loaded already.
+// Loads a catalogue for the entry check; a failure to load (the file, or
+// memory) becomes the load's reason.
+TCatalogueLoad LoadEntryCatalogue(const std::string& name, TPoCatalogue& catalogue,
+                                  const std::shared_ptr<const TLineCollator>& collator);
+
+// The entry check of one translation, as the findings' writers take it;
+// nothing is checked when either catalogue did not load.
 TTranslationCheck CheckEntryTranslation(const TCatalogueLoad& originalLoad, const TPoCatalogue& original,
-                                        const std::string& translatedName, int mode,
-                                        const std::shared_ptr<const TLineCollator>& collator);
+                                        const TCatalogueLoad& translatedLoad, const TPoCatalogue& translated, int mode,
+                                        const TLineCollator& collator);

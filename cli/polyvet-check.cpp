@@ -8,6 +8,7 @@
 #include "Findings.h"
 #include "Kivi18n.h"
 #include "Messages.h"
+#include "Parallel.h"
 #include "ParameterCheck.h"
 #include "LineCollator.h"
 #include "PoCheck.h"
@@ -300,29 +301,43 @@ std::string outOfMemory()
 }
 
 // The entry check: the original read once, each translation in turn
-// checked against it and handed to the writer of the format.
+// checked against it and handed to the writer of the format. The next
+// catalogue loads while the one before is checked.
 int runEntries(const std::string& originalName, const std::vector<std::string>& translations, int mode,
                TOutputFormat format)
 {
     const auto writer = MakeFindingWriter(format, std::cout);
     const auto collator = TLineCollator::UserDefault();
-    TCatalogueLoad originalLoad;
-    originalLoad.File = originalName;
+    auto diagnose = [](const TCatalogueLoad& load) {
+        if (!load.Loaded)
+            std::cerr << "polyvet-check: " << load.File << ": " << load.Reason << '\n';
+    };
     TPoCatalogue original;
-    try {
-        original.LoadFromFile(originalName, collator);
-        originalLoad.Loaded = true;
-    } catch (const EFileOpenError& e) {
-        originalLoad.Reason = e.Reason();
-    }
-    if (!originalLoad.Loaded)
-        std::cerr << "polyvet-check: " << originalName << ": " << originalLoad.Reason << '\n';
+    TCatalogueLoad originalLoad;
+    TPoCatalogue translated[2];
+    TCatalogueLoad translatedLoad[2];
+    RunOnThreads(2, [&](unsigned k) {
+        if (k == 0)
+            originalLoad = LoadEntryCatalogue(originalName, original, collator);
+        else
+            translatedLoad[0] = LoadEntryCatalogue(translations[0], translated[0], collator);
+    });
+    diagnose(originalLoad);
     writer->Begin(originalLoad, translations.size());
     int status = exitClean;
-    for (const auto& name : translations) {
-        const TTranslationCheck check = CheckEntryTranslation(originalLoad, original, name, mode, collator);
-        if (!check.Catalogue.Loaded && !check.Catalogue.Reason.empty())
-            std::cerr << "polyvet-check: " << name << ": " << check.Catalogue.Reason << '\n';
+    for (std::size_t t = 0; t < translations.size(); ++t) {
+        const std::size_t now = t % 2;
+        const std::size_t next = 1 - now;
+        TTranslationCheck check;
+        RunOnThreads(t + 1 < translations.size() ? 2 : 1, [&](unsigned k) {
+            if (k == 0)
+                check = CheckEntryTranslation(originalLoad, original, translatedLoad[now], translated[now], mode,
+                                              *collator);
+            else
+                translatedLoad[next] = LoadEntryCatalogue(translations[t + 1], translated[next], collator);
+        });
+        translated[now] = TPoCatalogue();
+        diagnose(check.Catalogue);
         writer->Translation(check);
         flushReport();
         status = std::max(status, CheckStatus(originalLoad, check));

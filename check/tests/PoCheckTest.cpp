@@ -68,6 +68,8 @@ const TCase cases[] = {
      "#, c-format\nmsgid \"One file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
      "#, c-format\nmsgid \"One file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"%d Datei\"\nmsgstr[1] \"%d Dateien\"\n",
      -1, 0},
+    {"the translator's no-c-format on an unmarked entry", "msgid \"in $PATH\"\nmsgstr \"\"\n",
+     "#, no-c-format\nmsgid \"in $PATH\"\nmsgstr \"in %PATH%\"\n", -1, 0},
     {"translation entries the original lacks", "msgid \"a\"\nmsgstr \"\"\n",
      "msgid \"a\"\nmsgstr \"b\"\n\nmsgid \"extra\"\nmsgstr \"\"\n", -1, 0},
     {"obsolete entries are not checked", "#~ msgid \"gone\"\n#~ msgstr \"\"\n", "#~ msgid \"gone\"\n#~ msgstr \"\"\n",
