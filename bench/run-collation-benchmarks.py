@@ -103,7 +103,7 @@ def collations(build, work, entries, rounds, cores):
     return rotate(configurations, rounds)
 
 
-def start_up(build, rounds):
+def start_up(build, rounds, static_check):
     check = build / "cli/polyvet-check"
     pairs = [("examples/", ROOT / "examples/default.po", ROOT / "examples/de.po")]
     corpus = ROOT.parent / "shared/corpus"
@@ -122,6 +122,8 @@ def start_up(build, rounds):
             "msgcmp -N": (["msgcmp", "-N", translated, original], {"LANG": "C.UTF-8"}),
             "--version": ([check, "--version"], {"LANG": "C.UTF-8"}),
         }
+        if static_check:
+            configurations["static ICU, C.UTF-8"] = ([static_check, original, translated], {"LANG": "C.UTF-8"})
         print(f"  start-up, {name}", file=sys.stderr)
         rows.append((name, rotate(configurations, rounds)))
     return rows
@@ -138,6 +140,7 @@ def section(results, rows, entries, rounds, load):
     w("the collation matches in it, or where it holds a combining mark or a character beyond U+FFFF. The")
     w("table covers U+0000-U+07FF from the start and takes in the other characters of the BMP as lines")
     w("meet them.")
+    w("")
     w(f"Load: {load}")
     w("")
     w("| text | LANG | all cores (ms) | / C.UTF-8 | cores 0,1 (ms) | / C.UTF-8 |")
@@ -151,19 +154,30 @@ def section(results, rows, entries, rounds, load):
             cells += [f"{t * 1000:.1f}", f"{t / results[config][base]:.2f}x"]
         w(f"| {text} | {locale} | " + " | ".join(cells) + " |")
     w("")
-    w("Goal: every collation within 1.25x of C.UTF-8, on all cores and on two.")
+    w("Goal: every collation within 1.25x of C.UTF-8, on all cores and on two. Before the table took")
+    w("contractions whole and characters above U+07FF in, cs, da, hr, cy, hu and th sent every line through")
+    w("ICU: 2.2-3.2x of C.UTF-8 on two cores.")
     w("")
-    w("Start-up (all cores): whole runs of polyvet-check (mode 0) and of `msgcmp -N`, in turn, medians (ms).")
+    w("Start-up (all cores): whole runs of polyvet-check (mode 1) and of `msgcmp -N`, in turn, medians (ms).")
     w("The collator takes the root collation's elements and contractions, and each locale's tailoring,")
     w("from facts written at build time for the ICU it is built with (checked against the running ICU's")
     w("version and the tailoring's rules, and derived from ICU when they differ), so no ICU table is built")
     w("before a line needs one.")
     w("")
-    w("| pair | C.UTF-8 | de_DE.UTF-8 | tr_TR.UTF-8 | msgcmp -N | polyvet-check --version |")
-    w("|---|---:|---:|---:|---:|---:|")
+    static = "static ICU, C.UTF-8" in rows[0][1]
+    w("| pair | C.UTF-8 | de_DE.UTF-8 | tr_TR.UTF-8 | msgcmp -N | polyvet-check --version |"
+      + (" ICU linked statically, C.UTF-8 |" if static else ""))
+    w("|---|---:|---:|---:|---:|---:|" + ("---:|" if static else ""))
     for name, t in rows:
         w(f"| {name} | {t['C.UTF-8'] * 1000:.2f} | {t['de_DE.UTF-8'] * 1000:.2f} | {t['tr_TR.UTF-8'] * 1000:.2f} "
-          f"| {t['msgcmp -N'] * 1000:.2f} | {t['--version'] * 1000:.2f} |")
+          f"| {t['msgcmp -N'] * 1000:.2f} | {t['--version'] * 1000:.2f} |"
+          + (f" {t['static ICU, C.UTF-8'] * 1000:.2f} |" if static else ""))
+    if static:
+        w("")
+        w("The last column is the same program linked against Debian's static ICU libraries (libicu-dev")
+        w("ships them): loading ICU's shared libraries is most of what is left of the start beyond msgcmp's.")
+        w("The build stays with the shared libraries: the static binary is 33 MB instead of 0.5 MB, and")
+        w("would not take ICU's security updates from the distribution.")
     w("")
     w(END)
     return "\n".join(out) + "\n"
@@ -176,13 +190,16 @@ def main():
     parser.add_argument("--start-up-runs", type=int, default=60)
     parser.add_argument("--entries", type=int, default=200000)
     parser.add_argument("--docs", type=Path, default=ROOT / "docs")
+    parser.add_argument("--static-check", type=Path, metavar="EXE",
+                        help="polyvet-check linked by hand against static ICU (libicui18n.a, libicuuc.a, "
+                             "libicudata.a from the bench build's objects), for a column of the start-up table")
     args = parser.parse_args()
     work = args.build / "bench-catalogues"
     work.mkdir(parents=True, exist_ok=True)
     load = os.getloadavg()
     results = {"all": collations(args.build, work, args.entries, args.runs, None),
                "0,1": collations(args.build, work, args.entries, args.runs, "0,1")}
-    rows = start_up(args.build, args.start_up_runs)
+    rows = start_up(args.build, args.start_up_runs, args.static_check)
     load_note = (f"load average {load[0]:.1f} at the start on {os.cpu_count()} cores (other engineers' builds "
                  "and tests ran at the same time), so single figures vary by some per cent.")
     text = section(results, rows, args.entries, args.runs, load_note)
