@@ -152,6 +152,15 @@ int main(int argc, char** argv)
     std::vector<std::uint16_t> strings;
     std::vector<std::uint32_t> stringElements;
     readSet(contractions, 0xFFFF, strings, nullptr, contractionsOnly, iterator, stringElements);
+    std::vector<std::u16string> rootWhole; // the root contractions the table takes whole
+    for (std::size_t i = 0, e = 0; i < strings.size(); i += 1 + strings[i]) {
+        const std::uint32_t count = stringElements[e++];
+        if (count < 0xFFFFFFFEu) {
+            rootWhole.emplace_back(strings.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                   strings.begin() + static_cast<std::ptrdiff_t>(i) + 1 + strings[i]);
+            e += count;
+        }
+    }
     uset_close(contractions);
     uset_close(contractionsOnly);
     ucol_closeElements(iterator);
@@ -189,6 +198,17 @@ int main(int argc, char** argv)
         const std::size_t firstElement = tailoredStringElements.size();
         readSet(tailored, 0x800, tailoredStrings, &singles, tailoredContractions, tailoredIterator,
                 tailoredStringElements);
+        // A root contraction that the tailoring suppresses is no unit there:
+        // listed as a string the table does not take whole, it holds over
+        // the root's.
+        for (const auto& text : rootWhole) {
+            const auto* units = reinterpret_cast<const UChar*>(text.data());
+            if (!uset_containsString(tailoredContractions, units, static_cast<int32_t>(text.size()))) {
+                tailoredStrings.push_back(static_cast<std::uint16_t>(text.size()));
+                tailoredStrings.insert(tailoredStrings.end(), text.begin(), text.end());
+                tailoredStringElements.push_back(0xFFFFFFFFu);
+            }
+        }
         uset_close(tailored);
         uset_close(tailoredContractions);
         for (const UChar c : singles) {
