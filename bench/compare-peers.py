@@ -33,6 +33,11 @@ def entry_starts(path):
     return starts
 
 
+def obsolete_starts(path):
+    with open(path, "rb") as f:
+        return {n for n, line in enumerate(f.read().split(b"\n"), 1) if line.startswith(b"#~ msgid ")}
+
+
 def owner(starts, line):
     """The msgid line of the entry that holds the line."""
     best = None
@@ -167,6 +172,11 @@ for template, translation in pairs:
         show("parameters vs msgfmt -c", o["parameters"], fmt_formats)
         if pf is not None:
             show("parameters vs pofilter", o["parameters"], pf)
+            obsolete = obsolete_starts(translation)
+            for line in sorted(pf - o["parameters"], key=str):
+                why = ("fuzzy" if line in o["fuzzy"] else "obsolete" if line in obsolete
+                       else "untranslated" if line in o["untranslated"] else "other")
+                print(f"{name}: pofilter only: {line} {why}")
         show("plural vs msgfmt -c", o["plural"], fmt_plural)
         if o["malformed"]:
             print(f"{name}: malformed: {sorted(o['malformed'], key=str)[:10]}")

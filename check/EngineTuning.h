@@ -19,7 +19,7 @@ struct TEngineTuning {
     std::size_t SplitPieceSize = std::size_t(1) << 20;
     // The PO reader: a catalogue is read in parts of at least this many
     // lines on several threads.
-    std::size_t PoLinesPerPart = 65536;
+    std::size_t PoLinesPerPart = 16384;
     // The walk: lines per block taken by a free thread.
     std::size_t WalkBlock = 2048;
     // At most this many threads work at once (the caller's included); 0

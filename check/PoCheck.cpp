@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 // ---------------------------------------------------------------------------
@@ -650,16 +652,15 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
     // when the first entry is missing: a missing entry may be there with
     // other letter case.
     std::unordered_multimap<std::uint64_t, std::uint32_t> caseless;
-    bool caselessMade = false;
+    std::once_flag caselessMade;
     auto similarEntry = [&](const TPoEntry& entry) -> const TPoEntry* {
         TLineCollator::THasher hasher(collator);
-        if (!caselessMade) {
-            caselessMade = true;
+        std::call_once(caselessMade, [&] {
             caseless.reserve(targets.size());
             for (std::uint32_t i = 0; i < targets.size(); ++i)
                 if (!targets[i].Obsolete && !targets[i].IsHeader())
                     caseless.emplace(hasher.Hash(comparable(translated, targets[i].Id)), i);
-        }
+        });
         const std::string_view id = comparable(original, entry.Id);
         const std::string_view context = comparable(original, entry.Context);
         const auto [from, to] = caseless.equal_range(hasher.Hash(id));
@@ -675,55 +676,55 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
         return best;
     };
 
-    for (std::size_t e = 0; e < sources.size(); ++e) {
+    // Each entry of the original on its own: in blocks on the engine's
+    // threads, unless a catalogue's texts need its (one) converter.
+    auto checkEntry = [&](std::size_t e, std::vector<TEntryFinding>& out) {
         if (e + ahead < sources.size())
             lookup.Prefetch(sourceHashes[e + ahead]);
         const TPoEntry& entry = sources[e];
         if (entry.Obsolete || entry.IsHeader())
-            continue;
+            return;
         const std::uint32_t found = lookup.Find(sourceHashes[e], entry.HasContext, comparable(original, entry.Context),
                                                 comparable(original, entry.Id));
         if (found == TPoKeyIndex::None) {
             if (const TPoEntry* similar = similarEntry(entry))
-                findings.push_back(
-                    {efMissing, true, entry.Line,
-                     FormatUIText(L"No translation found for: %s (line %d of the translation has it "
-                                  "with other letter case: %s)",
-                                  {entryQuote(entry), std::int64_t(similar->Line), entryQuote(*similar)}),
-                     entryQuote(entry)});
+                out.push_back({efMissing, true, entry.Line,
+                               FormatUIText(L"No translation found for: %s (line %d of the translation has it "
+                                            "with other letter case: %s)",
+                                            {entryQuote(entry), std::int64_t(similar->Line), entryQuote(*similar)}),
+                               entryQuote(entry)});
             else
-                findings.push_back({efMissing, true, entry.Line,
-                                    FormatUIText(L"No translation found for: %s", {entryQuote(entry)}),
-                                    entryQuote(entry)});
-            continue;
+                out.push_back({efMissing, true, entry.Line,
+                               FormatUIText(L"No translation found for: %s", {entryQuote(entry)}), entryQuote(entry)});
+            return;
         }
         const TPoEntry& target = targets[found];
         const std::string quote = entryQuote(target);
         if (target.Fuzzy) {
-            findings.push_back({efFuzzy, false, target.Line,
-                                FormatUIText(L"Fuzzy translation, not used at run time, for: %s", {quote}), quote});
-            continue;
+            out.push_back({efFuzzy, false, target.Line,
+                           FormatUIText(L"Fuzzy translation, not used at run time, for: %s", {quote}), quote});
+            return;
         }
         const bool allEmpty = std::all_of(target.Forms.begin(), target.Forms.end(),
                                           [](std::string_view form) { return form.empty(); });
         if (allEmpty) {
-            findings.push_back(
+            out.push_back(
                 {efUntranslated, false, target.StringLine, FormatUIText(L"Not translated: %s", {quote}), quote});
-            continue;
+            return;
         }
         if (entry.HasPlural != target.HasPlural) {
-            findings.push_back({efPluralForms, false, target.StringLine,
-                                entry.HasPlural
-                                    ? FormatUIText(L"Plural forms missing from the translation of: %s", {quote})
-                                    : FormatUIText(L"Plural forms in the translation of a singular entry: %s", {quote}),
-                                quote});
+            out.push_back({efPluralForms, false, target.StringLine,
+                           entry.HasPlural
+                               ? FormatUIText(L"Plural forms missing from the translation of: %s", {quote})
+                               : FormatUIText(L"Plural forms in the translation of a singular entry: %s", {quote}),
+                           quote});
         } else if (target.HasPlural && forms.Count && target.Forms.size() != static_cast<std::size_t>(*forms.Count)) {
-            findings.push_back({efPluralForms, false, target.StringLine,
-                                FormatUIPlural(L"%d plural form where the header's nplurals is %d, for: %s",
-                                               L"%d plural forms where the header's nplurals is %d, for: %s",
-                                               std::int64_t(target.Forms.size()),
-                                               {std::int64_t(target.Forms.size()), std::int64_t(*forms.Count), quote}),
-                                quote});
+            out.push_back({efPluralForms, false, target.StringLine,
+                           FormatUIPlural(L"%d plural form where the header's nplurals is %d, for: %s",
+                                          L"%d plural forms where the header's nplurals is %d, for: %s",
+                                          std::int64_t(target.Forms.size()),
+                                          {std::int64_t(target.Forms.size()), std::int64_t(*forms.Count), quote}),
+                           quote});
         }
 
         bool checked = true;
@@ -737,9 +738,8 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
         for (std::size_t k = 0; k < target.Forms.size(); ++k) {
             const std::size_t line = k < target.FormLines.size() ? target.FormLines[k] : target.StringLine;
             if (target.Forms[k].empty()) {
-                findings.push_back({efUntranslated, false, line,
-                                    FormatUIText(L"Form msgstr[%d] not translated: %s", {std::int64_t(k), quote}),
-                                    quote});
+                out.push_back({efUntranslated, false, line,
+                               FormatUIText(L"Form msgstr[%d] not translated: %s", {std::int64_t(k), quote}), quote});
                 continue;
             }
             if (!checked)
@@ -762,13 +762,24 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
                     agree = EntryParametersAgree(pluralId, text, language, mode, single, collator);
             }
             if (!agree)
-                findings.push_back({efParameters, false, line,
-                                    target.HasPlural ? FormatUIText(L"Parameters different in msgstr[%d] for: %s",
-                                                                    {std::int64_t(k), quote})
-                                                     : FormatUIText(L"Parameters different for: %s", {quote}),
-                                    quote});
+                out.push_back({efParameters, false, line,
+                               target.HasPlural ? FormatUIText(L"Parameters different in msgstr[%d] for: %s",
+                                                               {std::int64_t(k), quote})
+                                                : FormatUIText(L"Parameters different for: %s", {quote}),
+                               quote});
         }
-    }
+    };
+    const bool parallel = !original.NeedsConversion() && !translated.NeedsConversion();
+    const unsigned parts = parallel ? PartsFor(sources.size(), 4096) : 1;
+    std::vector<std::vector<TEntryFinding>> partFindings(parts);
+    RunOnThreads(parts, [&](unsigned k) {
+        const std::size_t from = sources.size() * k / parts;
+        const std::size_t to = sources.size() * (k + 1) / parts;
+        for (std::size_t e = from; e < to; ++e)
+            checkEntry(e, partFindings[k]);
+    });
+    for (auto& part : partFindings)
+        findings.insert(findings.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     return findings;
 }
 

@@ -127,6 +127,18 @@ TEST(PoCheck, FindingsOfEachKind)
     }
 }
 
+TEST(PoCheck, EveryFormIsCheckedAfterAnEmptyOne)
+{
+    const auto findings =
+        check("#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+              "#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"\"\n"
+              "msgstr[1] \"%s Dateien\"\n");
+    ASSERT_EQ(findings.size(), 2u) << describe(findings);
+    EXPECT_EQ(findings[0].Kind, efUntranslated);
+    EXPECT_EQ(findings[1].Kind, efParameters);
+    EXPECT_EQ(findings[1].Line, 10u);
+}
+
 TEST(PoCheck, MissingEntryPointsAtItsLetterCaseVariant)
 {
     const auto findings = check("msgid \"Open File\"\nmsgstr \"\"\n",
