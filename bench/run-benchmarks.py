@@ -308,9 +308,10 @@ def markdown(configurations, engine, runs, machine):
         w("")
         for row in configuration["sizes"]:
             if "other_collations" in row:
-                w("The 50,000-entry pair under collations that rule the ASCII shortcuts out (mode 1, ms):")
+                w("The 50,000-entry pair under two collations of their own (mode 1, ms; every collation is in the")
+                w("section \"Collations and start-up\"):")
                 w("")
-                w("| LANG | time | what is left |")
+                w("| LANG | time | what sets it apart |")
                 w("|---|---:|---|")
                 w(f"| de_DE.UTF-8 | {ms(row['tools']['polyvet-check -m 1']['median_s'])} "
                   "| lines of characters below U+0800 hashed by tables, ASCII lines compared by them |")
