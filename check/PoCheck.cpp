@@ -48,6 +48,10 @@ private:
     }
     int Node(char op, int a = -1, int b = -1, int c = -1, unsigned long value = 0)
     {
+        // Real expressions have some dozens of nodes; a chain of thousands
+        // would make the evaluation recurse as deep.
+        if (FOut.FNodes.size() >= 1000)
+            FFailed = true;
         FOut.FNodes.push_back({op, value, a, b, c});
         return static_cast<int>(FOut.FNodes.size() - 1);
     }
@@ -467,7 +471,9 @@ bool EntryParametersAgree(std::string_view source, std::string_view translated, 
         // Every parameter of the translation is one of the source's, and
         // one of the source's is left out.
         auto items = ParameterItems(wantMarkers);
-        const auto gotItems = ParameterItems(gotMarkers);
+        // Leaving out one of a few parameters, not one of hundreds.
+        if (items.size() > 64)
+            return false;
         for (std::size_t k = 0; k < items.size(); ++k) {
             std::string reduced;
             for (std::size_t j = 0; j < wantMarkers.size(); j += 2)
@@ -665,7 +671,10 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
         const std::string_view context = comparable(original, entry.Context);
         const auto [from, to] = caseless.equal_range(hasher.Hash(id));
         const TPoEntry* best = nullptr;
-        for (auto it = from; it != to; ++it) {
+        // Spelled alike under the collation are a few entries at most; a
+        // crafted catalogue with thousands is looked at in part.
+        int looked = 0;
+        for (auto it = from; it != to && looked < 64; ++it, ++looked) {
             const TPoEntry& candidate = targets[it->second];
             if (candidate.HasContext != entry.HasContext || !collator.Same(comparable(translated, candidate.Id), id)
                 || (entry.HasContext && !collator.Same(comparable(translated, candidate.Context), context)))

@@ -195,6 +195,12 @@ TEST(PoPlural, ExpressionsEvaluateAsC)
     for (const char* bad : {"", "n +", "(n", "n ? 1", "x"})
         EXPECT_FALSE(TPluralExpression::Parse(bad)) << bad;
     EXPECT_FALSE(TPluralExpression::Parse("n % 0")->Evaluate(3));
+    // Deep nesting and long chains are refused, not recursed into.
+    EXPECT_FALSE(TPluralExpression::Parse(std::string(100000, '(') + "n" + std::string(100000, ')')));
+    std::string chain = "n";
+    for (int i = 0; i < 100000; ++i)
+        chain += "+n";
+    EXPECT_FALSE(TPluralExpression::Parse(chain));
 }
 
 } // namespace
