@@ -85,7 +85,7 @@ public:
 
 } // namespace
 
-// --- TPaneReport ---
+// --- TReportPane ---
 
 TReportPane::TReportPane(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent)
 {
@@ -96,6 +96,18 @@ namespace {
 bool carriesFiles(const QDropEvent& event)
 {
     return event.mimeData() && event.mimeData()->hasUrls();
+}
+
+// Hands each of the collected lines (each followed by '\n') to show, as
+// ReportLineText reads it in the character set.
+template <class F>
+void forEachLineText(std::string_view pending, const std::string& charset, F&& show)
+{
+    for (std::size_t start = 0; start < pending.size();) {
+        const std::size_t end = pending.find('\n', start);
+        show(ReportLineText(pending.substr(start, end - start), charset));
+        start = end + 1;
+    }
 }
 
 } // namespace
@@ -142,16 +154,9 @@ TPaneReport::~TPaneReport()
         // report.
     }
     try {
-        if (!FCharset)
-            FCharset = DeclaredCharsetOfFile(FOriginalName);
-        const std::string_view pending(FPending);
-        for (std::size_t start = 0; start < pending.size();) {
-            const std::size_t end = pending.find('\n', start);
-            QTextCursor cursor(FPane.document());
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(ReportLineText(pending.substr(start, end - start), *FCharset) + u'\n');
-            start = end + 1;
-        }
+        QTextCursor cursor(FPane.document());
+        cursor.movePosition(QTextCursor::End);
+        forEachLineText(FPending, Charset(), [&cursor](const QString& line) { cursor.insertText(line + u'\n'); });
     } catch (...) {
     }
 }
@@ -191,17 +196,19 @@ QString TPaneReport::PendingText()
     QString text = utf8(QByteArrayView(FPending.data(), static_cast<qsizetype>(FPending.size())));
     if (!utf8.hasError())
         return text;
+    text.clear();
+    forEachLineText(FPending, Charset(), [&text](const QString& line) {
+        text += line;
+        text += u'\n';
+    });
+    return text;
+}
+
+const std::string& TPaneReport::Charset()
+{
     if (!FCharset)
         FCharset = DeclaredCharsetOfFile(FOriginalName);
-    text.clear();
-    const std::string_view pending(FPending);
-    for (std::size_t start = 0; start < pending.size();) {
-        const std::size_t end = pending.find('\n', start);
-        text += ReportLineText(pending.substr(start, end - start), *FCharset);
-        text += u'\n';
-        start = end + 1;
-    }
-    return text;
+    return *FCharset;
 }
 
 // --- TMain ---

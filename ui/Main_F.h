@@ -63,10 +63,13 @@ public:
 private:
     // The lines as text, read by ReportLineText where they are not UTF-8.
     QString PendingText();
+    // The character set the original declares, read from its file when
+    // first needed.
+    const std::string& Charset();
 
     QPlainTextEdit& FPane;
     std::string FOriginalName;
-    std::optional<std::string> FCharset; // read when first needed
+    std::optional<std::string> FCharset; // see Charset()
     std::string FPending;                // each line followed by '\n'
 };
 
