@@ -8,6 +8,7 @@
 #include "KivFilenameEdit_U.h"
 #include "KivForms.h"
 #include "KivTranslate.h"
+#include "WindowLayout.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -109,30 +110,8 @@ void TGermanWindowTest::nothingClippedOrOverlapping()
     FMain->resize(FMain->width() + wider, FMain->height());
     QTest::qWait(0);
 
-    for (QLabel* label : {FMain->Label3, FMain->Label1, FMain->Label2})
-        QVERIFY2(label->width() >= label->sizeHint().width() && label->height() >= label->sizeHint().height(),
-                 qPrintable(label->text()));
-    for (QPushButton* button : {FMain->pbCheck, FMain->pbClose}) {
-        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-        QVERIFY2(button->width() > text.width() && button->height() > text.height(), qPrintable(button->text()));
-    }
-    const QSize group = FMain->rgParamCheck->sizeHint();
-    QVERIFY(FMain->rgParamCheck->width() >= group.width() && FMain->rgParamCheck->height() >= group.height());
-    for (QRadioButton* item : FMain->rgParamCheck->findChildren<QRadioButton*>()) {
-        QVERIFY2(item->width() >= item->sizeHint().width(), qPrintable(item->text()));
-        QVERIFY2(FMain->rgParamCheck->contentsRect().contains(item->geometry()), qPrintable(item->text()));
-    }
-
-    const QList<QWidget*> controls = {FMain->Label3,  FMain->Label1,       FMain->feOriginal,
-                                      FMain->Label2,  FMain->feTranslated, FMain->rgParamCheck,
-                                      FMain->pbCheck, FMain->reReport,     FMain->pbClose};
-    const QRect client = FMain->rect();
-    for (int i = 0; i < controls.size(); ++i) {
-        QVERIFY2(client.contains(controls[i]->geometry()), qPrintable(controls[i]->objectName()));
-        for (int k = i + 1; k < controls.size(); ++k)
-            QVERIFY2(!controls[i]->geometry().intersects(controls[k]->geometry()),
-                     qPrintable(controls[i]->objectName() + QStringLiteral(" / ") + controls[k]->objectName()));
-    }
+    QCOMPARE(CaptionFault(*FMain), QString());
+    QCOMPARE(OverlapFault(*FMain), QString());
 }
 
 void TGermanWindowTest::qtTextsAreGerman()

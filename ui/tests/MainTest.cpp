@@ -7,6 +7,7 @@
 
 #include "KivErrors.h"
 #include "KivFilenameEdit_U.h"
+#include "WindowLayout.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -268,15 +269,7 @@ void TMainTest::largeFont()
     FMain->show();
     QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
 
-    for (const char* name : {"Label3", "Label1", "Label2"}) {
-        auto* label = Control<QLabel>(name);
-        QVERIFY2(label->width() >= label->sizeHint().width() && label->height() >= label->sizeHint().height(), name);
-    }
-    for (const char* name : {"pbCheck", "pbClose"}) {
-        auto* button = Control<QPushButton>(name);
-        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-        QVERIFY2(button->width() > text.width() && button->height() > text.height(), name);
-    }
+    QCOMPARE(CaptionFault(*FMain), QString());
     for (const char* name : {"feOriginal", "feTranslated"}) {
         auto* field = Control<TKivFilenameEdit>(name);
         QVERIFY2(field->edFilename()->height() >= field->edFilename()->minimumSizeHint().height(), name);
@@ -288,32 +281,14 @@ void TMainTest::largeFont()
         QCOMPARE(Control<TKivFilenameEdit>("feOriginal")->height(), 21);
     else
         QVERIFY(Control<TKivFilenameEdit>("feOriginal")->height() > 21);
-    auto* group = Control<QGroupBox>("rgParamCheck");
-    QVERIFY(group->width() >= group->sizeHint().width() && group->height() >= group->sizeHint().height());
-    for (QRadioButton* item : group->findChildren<QRadioButton*>()) {
-        QVERIFY2(item->width() >= item->sizeHint().width(), qPrintable(item->text()));
-        QVERIFY2(group->contentsRect().contains(item->geometry()), qPrintable(item->text()));
-    }
-
-    const QStringList names = {"Label3",       "Label1",  "feOriginal", "Label2", "feTranslated",
-                               "rgParamCheck", "pbCheck", "reReport",   "pbClose"};
-    const auto nothingOverlaps = [&] {
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            const QRect one = Named(names[i])->geometry();
-            if (!FMain->rect().contains(one))
-                return names[i] + QStringLiteral(" leaves the window");
-            for (qsizetype k = i + 1; k < names.size(); ++k)
-                if (one.intersects(Named(names[k])->geometry()))
-                    return names[i] + QStringLiteral(" overlaps ") + names[k];
-        }
-        return QString();
-    };
-    QCOMPARE(nothingOverlaps(), QString());
+    QCOMPARE(OverlapFault(*FMain), QString());
     // Close keeps the design's distances to the window's edges.
     auto* close = Control<QPushButton>("pbClose");
     QCOMPARE(FMain->width() - (close->x() + close->width()), 598 - 587);
     QCOMPARE(FMain->height() - (close->y() + close->height()), 485 - 475);
 
+    const QStringList names = {"Label3",       "Label1",  "feOriginal", "Label2", "feTranslated",
+                               "rgParamCheck", "pbCheck", "reReport",   "pbClose"};
     std::map<QString, QRect> before;
     for (const QString& name : names)
         before[name] = Named(name)->geometry();
@@ -331,7 +306,7 @@ void TMainTest::largeFont()
         const auto found = moved.find(name);
         QCOMPARE(Named(name)->geometry(), found == moved.end() ? before[name] : found->second);
     }
-    QCOMPARE(nothingOverlaps(), QString());
+    QCOMPARE(OverlapFault(*FMain), QString());
 }
 
 void TMainTest::narrowWindowGivesCheckNegativeLeft_data()
