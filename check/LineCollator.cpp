@@ -1,5 +1,6 @@
 #include "LineCollator.h"
 
+#include "CollationFactsFormat.h"
 #include "Messages.h"
 
 #include <unicode/uchar.h>
@@ -171,16 +172,6 @@ void addElement(TWeights& w, std::int32_t element)
     }
 }
 
-std::uint64_t hashRules(const UChar* rules, int32_t length)
-{
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (int32_t i = 0; i < length; ++i) {
-        h ^= rules[i];
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
 // Owns a USet.
 class TSet
 {
@@ -341,7 +332,7 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
     // A tailoring is known by its rules.
     int32_t rulesLength = 0;
     const UChar* rules = ucol_getRules(FCollator, &rulesLength);
-    const std::uint64_t rulesHash = hashRules(rules, rulesLength);
+    const std::uint64_t rulesHash = collationFacts::RulesHash(rules, rulesLength);
     const builtInFacts::TTailoring* tailoring = nullptr;
     if (builtIn)
         for (const auto& t : builtInFacts::Tailorings)
@@ -363,8 +354,8 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
             TContraction contraction;
             contraction.Text.assign(strings + i + 1, strings + i + 1 + length);
             const std::uint32_t count = *elements++;
-            contraction.Prefix = count == 0xFFFFFFFEu;
-            if (count < 0xFFFFFFFEu) {
+            contraction.Prefix = count == collationFacts::PrefixRule;
+            if (count != collationFacts::PrefixRule && count != collationFacts::NotWhole) {
                 contraction.Whole = true;
                 for (std::uint32_t k = 0; k < count; ++k)
                     addElement(contraction.Weights, static_cast<std::int32_t>(*elements++));

@@ -10,6 +10,8 @@
 //
 // Usage: polyvet-collation-facts OUTPUT
 
+#include "../CollationFactsFormat.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
@@ -42,16 +44,6 @@ std::string versionList(const UVersionInfo version)
     return out;
 }
 
-std::uint64_t rulesHash(const UChar* rules, int32_t length)
-{
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (int32_t i = 0; i < length; ++i) {
-        h ^= rules[i];
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
 void appendElements(UCollationElements* iterator, const UChar* text, int32_t length, std::vector<std::uint32_t>& out)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -79,8 +71,8 @@ bool takenWhole(const USet* contractionsOnly, const UChar* text, int32_t length)
 // The strings of a set, each as its length and its UTF-16 units, those
 // whose first unit is below limit; its single characters below limit. For
 // each string, in elements, the count of its collation elements and the
-// elements when the table may take it whole, else 0xFFFFFFFE for a prefix
-// rule and 0xFFFFFFFF for any other string.
+// elements when the table may take it whole, else PrefixRule for a prefix
+// rule and NotWhole for any other string.
 void readSet(const USet* set, UChar limit, std::vector<std::uint16_t>& strings, std::vector<UChar>* singles,
              const USet* contractionsOnly, UCollationElements* iterator, std::vector<std::uint32_t>& elements)
 {
@@ -101,9 +93,8 @@ void readSet(const USet* set, UChar limit, std::vector<std::uint16_t>& strings, 
                 appendElements(iterator, text, length, elements);
                 elements[count] = static_cast<std::uint32_t>(elements.size() - count - 1);
             } else {
-                // 0xFFFFFFFE for a prefix rule, 0xFFFFFFFF for a contraction
-                // the table cannot take whole.
-                elements.push_back(uset_containsString(contractionsOnly, text, length) ? 0xFFFFFFFFu : 0xFFFFFFFEu);
+                elements.push_back(uset_containsString(contractionsOnly, text, length) ? collationFacts::NotWhole
+                                                                                       : collationFacts::PrefixRule);
             }
         } else if (length == 0 && singles) {
             for (UChar32 c = start; c <= end && c < limit; ++c)
@@ -155,7 +146,7 @@ int main(int argc, char** argv)
     std::vector<std::u16string> rootWhole; // the root contractions the table takes whole
     for (std::size_t i = 0, e = 0; i < strings.size(); i += 1 + strings[i]) {
         const std::uint32_t count = stringElements[e++];
-        if (count < 0xFFFFFFFEu) {
+        if (count != collationFacts::PrefixRule && count != collationFacts::NotWhole) {
             rootWhole.emplace_back(strings.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                    strings.begin() + static_cast<std::ptrdiff_t>(i) + 1 + strings[i]);
             e += count;
@@ -178,7 +169,7 @@ int main(int argc, char** argv)
             fail(std::string("cannot open the collation of ") + ucol_getAvailable(i), status);
         int32_t length = 0;
         const UChar* rules = ucol_getRules(collator, &length);
-        const std::uint64_t hash = rulesHash(rules, length);
+        const std::uint64_t hash = collationFacts::RulesHash(rules, length);
         if (length == 0 || std::find(seen.begin(), seen.end(), hash) != seen.end()) {
             ucol_close(collator);
             continue;
@@ -206,7 +197,7 @@ int main(int argc, char** argv)
             if (!uset_containsString(tailoredContractions, units, static_cast<int32_t>(text.size()))) {
                 tailoredStrings.push_back(static_cast<std::uint16_t>(text.size()));
                 tailoredStrings.insert(tailoredStrings.end(), text.begin(), text.end());
-                tailoredStringElements.push_back(0xFFFFFFFFu);
+                tailoredStringElements.push_back(collationFacts::NotWhole);
             }
         }
         uset_close(tailored);
