@@ -172,6 +172,21 @@ void addElement(TWeights& w, std::int32_t element)
     }
 }
 
+// Calls add(element) for each collation element of text.
+template <typename TAdd>
+void forEachElement(UCollationElements* elements, const UChar* text, int32_t length, TAdd add)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    ucol_setText(elements, text, length, &status);
+    for (;;) {
+        const std::int32_t element = ucol_next(elements, &status);
+        failOn(status, "Cannot iterate collation elements");
+        if (element == UCOL_NULLORDER)
+            return;
+        add(element);
+    }
+}
+
 // Owns a USet.
 class TSet
 {
@@ -449,14 +464,7 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
             if (!elements)
                 elements = std::make_unique<TElements>(FCollator);
             const UChar ch = static_cast<UChar>(c);
-            ucol_setText(elements->Get(), &ch, 1, &status);
-            for (;;) {
-                const std::int32_t element = ucol_next(elements->Get(), &status);
-                failOn(status, "Cannot iterate collation elements");
-                if (element == UCOL_NULLORDER)
-                    break;
-                add(element);
-            }
+            forEachElement(elements->Get(), &ch, 1, add);
         } else {
             for (auto k = builtInFacts::ElementStart[c]; k < builtInFacts::ElementStart[c + 1]; ++k)
                 add(static_cast<std::int32_t>(builtInFacts::Elements[k]));
@@ -549,14 +557,7 @@ TLineCollator::TPage* TLineCollator::FillPage(char32_t first) const
         if (from != to)
             state = csStarts;
         TCharWeights& w = page->Weights[k];
-        ucol_setText(FPageElements, &ch, 1, &status);
-        for (;;) {
-            const std::int32_t element = ucol_next(FPageElements, &status);
-            failOn(status, "Cannot iterate collation elements");
-            if (element == UCOL_NULLORDER)
-                break;
-            addElement(w, element);
-        }
+        forEachElement(FPageElements, &ch, 1, [&](std::int32_t element) { addElement(w, element); });
     }
     FPageStore.push_back(std::move(page));
     slot.store(FPageStore.back().get(), std::memory_order_release);
