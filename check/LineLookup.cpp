@@ -177,13 +177,12 @@ void TLineLookup::BuildSpill(std::vector<std::uint32_t> spilled, unsigned parts)
         }
         FSpillKeys += keys[c];
     }
-    auto keyOf = [this](const TSpilled& s) { return std::string_view(FSpillKeys).substr(s.KeyAt, s.KeyLength); };
-    std::sort(FSpill.begin(), FSpill.end(), [&](const TSpilled& a, const TSpilled& b) {
-        const int order = keyOf(a).compare(keyOf(b));
+    std::sort(FSpill.begin(), FSpill.end(), [this](const TSpilled& a, const TSpilled& b) {
+        const int order = SpillKey(a).compare(SpillKey(b));
         return order < 0 || (order == 0 && a.Index < b.Index);
     });
     FSpill.erase(std::unique(FSpill.begin(), FSpill.end(),
-                             [&](const TSpilled& a, const TSpilled& b) { return keyOf(a) == keyOf(b); }),
+                             [this](const TSpilled& a, const TSpilled& b) { return SpillKey(a) == SpillKey(b); }),
                  FSpill.end());
 }
 
@@ -209,10 +208,8 @@ TLineIndex TLineLookup::Find(std::string_view line, std::uint64_t h, std::string
     FList.Collator().SortKey(line, key);
     const std::string_view sought = key;
     const auto found = std::lower_bound(FSpill.begin(), FSpill.end(), sought,
-                                        [this](const TSpilled& s, std::string_view k) {
-                                            return std::string_view(FSpillKeys).substr(s.KeyAt, s.KeyLength) < k;
-                                        });
-    if (found != FSpill.end() && std::string_view(FSpillKeys).substr(found->KeyAt, found->KeyLength) == sought)
+                                        [this](const TSpilled& s, std::string_view k) { return SpillKey(s) < k; });
+    if (found != FSpill.end() && SpillKey(*found) == sought)
         return static_cast<TLineIndex>(found->Index);
     return -1;
 }

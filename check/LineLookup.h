@@ -90,4 +90,9 @@ private:
     std::vector<TRegion> FRegions;
     std::vector<TSpilled> FSpill; // by key, each key once, with the first line of that key
     std::string FSpillKeys;
+    // A spilled line's sort key.
+    std::string_view SpillKey(const TSpilled& s) const noexcept
+    {
+        return std::string_view(FSpillKeys).substr(s.KeyAt, s.KeyLength);
+    }
 };
