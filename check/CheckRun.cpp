@@ -218,40 +218,31 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
     parallelBlocks(lines.size(), block, [&](std::size_t from, std::size_t to) {
         try {
             std::vector<std::size_t> at;
-            std::vector<std::string_view> identifiers;
-            std::vector<TLineIndex> first;
-            std::size_t answered = 0;
+            std::span<const std::uint64_t> hashes; // of the lines at at, when hashed already
             if (known) {
-                // Hashed already: each is looked up with its hash.
                 const auto lo = std::lower_bound(known->At.begin(), known->At.end(), from);
                 const auto hi = std::lower_bound(lo, known->At.end(), to);
                 at.assign(lo, hi);
-                first.assign(at.size(), notLookedUp);
-                for (std::size_t b = 0; b < at.size(); ++b)
-                    identifiers.push_back(lines[at[b]]);
-                try {
-                    for (; answered < at.size(); ++answered)
-                        first[answered] =
-                            lookup->IndexOf(identifiers[answered],
-                                            known->Hash[static_cast<std::size_t>(lo - known->At.begin()) + answered]);
-                } catch (...) {
-                    fail(at[answered]);
-                }
+                hashes = std::span(known->Hash).subspan(static_cast<std::size_t>(lo - known->At.begin()), at.size());
             } else {
                 for (std::size_t j = from; j < to; ++j)
-                    if (IsIdentifierLine(lines[j])) {
+                    if (IsIdentifierLine(lines[j]))
                         at.push_back(j);
-                        identifiers.push_back(lines[j]);
-                    }
-                first.assign(identifiers.size(), notLookedUp);
-                answered = identifiers.size();
-                try {
+            }
+            std::vector<std::string_view> identifiers;
+            identifiers.reserve(at.size());
+            for (const std::size_t j : at)
+                identifiers.push_back(lines[j]);
+            std::vector<TLineIndex> first(at.size(), notLookedUp);
+            std::size_t answered = at.size();
+            try {
+                if (known)
+                    lookup->FirstMatches(identifiers, hashes, first);
+                else
                     lookup->FirstMatches(identifiers, first);
-                } catch (...) {
-                    answered = static_cast<std::size_t>(std::find(first.begin(), first.end(), notLookedUp)
-                                                        - first.begin());
-                    fail(answered < at.size() ? at[answered] : to);
-                }
+            } catch (...) {
+                answered = static_cast<std::size_t>(std::find(first.begin(), first.end(), notLookedUp) - first.begin());
+                fail(answered < at.size() ? at[answered] : to);
             }
             auto& found = problems[from / block];
             for (std::size_t b = 0; b < answered; ++b) {

@@ -216,11 +216,26 @@ TLineIndex TLineLookup::Find(std::string_view line, std::uint64_t h, std::string
 
 void TLineLookup::FirstMatches(std::span<const std::string_view> lines, std::span<TLineIndex> first) const
 {
+    TLineCollator::THasher hasher(FList.Collator());
+    MatchInBatches(lines, first, [&](std::size_t i) { return hasher.Hash(lines[i]); });
+}
+
+void TLineLookup::FirstMatches(std::span<const std::string_view> lines, std::span<const std::uint64_t> hashes,
+                               std::span<TLineIndex> first) const
+{
+    if (hashes.size() < lines.size())
+        throw std::invalid_argument("FirstMatches: too few hashes for the lines");
+    MatchInBatches(lines, first, [&](std::size_t i) { return hashes[i]; });
+}
+
+template <typename THashOf>
+void TLineLookup::MatchInBatches(std::span<const std::string_view> lines, std::span<TLineIndex> first,
+                                 THashOf hashOf) const
+{
     if (lines.empty())
         return;
     if (first.size() < lines.size())
         throw std::invalid_argument("FirstMatches: too few answers for the lines");
-    TLineCollator::THasher hasher(FList.Collator());
     std::string key;
     const auto beforeLookUp = EngineTuning().BeforeLookUp;
     // A batch is hashed and its slots asked for first, so that the slots
@@ -235,7 +250,7 @@ void TLineLookup::FirstMatches(std::span<const std::string_view> lines, std::spa
             try {
                 if (beforeLookUp)
                     beforeLookUp(lines[from + hashed]);
-                hashes[hashed] = hasher.Hash(lines[from + hashed]) & FHashMask;
+                hashes[hashed] = hashOf(from + hashed) & FHashMask;
             } catch (...) {
                 failure = std::current_exception();
                 break;

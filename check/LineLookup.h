@@ -33,6 +33,11 @@ public:
     // lines after it.
     void FirstMatches(std::span<const std::string_view> lines, std::span<TLineIndex> first) const;
 
+    // The same, for lines whose hashes are known (HashLines): hashes[i] is
+    // the hash of lines[i].
+    void FirstMatches(std::span<const std::string_view> lines, std::span<const std::uint64_t> hashes,
+                      std::span<TLineIndex> first) const;
+
     TLineIndex IndexOf(std::string_view line) const;
 
     // The same, for a line whose hash under the list's collator is known
@@ -72,6 +77,9 @@ private:
 
     std::size_t RegionOf(std::uint64_t hash) const noexcept { return FRegionShift ? hash >> FRegionShift : 0; }
     void Prefetch(std::uint64_t hash) const noexcept;
+    // FirstMatches, taking line i's hash from hashOf(i).
+    template <typename THashOf>
+    void MatchInBatches(std::span<const std::string_view> lines, std::span<TLineIndex> first, THashOf hashOf) const;
     // hash is already masked; key is scratch for the spill's search.
     TLineIndex Find(std::string_view line, std::uint64_t hash, std::string& key) const;
     void BuildSpill(std::vector<std::uint32_t> spilled, unsigned threads);

@@ -102,6 +102,9 @@ TEST(LineIndex, AnyHashesGiveTheFirstLineOfThePlainScan)
                 std::vector<TLineIndex> first(queries.size(), -2);
                 lookup.FirstMatches(queries, first);
                 EXPECT_EQ(first, expected);
+                std::vector<TLineIndex> firstByHash(queries.size(), -2);
+                lookup.FirstMatches(queries, TLineLookup::HashLines(*collator, queries), firstByHash);
+                EXPECT_EQ(firstByHash, expected);
                 for (std::size_t q = 0; q < queries.size(); ++q)
                     ASSERT_EQ(lookup.IndexOf(queries[q]), expected[q]) << queries[q];
                 // Every line of the list finds the first of its equals.
@@ -142,10 +145,17 @@ TEST(LineIndex, AnErrorForALineLeavesTheLinesBeforeItAnswered)
         for (std::size_t i = 0; i < 40; ++i)
             lines.push_back(i == at ? failingLine : std::string(i % 2 ? "MSGID \"B\"" : "msgid \"x\""));
         const std::vector<std::string_view> views(lines.begin(), lines.end());
-        std::vector<TLineIndex> first(views.size(), -2);
-        EXPECT_THROW(lookup.FirstMatches(views, first), std::runtime_error);
-        for (std::size_t i = 0; i < views.size(); ++i)
-            ASSERT_EQ(first[i], i < at ? (i % 2 ? 1 : -1) : -2) << "failing at " << at << ", line " << i;
+        const auto hashes = TLineLookup::HashLines(*collator, views);
+        for (bool hashed : {false, true}) {
+            std::vector<TLineIndex> first(views.size(), -2);
+            if (hashed)
+                EXPECT_THROW(lookup.FirstMatches(views, hashes, first), std::runtime_error);
+            else
+                EXPECT_THROW(lookup.FirstMatches(views, first), std::runtime_error);
+            for (std::size_t i = 0; i < views.size(); ++i)
+                ASSERT_EQ(first[i], i < at ? (i % 2 ? 1 : -1) : -2)
+                    << (hashed ? "hashed, " : "") << "failing at " << at << ", line " << i;
+        }
     }
 }
 
