@@ -141,10 +141,6 @@ struct TProblem {
     TWalkOutcome Outcome;
 };
 
-// Looks every identifier line of the original up in the translation and
-// compares parameters under the mode, adding a finding for each problem. An
-// error met for a line is raised once the findings of the lines before it
-// are added.
 // The original's identifier lines and their hashes, made once for the
 // walks of several translations.
 struct TIdentifierHashes {
@@ -166,6 +162,10 @@ TIdentifierHashes hashIdentifiers(const TLineList& untranslated)
     return known;
 }
 
+// Looks every identifier line of the original up in the translation and
+// compares parameters under the mode, adding a finding for each problem. An
+// error met for a line is raised once the findings of the lines before it
+// are added. known, when given, has the identifier lines hashed already.
 void walk(const TLineList& untranslated, const TLineList& translated, const std::string& untranslatedName, int mode,
           const TIdentifierHashes* known, TCheckPhases* phases, TTranslationCheck& check)
 {
