@@ -122,6 +122,10 @@ private:
     }
     QLineEdit* Edit(const char* field) { return Control<TKivFilenameEdit>(field)->edFilename(); }
     QWidget* Named(const QString& name);
+    // Resizes the window by dw and dh; the first control that the anchors
+    // have not moved and stretched as the window's design says, or an empty
+    // text.
+    QString ResizeFault(int dw, int dh);
 
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<TMain> FMain;
@@ -175,6 +179,44 @@ QWidget* TMainTest::Named(const QString& name)
     return widget;
 }
 
+QString TMainTest::ResizeFault(int dw, int dh)
+{
+    // Name -> how its left, top, width and height move with dw and dh.
+    struct TMove {
+        int Left, Top, Width, Height;
+    };
+    const std::map<QString, TMove> expected = {
+        {"Label3", {0, 0, 0, 0}},       {"Label1", {0, 0, 0, 0}},      {"Label2", {0, 0, 0, 0}},
+        {"rgParamCheck", {0, 0, 0, 0}}, {"feOriginal", {0, 0, dw, 0}}, {"feTranslated", {0, 0, dw, 0}},
+        {"pbCheck", {dw / 2, 0, 0, 0}}, {"reReport", {0, 0, dw, dh}},  {"pbClose", {dw, dh, 0, 0}},
+    };
+    std::map<QString, QRect> before;
+    for (const auto& [name, move] : expected)
+        before[name] = Named(name)->geometry();
+    const QSize size(FMain->width() + dw, FMain->height() + dh);
+
+    FMain->resize(size);
+    if (!QTest::qWaitFor([&] { return FMain->size() == size; }))
+        return QStringLiteral("the window stays %1x%2").arg(FMain->width()).arg(FMain->height());
+
+    for (const auto& [name, move] : expected) {
+        const QRect was = before[name];
+        const QRect want(was.x() + move.Left, was.y() + move.Top, was.width() + move.Width, was.height() + move.Height);
+        if (Named(name)->geometry() != want)
+            return QStringLiteral("%1 at %2,%3 %4x%5, expected %6,%7 %8x%9")
+                .arg(name)
+                .arg(Named(name)->x())
+                .arg(Named(name)->y())
+                .arg(Named(name)->width())
+                .arg(Named(name)->height())
+                .arg(want.x())
+                .arg(want.y())
+                .arg(want.width())
+                .arg(want.height());
+    }
+    return {};
+}
+
 void TMainTest::startState()
 {
     QCOMPARE(FMain->windowTitle(), QStringLiteral("Polyvet"));
@@ -212,40 +254,7 @@ void TMainTest::layoutFollowsResize()
 {
     QFETCH(int, dw);
     QFETCH(int, dh);
-    const QStringList names = {"Label3",       "Label1",  "Label2",   "feOriginal", "feTranslated",
-                               "rgParamCheck", "pbCheck", "reReport", "pbClose"};
-    std::map<QString, QRect> before;
-    for (const QString& name : names)
-        before[name] = Named(name)->geometry();
-    const QSize size = FMain->size();
-
-    FMain->resize(size.width() + dw, size.height() + dh);
-    QTRY_COMPARE(FMain->size(), QSize(size.width() + dw, size.height() + dh));
-
-    // Name -> how its left, top, width and height move with dw and dh.
-    struct TMove {
-        int Left, Top, Width, Height;
-    };
-    const std::map<QString, TMove> expected = {
-        {"Label3", {0, 0, 0, 0}},       {"Label1", {0, 0, 0, 0}},      {"Label2", {0, 0, 0, 0}},
-        {"rgParamCheck", {0, 0, 0, 0}}, {"feOriginal", {0, 0, dw, 0}}, {"feTranslated", {0, 0, dw, 0}},
-        {"pbCheck", {dw / 2, 0, 0, 0}}, {"reReport", {0, 0, dw, dh}},  {"pbClose", {dw, dh, 0, 0}},
-    };
-    for (const auto& [name, move] : expected) {
-        const QRect was = before[name];
-        const QRect want(was.x() + move.Left, was.y() + move.Top, was.width() + move.Width, was.height() + move.Height);
-        if (Named(name)->geometry() != want)
-            QFAIL(qPrintable(QStringLiteral("%1 at %2,%3 %4x%5, expected %6,%7 %8x%9")
-                                 .arg(name)
-                                 .arg(Named(name)->x())
-                                 .arg(Named(name)->y())
-                                 .arg(Named(name)->width())
-                                 .arg(Named(name)->height())
-                                 .arg(want.x())
-                                 .arg(want.y())
-                                 .arg(want.width())
-                                 .arg(want.height())));
-    }
+    QCOMPARE(ResizeFault(dw, dh), QString());
 }
 
 void TMainTest::largeFont_data()
@@ -287,25 +296,7 @@ void TMainTest::largeFont()
     QCOMPARE(FMain->width() - (close->x() + close->width()), 598 - 587);
     QCOMPARE(FMain->height() - (close->y() + close->height()), 485 - 475);
 
-    const QStringList names = {"Label3",       "Label1",  "feOriginal", "Label2", "feTranslated",
-                               "rgParamCheck", "pbCheck", "reReport",   "pbClose"};
-    std::map<QString, QRect> before;
-    for (const QString& name : names)
-        before[name] = Named(name)->geometry();
-    const QSize size = FMain->size();
-    FMain->resize(size.width() + 100, size.height() + 100);
-    QTRY_COMPARE(FMain->size(), size + QSize(100, 100));
-    const std::map<QString, QRect> moved = {
-        {"feOriginal", before["feOriginal"].adjusted(0, 0, 100, 0)},
-        {"feTranslated", before["feTranslated"].adjusted(0, 0, 100, 0)},
-        {"pbCheck", before["pbCheck"].translated(50, 0)},
-        {"reReport", before["reReport"].adjusted(0, 0, 100, 100)},
-        {"pbClose", before["pbClose"].translated(100, 100)},
-    };
-    for (const QString& name : names) {
-        const auto found = moved.find(name);
-        QCOMPARE(Named(name)->geometry(), found == moved.end() ? before[name] : found->second);
-    }
+    QCOMPARE(ResizeFault(100, 100), QString());
     QCOMPARE(OverlapFault(*FMain), QString());
 }
 
