@@ -68,7 +68,8 @@ public:
 };
 
 // The settings a holder may give a field's dialog; no dialog of them is ever
-// shown.
+// shown. Each costs as much as a dialog, so a field makes it when first
+// asked for it.
 std::unique_ptr<QFileDialog> makeSettings(QFileDialog::AcceptMode mode, const char* name)
 {
     auto dialog = std::make_unique<QFileDialog>();
@@ -130,8 +131,6 @@ TKivFilenameEdit::TKivFilenameEdit(QWidget* parent) : TKivFrame(parent)
     FpbBrowse->setToolTip(browse);
     FpbBrowse->setAccessibleName(browse);
     FpbBrowse->setGeometry(136, 8, 75, 25);
-    FOpenDialog1 = makeSettings(QFileDialog::AcceptOpen, "OpenDialog1");
-    FSaveDialog1 = makeSettings(QFileDialog::AcceptSave, "SaveDialog1");
 
     connect(FedFilename, &QLineEdit::textChanged, this, [this] {
         if (FChangeError) {
@@ -195,7 +194,21 @@ void TKivFilenameEdit::SetEnabled(bool value)
 
 void TKivFilenameEdit::Browse()
 {
-    BrowseWith(FFilenameEditType == fetSave ? *FSaveDialog1 : *FOpenDialog1);
+    BrowseWith(FFilenameEditType == fetSave ? *SaveDialog() : *OpenDialog());
+}
+
+QFileDialog* TKivFilenameEdit::OpenDialog() const
+{
+    if (!FOpenDialog1)
+        FOpenDialog1 = makeSettings(QFileDialog::AcceptOpen, "OpenDialog1");
+    return FOpenDialog1.get();
+}
+
+QFileDialog* TKivFilenameEdit::SaveDialog() const
+{
+    if (!FSaveDialog1)
+        FSaveDialog1 = makeSettings(QFileDialog::AcceptSave, "SaveDialog1");
+    return FSaveDialog1.get();
 }
 
 void TKivFilenameEdit::BrowseWith(const QFileDialog& settings)

@@ -94,9 +94,9 @@ public:
     // (title, options, view mode, labels, sidebar, history, schemes). They
     // are never shown themselves: each browse runs a dialog of the field's
     // window made from them, the platform's own file dialog where there is
-    // one.
-    QFileDialog* OpenDialog() const { return FOpenDialog1.get(); }
-    QFileDialog* SaveDialog() const { return FSaveDialog1.get(); }
+    // one. Made when first asked for.
+    QFileDialog* OpenDialog() const;
+    QFileDialog* SaveDialog() const;
 
     // Runs the browse with the dialog of FilenameEditType. An exception passes
     // on to the caller, after the current directory has been restored.
@@ -132,8 +132,8 @@ private:
 
     QLineEdit* FedFilename;
     QPushButton* FpbBrowse;
-    std::unique_ptr<QFileDialog> FOpenDialog1;
-    std::unique_ptr<QFileDialog> FSaveDialog1;
+    mutable std::unique_ptr<QFileDialog> FOpenDialog1;
+    mutable std::unique_ptr<QFileDialog> FSaveDialog1;
 
     TKivFilenamEditType FFilenameEditType = fetOpen;
     QString FInitialDir;
