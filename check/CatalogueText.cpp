@@ -72,6 +72,16 @@ void splitPiece(std::string_view bytes, std::vector<std::string_view>& lines)
     }
 }
 
+// The set bits of a 16-bit mask, without a library call where the target
+// has no population count instruction.
+inline unsigned bitCount16(unsigned x) noexcept
+{
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
 // What the split of a piece will give: its number of lines, and whether a
 // zero byte ends the text within it.
 struct TPieceCount {
@@ -95,19 +105,39 @@ TPieceCount countPiece(std::string_view bytes)
     std::size_t lines = 0;
     bool crBefore = false; // the byte before p is a CR
 #if defined(__SSE2__)
+    // LFs are counted bytewise in 16 lanes (each lane counts up to 255
+    // blocks before the lanes are added up); only blocks that hold a CR, or
+    // follow one, look at the masks.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = zero;
+    unsigned inLanes = 0;
+    auto addLanes = [&] {
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        lines += static_cast<std::size_t>(_mm_cvtsi128_si32(sums))
+            + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+        lanes = zero;
+        inLanes = 0;
+    };
     while (end - p >= 16) {
         __m128i block;
         std::memcpy(&block, p, sizeof block);
-        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        const __m128i lfHits = _mm_cmpeq_epi8(block, lf);
+        lanes = _mm_sub_epi8(lanes, lfHits);
+        if (++inLanes == 255)
+            addLanes();
         const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
-        const unsigned crBeforeLone = crBefore && !(lfs & 1u) ? 1u : 0u;
-        const unsigned lone = crs & ~(lfs >> 1) & 0x7FFFu; // the last CR waits for the next block
-        lines += static_cast<std::size_t>(std::popcount(lfs) + std::popcount(lone)) + crBeforeLone;
-        crBefore = (crs >> 15) & 1u;
+        if (crs != 0 || crBefore) {
+            const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(lfHits));
+            const unsigned crBeforeLone = crBefore && !(lfs & 1u) ? 1u : 0u;
+            const unsigned lone = crs & ~(lfs >> 1) & 0x7FFFu; // the last CR waits for the next block
+            lines += static_cast<std::size_t>(bitCount16(lone)) + crBeforeLone;
+            crBefore = (crs >> 15) & 1u;
+        }
         p += 16;
     }
+    addLanes();
 #endif
     for (; p != end; ++p) {
         if (crBefore && *p != '\n')

@@ -123,8 +123,13 @@ bool ParametersMatch(std::string_view source, std::string_view translated, int m
     if (source == untranslated || translated == untranslated)
         return true;
     switch (mode) {
-    case pcmNumbered:
-        return SameParameterSet(ExtractParameters(source), ExtractParameters(translated), collator);
+    case pcmNumbered: {
+        // Most entries keep their markers byte for byte: a set is the same
+        // as itself, so only markers that differ are taken apart.
+        const std::string sourceMarkers = ExtractParameters(source);
+        const std::string translatedMarkers = ExtractParameters(translated);
+        return sourceMarkers == translatedMarkers || SameParameterSet(sourceMarkers, translatedMarkers, collator);
+    }
     case pcmPrintf:
         return ExtractParameters(source) == ExtractParameters(translated);
     default:

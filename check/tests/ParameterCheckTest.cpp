@@ -108,6 +108,8 @@ TEST(ParametersMatch, AgreesAsTheModesDemand)
         {"\"a%\"b%d\"", "\"a%\"b\"", false, false},
         {"\"%\"x%d%\"\"", "\"%\"y%D%\"\"", true, false},
         {"\"%\"x%d%\"\"", "\"%\"y%e%\"\"", false, false},
+        // The same markers in other words, many items and an unclosed quoted one among them.
+        {"\"%1 %2 %3 %4 %5 %s%% %\"%d and %", "\"%1%2%3 - %4%5 %s%%%\"%d und %", true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParametersMatch(c.Source, c.Translated, pcmNumbered, root()), c.Numbered)
