@@ -106,6 +106,22 @@ QFileDialog* makeDialog(QWidget* parent, const QFileDialog& settings)
 
 bool qtFileDialogs = false;
 
+// A label's caption as a name for assistive tools: without its accelerator
+// mark and a closing colon.
+QString nameOfCaption(const QString& caption)
+{
+    QString name;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && i + 1 < caption.size())
+            ++i; // "&x" is x with its mark, "&&" one ampersand
+        name += caption.at(i);
+    }
+    name = name.trimmed();
+    if (name.endsWith(u':'))
+        name.chop(1);
+    return name.trimmed();
+}
+
 } // namespace
 
 void KivSetQtFileDialogs(bool value)
@@ -351,22 +367,12 @@ void TKivFilenameEdit::UpdateAccessibleNames()
     if (!holder)
         return;
     for (const QLabel* label : holder->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (label->buddy() != this)
-            continue;
-        QString name;
-        const QString caption = label->text();
-        for (qsizetype i = 0; i < caption.size(); ++i) {
-            if (caption.at(i) == u'&' && i + 1 < caption.size())
-                ++i; // "&x" is x with its mark, "&&" one ampersand
-            name += caption.at(i);
+        if (label->buddy() == this) {
+            const QString name = nameOfCaption(label->text());
+            FedFilename->setAccessibleName(name);
+            FpbBrowse->setAccessibleDescription(name);
+            return;
         }
-        name = name.trimmed();
-        if (name.endsWith(u':'))
-            name.chop(1);
-        name = name.trimmed();
-        FedFilename->setAccessibleName(name);
-        FpbBrowse->setAccessibleDescription(name);
-        return;
     }
 }
 
