@@ -6,8 +6,9 @@
 #include <string_view>
 
 // The application's one default error handler. Every event handler runs its
-// body through KivGuard, so that no exception crosses a Qt frame: what
-// escapes is handed to the installed handler, and the program goes on.
+// body through KivGuard or KivGuardLater, so that no exception crosses a Qt
+// frame: what escapes is handed to the installed handler, and the program
+// goes on.
 
 using TKivErrorHandler = std::function<void(const std::string& message)>;
 
