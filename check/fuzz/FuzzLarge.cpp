@@ -47,7 +47,7 @@ void checkLargeSplit(std::string_view input)
 // The input's lines and then the starts of those lines in several
 // spellings, to some hundreds of lines: the hashes must not depend on the
 // number of threads, and every line finds the first line with its sort key,
-// also when it is looked up together with others.
+// also when it is looked up together with others, hashed there or before.
 void checkLargeLookup(const std::shared_ptr<const TLineCollator>& collator, const std::vector<std::string>& lines)
 {
     TLineList list(collator);
@@ -73,6 +73,9 @@ void checkLargeLookup(const std::shared_ptr<const TLineCollator>& collator, cons
     std::vector<TLineIndex> first(all.size(), -2);
     lookup.FirstMatches(all, first);
     FUZZ_CHECK(first == expected);
+    std::vector<TLineIndex> firstByHash(all.size(), -2);
+    lookup.FirstMatches(all, TLineLookup::HashLines(*collator, all), firstByHash);
+    FUZZ_CHECK(firstByHash == expected);
     for (std::size_t i = 0; i < lines.size() && i < 8; ++i)
         FUZZ_CHECK(lookup.IndexOf(lines[i]) == list.IndexOf(lines[i]));
 }
