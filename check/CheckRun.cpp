@@ -95,44 +95,6 @@ std::optional<std::string> loadOne(TLineList& list, const std::string& name, TCh
     }
 }
 
-} // namespace
-
-// The two catalogues load at the same time where a worker is free; the
-// report gets its lines in the same order as when one loads after the
-// other. Each catalogue's phases are measured on its own thread
-// and added up.
-bool LoadCatalogues(TLineList& untranslated, TLineList& translated, const std::string& untranslatedName,
-                    const std::string& translatedName, TReport& report, TCheckPhases* phases)
-{
-    untranslated.Clear();
-    translated.Clear();
-    report.Append(FormatUIText(L"Loading original..."));
-
-    TCheckPhases translationPhases;
-    TCheckPhases* const translationTimes = phases ? &translationPhases : nullptr;
-    bool originalLoaded = false;
-    bool translationLoaded = false;
-    // Where no worker is free, the translation loads after the original.
-    RunOnThreads(2, [&](unsigned t) {
-        if (t == 0)
-            originalLoaded = !loadOne(untranslated, untranslatedName, phases);
-        else
-            translationLoaded = !loadOne(translated, translatedName, translationTimes);
-    });
-    if (!originalLoaded)
-        report.Append(FormatUIText(L"Unable to load: %s", {untranslatedName}));
-    report.Append(FormatUIText(L"Loading translation..."));
-    if (phases) {
-        phases->Load += translationPhases.Load;
-        phases->Join += translationPhases.Join;
-    }
-    if (!translationLoaded)
-        report.Append(FormatUIText(L"Unable to load: %s", {translatedName}));
-    return originalLoaded && translationLoaded;
-}
-
-namespace {
-
 // A problem the walk found: the identifier line at J, and for differing
 // parameters the first match K in the translation.
 struct TProblem {

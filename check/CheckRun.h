@@ -68,11 +68,6 @@ struct TCheckResult {
     std::int32_t IssueCount = 0; // problem lines written
 };
 
-// Clears both lists, loads each catalogue and joins its continuation lines,
-// writing the loading lines to the report. True only when both loaded.
-bool LoadCatalogues(TLineList& untranslated, TLineList& translated, const std::string& untranslatedName,
-                    const std::string& translatedName, TReport& report, TCheckPhases* phases = nullptr);
-
 // One whole check run: clears the report, loads both catalogues, looks every
 // identifier line of the untranslated catalogue up in the translation,
 // compares parameters under the mode, and ends with "Finished." and the
