@@ -3,16 +3,47 @@
 #include "LineCollator.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The first '%' of text at or after from; npos when there is none.
+std::size_t nextPercent(std::string_view text, std::size_t from) noexcept
+{
+    if (from >= text.size())
+        return std::string_view::npos;
+    const void* found = std::memchr(text.data() + from, '%', text.size() - from);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+}
+
+// The character that a '%' at at pairs with.
+char pairedWith(std::string_view text, std::size_t at) noexcept
+{
+    return at + 1 < text.size() ? text[at + 1] : '\0';
+}
+
+// ExtractParameters(a) == ExtractParameters(b), without making either.
+bool sameMarkers(std::string_view a, std::string_view b) noexcept
+{
+    std::size_t i = nextPercent(a, 0);
+    std::size_t j = nextPercent(b, 0);
+    while (i != std::string_view::npos && j != std::string_view::npos) {
+        if (pairedWith(a, i) != pairedWith(b, j))
+            return false;
+        i = nextPercent(a, i + 2);
+        j = nextPercent(b, j + 2);
+    }
+    return i == j;
+}
+
+} // namespace
 
 std::string ExtractParameters(std::string_view text)
 {
     std::string markers;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%')
-            continue;
+    for (std::size_t i = nextPercent(text, 0); i != std::string_view::npos; i = nextPercent(text, i + 2)) {
         markers += '%';
-        markers += i + 1 < text.size() ? text[i + 1] : '\0';
-        ++i;
+        markers += pairedWith(text, i);
     }
     return markers;
 }
@@ -123,15 +154,13 @@ bool ParametersMatch(std::string_view source, std::string_view translated, int m
     if (source == untranslated || translated == untranslated)
         return true;
     switch (mode) {
-    case pcmNumbered: {
+    case pcmNumbered:
         // Most entries keep their markers byte for byte: a set is the same
         // as itself, so only markers that differ are taken apart.
-        const std::string sourceMarkers = ExtractParameters(source);
-        const std::string translatedMarkers = ExtractParameters(translated);
-        return sourceMarkers == translatedMarkers || SameParameterSet(sourceMarkers, translatedMarkers, collator);
-    }
+        return sameMarkers(source, translated)
+            || SameParameterSet(ExtractParameters(source), ExtractParameters(translated), collator);
     case pcmPrintf:
-        return ExtractParameters(source) == ExtractParameters(translated);
+        return sameMarkers(source, translated);
     default:
         return true;
     }

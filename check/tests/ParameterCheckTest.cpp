@@ -119,6 +119,33 @@ TEST(ParametersMatch, AgreesAsTheModesDemand)
     }
 }
 
+// The modes read the markers of both texts as they go, without making
+// them: the answer must be the one the marker strings give.
+TEST(ParametersMatch, AgreesWithTheMarkerStringsOnRandomTexts)
+{
+    const std::string alphabet = "%%%aAsSd1\" ,";
+    std::mt19937 random(23);
+    auto text = [&] {
+        std::string t;
+        for (std::size_t n = random() % 12; n > 0; --n)
+            t += alphabet[random() % alphabet.size()];
+        return t;
+    };
+    for (int n = 0; n < 4000; ++n) {
+        const std::string source = text();
+        // Half the pairs share their first part, so that many agree far.
+        const std::string translated = n % 2 ? source.substr(0, random() % (source.size() + 1)) + text() : text();
+        const bool untranslated = source == "\"\"" || translated == "\"\"";
+        const std::string a = ExtractParameters(source);
+        const std::string b = ExtractParameters(translated);
+        EXPECT_EQ(ParametersMatch(source, translated, pcmPrintf, root()), untranslated || a == b)
+            << source << " / " << translated;
+        EXPECT_EQ(ParametersMatch(source, translated, pcmNumbered, root()),
+                  untranslated || SameParameterSet(a, b, root()))
+            << source << " / " << translated;
+    }
+}
+
 TEST(ParametersMatch, ModeZeroAndUnknownModesAgreeAlways)
 {
     for (int mode : {0, 3, -1, 1000})
