@@ -34,21 +34,40 @@ std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
     return hashes;
 }
 
+template <typename TSlotOf, typename TSame>
+TSlotOf* TLineLookup::Decide(TSlotOf* base, const TRegion& region, std::uint64_t h, TSame same)
+{
+    const std::uint32_t tag = TagOf(h);
+    unsigned unequal = 0;
+    for (std::size_t probe = 0; probe < region.Probes && unequal < compareLimit; ++probe) {
+        TSlotOf* const slot = base + ((h + probe) & region.Mask);
+        if (slot->Index == emptySlot)
+            return slot;
+        if (slot->Tag == tag) {
+            if (same(slot->Index))
+                return slot;
+            ++unequal;
+        }
+    }
+    return nullptr;
+}
+
 // The slots form 2^k regions, chosen by a hash's top bits, each an open-
-// addressing table of its own, sized for the lines that fall into it. Equal lines have equal hashes and so share a
-// region; each region is filled by one thread taking its lines in list
-// order, so the first of several lines that are the same line gets the slot,
-// as with one table filled by one thread.
+// addressing table of its own, sized for the lines that fall into it. Equal
+// lines have equal hashes and so share a region; each region is filled by
+// one thread taking its lines in list order, so the first of several lines
+// that are the same line gets the slot, as with one table filled by one
+// thread.
 //
-// A line looks at the Probes slots of its region at most, and compares itself with the lines
-// of no more than compareLimit slots whose tags equal its own. One that
-// finds neither room nor its equal within these bounds goes to the spill.
-// Slots are never emptied and a search decides as the fill did, so every
-// later line that is the same line meets the same taken slots, stops where
-// it stopped and follows it; and a line whose equal took a slot finds that
-// slot before any empty one. So a line's class lies wholly in the slots or
-// wholly in the spill, and a search that meets an empty slot knows the line
-// is absent.
+// A line looks at the Probes slots of its region at most, and compares
+// itself with the lines of no more than compareLimit slots whose tags equal
+// its own. One that finds neither room nor its equal within these bounds
+// goes to the spill. Slots are never emptied and a search decides as the
+// fill did (both by Decide), so every later line that is the same line
+// meets the same taken slots, stops where it stopped and follows it; and a
+// line whose equal took a slot finds that slot before any empty one. So a
+// line's class lies wholly in the slots or wholly in the spill, and a
+// search that meets an empty slot knows the line is absent.
 TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list), FHashMask(EngineTuning().IndexHashMask)
 {
     const auto lines = list.Lines();
@@ -123,23 +142,13 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list),
                     Prefetch(hashes[order[k + ahead]]);
                 const std::uint32_t i = order[k];
                 const std::uint64_t h = hashes[i];
-                const std::uint32_t tag = TagOf(h);
-                bool settled = false;
-                unsigned unequal = 0;
-                for (std::size_t probe = 0; probe < region.Probes && !settled && unequal < compareLimit; ++probe) {
-                    TSlot& slot = base[(h + probe) & region.Mask];
-                    if (slot.Index == emptySlot) {
-                        slot = TSlot{tag, i};
-                        settled = true;
-                    } else if (slot.Tag == tag) {
-                        if (collator.Same(lines[slot.Index], lines[i]))
-                            settled = true; // the first of its class is there already
-                        else
-                            ++unequal;
-                    }
-                }
-                if (!settled)
+                TSlot* const slot = Decide(base, region, h,
+                                           [&](std::uint32_t j) { return collator.Same(lines[j], lines[i]); });
+                if (!slot)
                     spilled[r].push_back(i);
+                else if (slot->Index == emptySlot)
+                    *slot = TSlot{TagOf(h), i};
+                // else the first of its class is there already
             }
         }
     });
@@ -190,19 +199,10 @@ TLineIndex TLineLookup::Find(std::string_view line, std::uint64_t h, std::string
 {
     const auto lines = FList.Lines();
     const TRegion& region = FRegions[RegionOf(h)];
-    const TSlot* const base = FSlots.get() + region.Base;
-    const std::uint32_t tag = TagOf(h);
-    unsigned unequal = 0;
-    for (std::size_t probe = 0; probe < region.Probes && unequal < compareLimit; ++probe) {
-        const TSlot& slot = base[(h + probe) & region.Mask];
-        if (slot.Index == emptySlot)
-            return -1;
-        if (slot.Tag == tag) {
-            if (FList.Collator().Same(lines[slot.Index], line))
-                return static_cast<TLineIndex>(slot.Index);
-            ++unequal;
-        }
-    }
+    const TSlot* const slot = Decide(FSlots.get() + region.Base, region, h,
+                                     [&](std::uint32_t j) { return FList.Collator().Same(lines[j], line); });
+    if (slot)
+        return slot->Index == emptySlot ? -1 : static_cast<TLineIndex>(slot->Index);
     if (FSpill.empty())
         return -1;
     FList.Collator().SortKey(line, key);

@@ -68,6 +68,14 @@ private:
     static constexpr unsigned compareLimit = 4;
     static std::uint32_t TagOf(std::uint64_t hash) noexcept { return static_cast<std::uint32_t>(hash >> 24); }
 
+    // Where a region's slots are: Mask + 1 of them from Base; a line may look
+    // at Probes of them, probeLimit or fewer in a small region.
+    struct TRegion {
+        std::size_t Base;
+        std::size_t Mask;
+        std::size_t Probes;
+    };
+
     // A line that found no room: its sort key lies in FSpillKeys.
     struct TSpilled {
         std::size_t KeyAt;
@@ -76,6 +84,13 @@ private:
     };
 
     std::size_t RegionOf(std::uint64_t hash) const noexcept { return FRegionShift ? hash >> FRegionShift : 0; }
+    // The slot of the region (its slots from base) that decides for a line
+    // of hash h (masked): the first empty one it meets, or the one whose
+    // line is the same line (same(index)); null when neither lies within
+    // the limits, and the line belongs in the spill. The fill and the search
+    // both decide by it.
+    template <typename TSlotOf, typename TSame>
+    static TSlotOf* Decide(TSlotOf* base, const TRegion& region, std::uint64_t h, TSame same);
     void Prefetch(std::uint64_t hash) const noexcept;
     // FirstMatches, taking line i's hash from hashOf(i).
     template <typename THashOf>
@@ -88,13 +103,6 @@ private:
     std::uint64_t FHashMask;
     std::unique_ptr<TSlot[]> FSlots;
     unsigned FRegionShift = 0; // 64 minus the bits that choose a region; 0 for one region
-    // Where a region's slots are: Mask + 1 of them from Base; a line may look
-    // at Probes of them, probeLimit or fewer in a small region.
-    struct TRegion {
-        std::size_t Base;
-        std::size_t Mask;
-        std::size_t Probes;
-    };
     std::vector<TRegion> FRegions;
     std::vector<TSpilled> FSpill; // by key, each key once, with the first line of that key
     std::string FSpillKeys;
