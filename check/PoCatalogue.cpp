@@ -333,7 +333,7 @@ public:
     {
         if (FState != sStrStrings && FState != sFormStrings)
             return false;
-        FEntry.Forms.push_back(Finished(FList, true));
+        FForms.push_back(Finished(FList, true));
         const bool seen = FSeenHeader;
         CompleteEntry();
         return !seen && FSeenHeader;
@@ -382,6 +382,17 @@ private:
     void TakeFlags(std::string_view comment);
     void SeeObsolete(const TToken& token);
     std::string_view Store(std::string_view text);
+    // Room of the given size and alignment in the catalogue's storage.
+    void* Room(std::size_t size, std::size_t alignment);
+    template <typename T>
+    TPoList<T> KeepList(const std::vector<T>& items)
+    {
+        if (items.empty())
+            return {};
+        void* room = Room(items.size() * sizeof(T), alignof(T));
+        std::memcpy(room, items.data(), items.size() * sizeof(T));
+        return {static_cast<const T*>(room), items.size()};
+    }
     std::string_view Finished(TStringList& list, bool decoded);
     void LexString(std::string_view line, std::size_t& pos, TToken& token);
     void UseHeader(const TPoEntry& header);
@@ -390,6 +401,10 @@ private:
     TState FState = sIdle;
     TPoEntry FEntry;
     std::vector<std::string_view> FPendingFlags;
+    // The lists of the entry being read, until it is whole.
+    std::vector<std::string_view> FFlags;
+    std::vector<std::string_view> FForms;
+    std::vector<std::size_t> FFormLines;
     TStringList FList;
     std::string FEscaped; // decoded text of the string being lexed
     bool FInconsistent = false;
@@ -407,20 +422,30 @@ private:
     std::size_t FBlockLeft = 0;
 };
 
+void* TPoCatalogue::TReader::Room(std::size_t size, std::size_t alignment)
+{
+    // Blocks begin aligned for any item; within one, items are aligned as
+    // they need.
+    std::size_t pad = (alignment - reinterpret_cast<std::uintptr_t>(FBlock) % alignment) % alignment;
+    if (size + pad > FBlockLeft) {
+        const std::size_t blockSize = std::max<std::size_t>(size, 64 * 1024);
+        FStorage->push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+        FBlock = FStorage->back().get();
+        FBlockLeft = blockSize;
+        pad = 0;
+    }
+    char* out = FBlock + pad;
+    FBlock += pad + size;
+    FBlockLeft -= pad + size;
+    return out;
+}
+
 std::string_view TPoCatalogue::TReader::Store(std::string_view text)
 {
     if (text.empty())
         return {};
-    if (text.size() > FBlockLeft) {
-        const std::size_t size = std::max<std::size_t>(text.size(), 64 * 1024);
-        FStorage->push_back(std::make_unique_for_overwrite<char[]>(size));
-        FBlock = FStorage->back().get();
-        FBlockLeft = size;
-    }
-    char* out = FBlock;
+    char* out = static_cast<char*>(Room(text.size(), 1));
     std::memcpy(out, text.data(), text.size());
-    FBlock += text.size();
-    FBlockLeft -= text.size();
     return {out, text.size()};
 }
 
@@ -703,9 +728,11 @@ void TPoCatalogue::TReader::StartEntry(const TToken& token)
 {
     FEntry = TPoEntry{};
     FEntry.Obsolete = token.Obsolete;
-    FEntry.Flags = std::move(FPendingFlags);
+    FFlags.swap(FPendingFlags);
     FPendingFlags.clear();
-    FEntry.Fuzzy = FEntry.HasFlag("fuzzy");
+    FForms.clear();
+    FFormLines.clear();
+    FEntry.Fuzzy = std::find(FFlags.begin(), FFlags.end(), std::string_view("fuzzy")) != FFlags.end();
     FInconsistent = false;
     FEntryStarted = true;
 }
@@ -806,7 +833,10 @@ void TPoCatalogue::TReader::CompleteEntry()
     FEntryStarted = false;
     FState = sIdle;
     TPoEntry& entry = FEntry;
-    FEntries->push_back(std::move(entry));
+    entry.Forms = KeepList(FForms);
+    entry.FormLines = KeepList(FFormLines);
+    entry.Flags = KeepList(FFlags);
+    FEntries->push_back(entry);
     const TPoEntry& added = FEntries->back();
     if (added.IsHeader())
         FSawHeader = true;
@@ -956,7 +986,7 @@ void TPoCatalogue::TReader::Token(const TToken& token)
         FEntry.RawId = Finished(FList, false);
         if (token.Kind == tMsgstr) {
             FEntry.StringLine = token.Line;
-            FEntry.FormLines.push_back(token.Line);
+            FFormLines.push_back(token.Line);
             FState = sStr;
             return;
         }
@@ -981,7 +1011,7 @@ void TPoCatalogue::TReader::Token(const TToken& token)
         if (token.Kind == tMsgstr) {
             FEntry.StringLine = token.Line;
             FFormIndex = 0;
-            FEntry.FormLines.push_back(token.Line);
+            FFormLines.push_back(token.Line);
             FState = sFormKeyword;
             return;
         }
@@ -999,7 +1029,7 @@ void TPoCatalogue::TReader::Token(const TToken& token)
             return FList.Add(token);
         // The entry is whole: it is kept whatever follows, and what cannot
         // begin an entry is a fault of its own.
-        FEntry.Forms.push_back(Finished(FList, true));
+        FForms.push_back(Finished(FList, true));
         CompleteEntry();
         Idle(token);
         return;
@@ -1025,10 +1055,10 @@ void TPoCatalogue::TReader::Token(const TToken& token)
     case sFormStrings:
         if (token.Kind == tString)
             return FList.Add(token);
-        FEntry.Forms.push_back(Finished(FList, true));
+        FForms.push_back(Finished(FList, true));
         if (token.Kind == tMsgstr) {
             ++FFormIndex;
-            FEntry.FormLines.push_back(token.Line);
+            FFormLines.push_back(token.Line);
             FState = sFormKeyword;
             return;
         }

@@ -2,16 +2,60 @@
 
 #include "CatalogueText.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TLineCollator;
+
+// A list of items that the catalogue holding the entry stores: entries own
+// no memory of their own, so a catalogue of many entries is read, moved and
+// freed without an allocation per entry.
+template <typename T>
+class TPoList
+{
+public:
+    using value_type = T;
+    using iterator = const T*;
+    using const_iterator = const T*;
+
+    TPoList() = default;
+    TPoList(const T* items, std::size_t count) : FItems(items), FCount(count) {}
+
+    std::size_t size() const noexcept { return FCount; }
+    bool empty() const noexcept { return FCount == 0; }
+    const T* begin() const noexcept { return FItems; }
+    const T* end() const noexcept { return FItems + FCount; }
+    const T& operator[](std::size_t i) const noexcept { return FItems[i]; }
+    const T& at(std::size_t i) const
+    {
+        if (i >= FCount)
+            throw std::out_of_range("TPoList::at");
+        return FItems[i];
+    }
+    const T& front() const noexcept { return FItems[0]; }
+    const T& back() const noexcept { return FItems[FCount - 1]; }
+
+    friend bool operator==(const TPoList& a, const TPoList& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(const TPoList& a, const std::vector<T>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    const T* FItems = nullptr;
+    std::size_t FCount = 0;
+};
 
 // One entry of a PO catalogue as gettext reads it. Texts are the strings of
 // the catalogue with their escape sequences decoded and their pieces joined,
@@ -28,9 +72,9 @@ struct TPoEntry {
     std::string_view Context;
     std::string_view Id;
     std::string_view PluralId;
-    std::vector<std::string_view> Forms; // msgstr, or msgstr[0], msgstr[1], ...
-    std::vector<std::size_t> FormLines;  // the keyword line of each form
-    std::vector<std::string_view> Flags; // of the "#," comments, in order, "fuzzy" among them
+    TPoList<std::string_view> Forms; // msgstr, or msgstr[0], msgstr[1], ...
+    TPoList<std::size_t> FormLines;  // the keyword line of each form
+    TPoList<std::string_view> Flags; // of the "#," comments, in order, "fuzzy" among them
     std::string_view RawContext;
     std::string_view RawId;
     // The previous identifier of "#|" comments.

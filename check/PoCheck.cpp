@@ -435,6 +435,10 @@ std::vector<int> qtArguments(std::string_view text)
 bool EntryParametersAgree(std::string_view source, std::string_view translated, std::string_view language, int mode,
                           bool mayOmitCount, const TLineCollator& collator)
 {
+    // Every rule reads parameters from '%' on: two texts without one have
+    // the same (no) parameters, whatever the rules.
+    if (source.find('%') == std::string_view::npos && translated.find('%') == std::string_view::npos)
+        return true;
     if (language == "c") {
         const auto want = printfArguments(source);
         if (!want)
