@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <unordered_set>
@@ -195,6 +196,56 @@ std::size_t characterLength(TMultiByte kind, const unsigned char* p, std::size_t
         break;
     }
     return std::min(length, left);
+}
+
+// Eight bytes from p, in the order of memory read as a little-endian word.
+std::uint64_t loadWord(const char* p)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+// The high bit of each byte of the word that equals the byte b, exact up to
+// the first such byte (bits above it may be set wrongly).
+std::uint64_t bytesEqual(std::uint64_t word, unsigned char b)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    const std::uint64_t x = word ^ (ones * b);
+    return (x - ones) & ~x & (ones << 7);
+}
+
+// The position of the first '"' or '\\' in text from pos on, or its size:
+// eight bytes at a time.
+std::size_t findQuoteOrBackslash(std::string_view text, std::size_t pos)
+{
+    const char* data = text.data();
+    while (pos + 8 <= text.size()) {
+        const std::uint64_t word = loadWord(data + pos);
+        const std::uint64_t hits = bytesEqual(word, '"') | bytesEqual(word, '\\');
+        if (hits)
+            return pos + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+        pos += 8;
+    }
+    while (pos < text.size() && data[pos] != '"' && data[pos] != '\\')
+        ++pos;
+    return pos;
+}
+
+// The position of the first byte from pos on that is not ASCII, or the size.
+std::size_t skipAscii(const std::uint8_t* p, std::size_t pos, std::size_t size)
+{
+    while (pos + 8 <= size) {
+        const std::uint64_t high = loadWord(reinterpret_cast<const char*>(p) + pos) & 0x8080808080808080ull;
+        if (high)
+            return pos + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+        pos += 8;
+    }
+    while (pos < size && p[pos] < 0x80)
+        ++pos;
+    return pos;
 }
 
 bool isBlank(char c)
@@ -551,9 +602,7 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
         }
         if (FMultiByte == mbNone) {
             // Straight to the next quote or backslash.
-            ++pos;
-            while (pos < line.size() && line[pos] != '"' && line[pos] != '\\')
-                ++pos;
+            pos = findQuoteOrBackslash(line, pos + 1);
         } else {
             pos += characterLength(FMultiByte, bytes + pos, line.size() - pos);
         }
@@ -581,7 +630,7 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
         const auto length = static_cast<std::int32_t>(std::min<std::size_t>(token.Text.size(), INT32_MAX));
         for (std::int32_t i = 0; i < length;) {
             if (p[i] < 0x80) {
-                ++i;
+                i = static_cast<std::int32_t>(skipAscii(p, static_cast<std::size_t>(i), static_cast<std::size_t>(length)));
                 continue;
             }
             UChar32 ch = 0;
