@@ -885,6 +885,7 @@ void TPoCatalogue::TReader::CompleteEntry()
     entry.Forms = KeepList(FForms);
     entry.FormLines = KeepList(FFormLines);
     entry.Flags = KeepList(FFlags);
+    entry.KeyHash = TPoKeyIndex::Hash(entry.HasContext, entry.Context, entry.Id);
     FEntries->push_back(entry);
     const TPoEntry& added = FEntries->back();
     if (added.IsHeader())
@@ -1143,14 +1144,12 @@ TPoCatalogue::TPoCatalogue(TPoCatalogue&&) noexcept = default;
 TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&&) noexcept = default;
 
 // The same context and identifier twice, obsolete or not: gettext keeps the
-// first. The keys' hashes are made in one pass, and the index is probed a
-// few entries ahead of their memory.
+// first. The keys' hashes were made as the entries were read, and the index
+// is probed a few entries ahead of their memory.
 void TPoCatalogue::RemoveDuplicates()
 {
     const std::size_t count = FEntries.size();
-    std::vector<std::uint64_t> hashes(count);
-    for (std::size_t i = 0; i < count; ++i)
-        hashes[i] = TPoKeyIndex::Hash(FEntries[i].HasContext, FEntries[i].Context, FEntries[i].Id);
+    auto hashes = [this](std::size_t i) { return FEntries[i].KeyHash; };
     TPoKeyIndex index;
     index.Reserve(count);
     constexpr std::size_t ahead = 16;
@@ -1158,9 +1157,9 @@ void TPoCatalogue::RemoveDuplicates()
     bool any = false;
     for (std::size_t i = 0; i < count; ++i) {
         if (i + ahead < count)
-            index.Prefetch(hashes[i + ahead]);
+            index.Prefetch(hashes(i + ahead));
         const TPoEntry& entry = FEntries[i];
-        if (index.Add(hashes[i], entry.HasContext, entry.Context, entry.Id, static_cast<std::uint32_t>(i))
+        if (index.Add(hashes(i), entry.HasContext, entry.Context, entry.Id, static_cast<std::uint32_t>(i))
             != TPoKeyIndex::None) {
             duplicate[i] = true;
             any = true;

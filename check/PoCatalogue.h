@@ -84,6 +84,9 @@ struct TPoEntry {
     std::string_view PreviousContext;
     std::string_view PreviousId;
     std::string_view PreviousPluralId;
+    // TPoKeyIndex::Hash of the context and identifier, of the catalogue's
+    // bytes as they are.
+    std::uint64_t KeyHash = 0;
 
     bool HasFlag(std::string_view flag) const;
 

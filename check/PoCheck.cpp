@@ -12,8 +12,7 @@
 #include <deque>
 #include <iterator>
 #include <map>
-#include <mutex>
-#include <unordered_map>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // Plural expressions: C expressions of n, as gettext's runtime takes them.
@@ -625,12 +624,16 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
     // Hashes of the keys made in one pass; the index is probed some entries
     // ahead of its memory.
     constexpr std::size_t ahead = 16;
+    // The reader hashed the keys as they are written; converted keys are
+    // hashed again.
     auto keyHashes = [&](const TPoCatalogue& catalogue) {
         std::vector<std::uint64_t> hashes;
         hashes.reserve(catalogue.Entries().size());
         for (const auto& entry : catalogue.Entries())
-            hashes.push_back(TPoKeyIndex::Hash(entry.HasContext, comparable(catalogue, entry.Context),
-                                               comparable(catalogue, entry.Id)));
+            hashes.push_back(catalogue.NeedsConversion()
+                                 ? TPoKeyIndex::Hash(entry.HasContext, comparable(catalogue, entry.Context),
+                                                     comparable(catalogue, entry.Id))
+                                 : entry.KeyHash);
         return hashes;
     };
     const auto& targets = translated.Entries();
@@ -658,27 +661,60 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
                                          "\"Plural-Forms: nplurals=...; plural=...;\""),
                             {}});
 
-    // The translation's identifiers by their hash under the collator, made
-    // when the first entry is missing: a missing entry may be there with
-    // other letter case.
-    std::unordered_multimap<std::uint64_t, std::uint32_t> caseless;
-    std::once_flag caselessMade;
+    // Each entry of the original is looked up first: in blocks on the
+    // engine's threads, unless a catalogue's texts need its (one) converter.
+    const bool parallel = !original.NeedsConversion() && !translated.NeedsConversion();
+    const unsigned parts = parallel ? PartsFor(sources.size(), 4096) : 1;
+    auto inParts = [&](auto work) {
+        RunOnThreads(parts, [&](unsigned k) {
+            const std::size_t from = sources.size() * k / parts;
+            const std::size_t to = sources.size() * (k + 1) / parts;
+            work(k, from, to);
+        });
+    };
+    std::vector<std::uint32_t> matches(sources.size(), TPoKeyIndex::None);
+    std::vector<char> anyMissing(parts, 0);
+    inParts([&](unsigned k, std::size_t from, std::size_t to) {
+        for (std::size_t e = from; e < to; ++e) {
+            if (e + ahead < to)
+                lookup.Prefetch(sourceHashes[e + ahead]);
+            const TPoEntry& entry = sources[e];
+            if (entry.Obsolete || entry.IsHeader())
+                continue;
+            matches[e] = lookup.Find(sourceHashes[e], entry.HasContext, comparable(original, entry.Context),
+                                     comparable(original, entry.Id));
+            if (matches[e] == TPoKeyIndex::None)
+                anyMissing[k] = 1;
+        }
+    });
+
+    // When an entry is missing, it may be there with other letter case: the
+    // translation's identifiers by their hash under the collator, in order
+    // of the hash and then of the entries.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> caseless;
+    if (std::find(anyMissing.begin(), anyMissing.end(), 1) != anyMissing.end()) {
+        caseless.assign(targets.size(), {0, TPoKeyIndex::None});
+        const unsigned hashParts = parallel ? PartsFor(targets.size(), 4096) : 1;
+        RunOnThreads(hashParts, [&](unsigned k) {
+            TLineCollator::THasher hasher(collator);
+            const std::size_t to = targets.size() * (k + 1) / hashParts;
+            for (std::size_t i = targets.size() * k / hashParts; i < to; ++i)
+                if (!targets[i].Obsolete && !targets[i].IsHeader())
+                    caseless[i] = {hasher.Hash(comparable(translated, targets[i].Id)), static_cast<std::uint32_t>(i)};
+        });
+        std::erase_if(caseless, [](const auto& item) { return item.second == TPoKeyIndex::None; });
+        std::sort(caseless.begin(), caseless.end());
+    }
     auto similarEntry = [&](const TPoEntry& entry) -> const TPoEntry* {
         TLineCollator::THasher hasher(collator);
-        std::call_once(caselessMade, [&] {
-            caseless.reserve(targets.size());
-            for (std::uint32_t i = 0; i < targets.size(); ++i)
-                if (!targets[i].Obsolete && !targets[i].IsHeader())
-                    caseless.emplace(hasher.Hash(comparable(translated, targets[i].Id)), i);
-        });
         const std::string_view id = comparable(original, entry.Id);
         const std::string_view context = comparable(original, entry.Context);
-        const auto [from, to] = caseless.equal_range(hasher.Hash(id));
+        const std::uint64_t hash = hasher.Hash(id);
+        auto it = std::lower_bound(caseless.begin(), caseless.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
         const TPoEntry* best = nullptr;
         // Spelled alike under the collation are a few entries at most; a
         // crafted catalogue with thousands is looked at in part.
-        int looked = 0;
-        for (auto it = from; it != to && looked < 64; ++it, ++looked) {
+        for (int looked = 0; it != caseless.end() && it->first == hash && looked < 64; ++it, ++looked) {
             const TPoEntry& candidate = targets[it->second];
             if (candidate.HasContext != entry.HasContext || !collator.Same(comparable(translated, candidate.Id), id)
                 || (entry.HasContext && !collator.Same(comparable(translated, candidate.Context), context)))
@@ -689,16 +725,12 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
         return best;
     };
 
-    // Each entry of the original on its own: in blocks on the engine's
-    // threads, unless a catalogue's texts need its (one) converter.
+    // Then each entry of the original on its own, in the same blocks.
     auto checkEntry = [&](std::size_t e, std::vector<TEntryFinding>& out) {
-        if (e + ahead < sources.size())
-            lookup.Prefetch(sourceHashes[e + ahead]);
         const TPoEntry& entry = sources[e];
         if (entry.Obsolete || entry.IsHeader())
             return;
-        const std::uint32_t found = lookup.Find(sourceHashes[e], entry.HasContext, comparable(original, entry.Context),
-                                                comparable(original, entry.Id));
+        const std::uint32_t found = matches[e];
         if (found == TPoKeyIndex::None) {
             if (const TPoEntry* similar = similarEntry(entry))
                 out.push_back({efMissing, true, entry.Line,
@@ -782,12 +814,8 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
                                quote});
         }
     };
-    const bool parallel = !original.NeedsConversion() && !translated.NeedsConversion();
-    const unsigned parts = parallel ? PartsFor(sources.size(), 4096) : 1;
     std::vector<std::vector<TEntryFinding>> partFindings(parts);
-    RunOnThreads(parts, [&](unsigned k) {
-        const std::size_t from = sources.size() * k / parts;
-        const std::size_t to = sources.size() * (k + 1) / parts;
+    inParts([&](unsigned k, std::size_t from, std::size_t to) {
         for (std::size_t e = from; e < to; ++e)
             checkEntry(e, partFindings[k]);
     });
