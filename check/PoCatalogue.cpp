@@ -1140,16 +1140,42 @@ void TPoCatalogue::TReader::Finish(std::size_t lastLine)
 
 TPoCatalogue::TPoCatalogue() = default;
 TPoCatalogue::~TPoCatalogue() = default;
-TPoCatalogue::TPoCatalogue(TPoCatalogue&&) noexcept = default;
-TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&&) noexcept = default;
+TPoCatalogue::TPoCatalogue(TPoCatalogue&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+// The catalogue moved from is left empty: no view of it points into what
+// it gave away.
+TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    FLines = std::move(other.FLines);
+    FText = std::move(other.FText);
+    FStorage = std::move(other.FStorage);
+    FEntries = std::move(other.FEntries);
+    FJoined = std::move(other.FJoined);
+    FFirst = std::exchange(other.FFirst, nullptr);
+    FCount = std::exchange(other.FCount, 0);
+    FProblems = std::move(other.FProblems);
+    FHeaderProblems = std::move(other.FHeaderProblems);
+    FLineCount = std::exchange(other.FLineCount, 0);
+    FHeader = std::exchange(other.FHeader, nullptr);
+    FCharset = std::move(other.FCharset);
+    FPluralCount = std::exchange(other.FPluralCount, std::nullopt);
+    FPluralExpression = std::move(other.FPluralExpression);
+    FConverter = std::move(other.FConverter);
+    return *this;
+}
 
 // The same context and identifier twice, obsolete or not: gettext keeps the
 // first. The keys' hashes were made as the entries were read, and the index
 // is probed a few entries ahead of their memory.
 void TPoCatalogue::RemoveDuplicates()
 {
-    const std::size_t count = FEntries.size();
-    auto hashes = [this](std::size_t i) { return FEntries[i].KeyHash; };
+    const std::size_t count = FCount;
+    TPoEntry* entries = FFirst;
     TPoKeyIndex index;
     index.Reserve(count);
     constexpr std::size_t ahead = 16;
@@ -1157,9 +1183,9 @@ void TPoCatalogue::RemoveDuplicates()
     bool any = false;
     for (std::size_t i = 0; i < count; ++i) {
         if (i + ahead < count)
-            index.Prefetch(hashes(i + ahead));
-        const TPoEntry& entry = FEntries[i];
-        if (index.Add(hashes(i), entry.HasContext, entry.Context, entry.Id, static_cast<std::uint32_t>(i))
+            index.Prefetch(entries[i + ahead].KeyHash);
+        const TPoEntry& entry = entries[i];
+        if (index.Add(entry.KeyHash, entry.HasContext, entry.Context, entry.Id, static_cast<std::uint32_t>(i))
             != TPoKeyIndex::None) {
             duplicate[i] = true;
             any = true;
@@ -1173,11 +1199,9 @@ void TPoCatalogue::RemoveDuplicates()
     for (std::size_t i = 0; i < count; ++i) {
         if (duplicate[i])
             continue;
-        if (kept != i) // a vector moved onto itself would lose its items
-            FEntries[kept] = std::move(FEntries[i]);
-        ++kept;
+        entries[kept++] = entries[i];
     }
-    FEntries.erase(FEntries.begin() + static_cast<std::ptrdiff_t>(kept), FEntries.end());
+    FCount = kept;
     std::stable_sort(FProblems.begin(), FProblems.end(),
                      [](const TPoProblem& a, const TPoProblem& b) { return a.Line < b.Line; });
 }
@@ -1240,6 +1264,9 @@ bool beginsPart(std::span<const std::string_view> lines, std::size_t i)
 void TPoCatalogue::Read(std::span<const std::string_view> lines)
 {
     FEntries.clear();
+    FJoined.reset();
+    FFirst = nullptr;
+    FCount = 0;
     FProblems.clear();
     FHeaderProblems.clear();
     FHeader = nullptr;
@@ -1297,12 +1324,26 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
                      return std::any_of(part.begin(), part.end(), [](const TPoEntry& e) { return e.IsHeader(); });
                  }));
         if (parted) {
-            std::size_t total = FEntries.size();
+            // The parts' entries are joined in one array, each part copied
+            // on a thread of its own.
+            std::vector<std::size_t> offsets{0, FEntries.size()};
             for (const auto& part : entries)
-                total += part.size();
-            reserveEntries(FEntries, total);
+                offsets.push_back(offsets.back() + part.size());
+            const std::size_t total = offsets.back();
+            auto joined = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(total, 1) * sizeof(TPoEntry));
+            AdviseHugePages(joined.get(), total * sizeof(TPoEntry));
+            auto* first = reinterpret_cast<TPoEntry*>(joined.get());
+            RunOnThreads(static_cast<unsigned>(later + 1), [&](unsigned k) {
+                const std::vector<TPoEntry>& part = k == 0 ? FEntries : entries[k - 1];
+                if (!part.empty())
+                    std::memcpy(static_cast<void*>(first + offsets[k]), part.data(), part.size() * sizeof(TPoEntry));
+            });
+            FEntries = std::vector<TPoEntry>();
+            entries.clear();
+            FJoined = std::move(joined);
+            FFirst = first;
+            FCount = total;
             for (std::size_t k = 0; k < later; ++k) {
-                std::move(entries[k].begin(), entries[k].end(), std::back_inserter(FEntries));
                 FProblems.insert(FProblems.end(), std::make_move_iterator(problems[k].begin()),
                                  std::make_move_iterator(problems[k].end()));
                 std::move(storage[k].begin(), storage[k].end(), std::back_inserter(FStorage));
@@ -1327,8 +1368,12 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
             reader.Finish(std::max<std::size_t>(lines.size(), 1));
         }
     }
+    if (!FJoined) {
+        FFirst = FEntries.data();
+        FCount = FEntries.size();
+    }
     RemoveDuplicates();
-    for (const auto& entry : FEntries)
+    for (const auto& entry : Entries())
         if (entry.IsHeader()) {
             FHeader = &entry;
             break;

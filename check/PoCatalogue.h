@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class TLineCollator;
@@ -102,6 +103,8 @@ struct TPoEntry {
     TFormatMark FormatMark(std::string_view language) const;
     bool IsHeader() const { return !Obsolete && !HasContext && Id.empty(); }
 };
+// Entries are copied as bytes when the parts of a catalogue are joined.
+static_assert(std::is_trivially_copyable_v<TPoEntry>);
 
 // Entries by context and identifier, compared byte for byte, as the
 // runtime looks messages up. Keys are views: their bytes must outlive the
@@ -168,7 +171,7 @@ public:
     // Reads the given bytes.
     void SetText(std::string_view bytes);
 
-    const std::vector<TPoEntry>& Entries() const noexcept { return FEntries; }
+    std::span<const TPoEntry> Entries() const noexcept { return {FFirst, FCount}; }
     const std::vector<TPoProblem>& Problems() const noexcept { return FProblems; }
     // Faults of the header's fields (charset, Plural-Forms), which do not
     // hinder the reading.
@@ -201,7 +204,10 @@ private:
     std::unique_ptr<TLineList> FLines; // the loaded file's bytes
     std::unique_ptr<char[]> FText;     // or the bytes given
     std::vector<std::unique_ptr<char[]>> FStorage;
-    std::vector<TPoEntry> FEntries;
+    std::vector<TPoEntry> FEntries;         // the entries of a text read in one part
+    std::unique_ptr<std::byte[]> FJoined; // or of all parts, joined
+    TPoEntry* FFirst = nullptr;
+    std::size_t FCount = 0;
     std::vector<TPoProblem> FProblems;
     std::vector<TPoProblem> FHeaderProblems;
     std::size_t FLineCount = 0;
