@@ -630,7 +630,8 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
         const auto length = static_cast<std::int32_t>(std::min<std::size_t>(token.Text.size(), INT32_MAX));
         for (std::int32_t i = 0; i < length;) {
             if (p[i] < 0x80) {
-                i = static_cast<std::int32_t>(skipAscii(p, static_cast<std::size_t>(i), static_cast<std::size_t>(length)));
+                i = static_cast<std::int32_t>(
+                    skipAscii(p, static_cast<std::size_t>(i), static_cast<std::size_t>(length)));
                 continue;
             }
             UChar32 ch = 0;
@@ -1330,7 +1331,8 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
             for (const auto& part : entries)
                 offsets.push_back(offsets.back() + part.size());
             const std::size_t total = offsets.back();
-            auto joined = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(total, 1) * sizeof(TPoEntry));
+            auto joined = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(total, 1)
+                                                                      * sizeof(TPoEntry));
             AdviseHugePages(joined.get(), total * sizeof(TPoEntry));
             auto* first = reinterpret_cast<TPoEntry*>(joined.get());
             RunOnThreads(static_cast<unsigned>(later + 1), [&](unsigned k) {

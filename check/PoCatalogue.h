@@ -204,7 +204,7 @@ private:
     std::unique_ptr<TLineList> FLines; // the loaded file's bytes
     std::unique_ptr<char[]> FText;     // or the bytes given
     std::vector<std::unique_ptr<char[]>> FStorage;
-    std::vector<TPoEntry> FEntries;         // the entries of a text read in one part
+    std::vector<TPoEntry> FEntries;       // the entries of a text read in one part
     std::unique_ptr<std::byte[]> FJoined; // or of all parts, joined
     TPoEntry* FFirst = nullptr;
     std::size_t FCount = 0;
