@@ -348,21 +348,44 @@ struct TStringList {
     }
 };
 
+// Where a reader puts the entries it completes: its region of the
+// catalogue's array while that has room, then a list of its own.
+struct TEntrySink {
+    TPoEntry* Region = nullptr;
+    std::size_t Room = 0;
+    std::size_t Count = 0; // in the region
+    std::vector<TPoEntry> Spill;
+
+    const TPoEntry& Add(const TPoEntry& entry)
+    {
+        if (Count < Room) {
+            Region[Count] = entry;
+            return Region[Count++];
+        }
+        Spill.push_back(entry);
+        return Spill.back();
+    }
+    bool AnyHeader() const
+    {
+        auto header = [](const TPoEntry& e) { return e.IsHeader(); };
+        return std::any_of(Region, Region + Count, header) || std::any_of(Spill.begin(), Spill.end(), header);
+    }
+};
+
 } // namespace
 
 class TPoCatalogue::TReader
 {
 public:
-    explicit TReader(TPoCatalogue& catalogue)
-        : FCatalogue(catalogue), FEntries(&catalogue.FEntries), FProblems(&catalogue.FProblems),
-          FStorage(&catalogue.FStorage)
+    TReader(TPoCatalogue& catalogue, TEntrySink& entries)
+        : FCatalogue(catalogue), FEntries(&entries), FProblems(&catalogue.FProblems), FStorage(&catalogue.FStorage)
     {
     }
 
     // A reader of a later part of the text: the charset is the one the
     // first part's header gave, and the entries, problems and storage are
     // the part's own.
-    TReader(const TReader& first, std::vector<TPoEntry>& entries, std::vector<TPoProblem>& problems,
+    TReader(const TReader& first, TEntrySink& entries, std::vector<TPoProblem>& problems,
             std::vector<std::unique_ptr<char[]>>& storage)
         : FCatalogue(first.FCatalogue), FMultiByte(first.FMultiByte), FCheckUtf8(first.FCheckUtf8), FSeenHeader(true),
           FEntries(&entries), FProblems(&problems), FStorage(&storage)
@@ -465,7 +488,7 @@ private:
     bool FCheckUtf8 = false;
     bool FSeenHeader = false; // the header's fields are taken
     bool FSawHeader = false;  // an entry of this reader's was a header
-    std::vector<TPoEntry>* FEntries;
+    TEntrySink* FEntries;
     std::vector<TPoProblem>* FProblems;
     std::vector<std::unique_ptr<char[]>>* FStorage;
     bool FPreviousCarried = false;
@@ -887,8 +910,7 @@ void TPoCatalogue::TReader::CompleteEntry()
     entry.FormLines = KeepList(FFormLines);
     entry.Flags = KeepList(FFlags);
     entry.KeyHash = TPoKeyIndex::Hash(entry.HasContext, entry.Context, entry.Id);
-    FEntries->push_back(entry);
-    const TPoEntry& added = FEntries->back();
+    const TPoEntry& added = FEntries->Add(entry);
     if (added.IsHeader())
         FSawHeader = true;
     if (!FSeenHeader && added.IsHeader()) {
@@ -1251,6 +1273,17 @@ void reserveEntries(std::vector<TPoEntry>& entries, std::size_t count)
 // Where a large catalogue may be cut into parts read side by side: a line
 // that begins an entry (a comment, msgctxt or msgid) right after an empty
 // line, which no backslash joins to anything.
+// A line that begins with the keyword msgid, obsolete or not, as nearly
+// every entry's does.
+bool beginsWithMsgid(std::string_view line)
+{
+    if (line.starts_with("#~"))
+        line.remove_prefix(2);
+    while (!line.empty() && isBlank(line.front()))
+        line.remove_prefix(1);
+    return line.starts_with("msgid") && (line.size() == 5 || !isWordChar(line[5]));
+}
+
 bool beginsPart(std::span<const std::string_view> lines, std::size_t i)
 {
     if (i < 2 || !lines[i - 1].empty() || lines[i - 2].ends_with('\\'))
@@ -1292,9 +1325,60 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
     }
     cuts.push_back(lines.size());
 
-    // A catalogue has an entry for every four lines or so.
-    reserveEntries(FEntries, (cuts.size() > 2 ? cuts[1] : lines.size()) / 4 + 1);
-    TReader reader(*this);
+    // Room in one array for the entries of each part, as many as the part
+    // has lines that begin with a msgid keyword: as catalogues are written,
+    // that is one per entry, and the parts' entries then lie side by side
+    // as they are read. A part with more keeps the rest in a list of its
+    // own, and the entries are then copied together.
+    const std::size_t partCount = cuts.size() - 1;
+    std::vector<std::size_t> offsets(partCount + 1, 0);
+    RunOnThreads(static_cast<unsigned>(partCount), [&](unsigned k) {
+        std::size_t room = 0;
+        for (std::size_t i = cuts[k]; i < cuts[k + 1]; ++i)
+            room += beginsWithMsgid(lines[i]);
+        offsets[k + 1] = room;
+    });
+    for (std::size_t k = 0; k < partCount; ++k)
+        offsets[k + 1] += offsets[k];
+    auto array = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(offsets.back(), 1)
+                                                             * sizeof(TPoEntry));
+    AdviseHugePages(array.get(), offsets.back() * sizeof(TPoEntry));
+    auto* base = reinterpret_cast<TPoEntry*>(array.get());
+    std::vector<TEntrySink> sinks(partCount);
+    for (std::size_t k = 0; k < partCount; ++k) {
+        sinks[k].Region = base + offsets[k];
+        sinks[k].Room = offsets[k + 1] - offsets[k];
+    }
+    // The entries of the sinks given, as one array.
+    auto join = [&](std::size_t count) {
+        const bool spilt = std::any_of(sinks.begin(), sinks.begin() + static_cast<std::ptrdiff_t>(count),
+                                       [](const TEntrySink& sink) { return !sink.Spill.empty(); });
+        if (spilt) {
+            std::size_t total = 0;
+            for (std::size_t k = 0; k < count; ++k)
+                total += sinks[k].Count + sinks[k].Spill.size();
+            reserveEntries(FEntries, total);
+            for (std::size_t k = 0; k < count; ++k) {
+                FEntries.insert(FEntries.end(), sinks[k].Region, sinks[k].Region + sinks[k].Count);
+                FEntries.insert(FEntries.end(), sinks[k].Spill.begin(), sinks[k].Spill.end());
+            }
+            FFirst = FEntries.data();
+            FCount = FEntries.size();
+            return;
+        }
+        // Entries moved up where a part had fewer than its room.
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (sinks[k].Count && sinks[k].Region != base + at)
+                std::memmove(static_cast<void*>(base + at), sinks[k].Region, sinks[k].Count * sizeof(TPoEntry));
+            at += sinks[k].Count;
+        }
+        FJoined = std::move(array);
+        FFirst = base;
+        FCount = at;
+    };
+
+    TReader reader(*this, sinks[0]);
     reader.ReadLines(lines, 0, cuts[1]);
     bool parted = cuts.size() > 2 && reader.BetweenEntries();
     if (parted) {
@@ -1304,13 +1388,11 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
     }
     if (parted) {
         const std::size_t later = cuts.size() - 2;
-        std::vector<std::vector<TPoEntry>> entries(later);
         std::vector<std::vector<TPoProblem>> problems(later);
         std::vector<std::vector<std::unique_ptr<char[]>>> storage(later);
         std::vector<char> resumable(later, 0);
         RunOnThreads(static_cast<unsigned>(later), [&](unsigned k) {
-            reserveEntries(entries[k], (cuts[k + 2] - cuts[k + 1]) / 4 + 1);
-            TReader part(reader, entries[k], problems[k], storage[k]);
+            TReader part(reader, sinks[k + 1], problems[k], storage[k]);
             part.ReadLines(lines, cuts[k + 1], cuts[k + 2]);
             // The last part ends with the text; a part that ends within
             // an entry, or holds a header, reads otherwise in one go.
@@ -1321,30 +1403,11 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
                 part.Finish(std::max<std::size_t>(lines.size(), 1));
         });
         parted = std::all_of(resumable.begin(), resumable.end(), [](char ok) { return ok != 0; })
-            && (reader.SawHeader() || !std::any_of(entries.begin(), entries.end(), [](const auto& part) {
-                     return std::any_of(part.begin(), part.end(), [](const TPoEntry& e) { return e.IsHeader(); });
+            && (reader.SawHeader() || !std::any_of(sinks.begin() + 1, sinks.end(), [](const TEntrySink& sink) {
+                     return sink.AnyHeader();
                  }));
         if (parted) {
-            // The parts' entries are joined in one array, each part copied
-            // on a thread of its own.
-            std::vector<std::size_t> offsets{0, FEntries.size()};
-            for (const auto& part : entries)
-                offsets.push_back(offsets.back() + part.size());
-            const std::size_t total = offsets.back();
-            auto joined = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(total, 1)
-                                                                      * sizeof(TPoEntry));
-            AdviseHugePages(joined.get(), total * sizeof(TPoEntry));
-            auto* first = reinterpret_cast<TPoEntry*>(joined.get());
-            RunOnThreads(static_cast<unsigned>(later + 1), [&](unsigned k) {
-                const std::vector<TPoEntry>& part = k == 0 ? FEntries : entries[k - 1];
-                if (!part.empty())
-                    std::memcpy(static_cast<void*>(first + offsets[k]), part.data(), part.size() * sizeof(TPoEntry));
-            });
-            FEntries = std::vector<TPoEntry>();
-            entries.clear();
-            FJoined = std::move(joined);
-            FFirst = first;
-            FCount = total;
+            join(partCount);
             for (std::size_t k = 0; k < later; ++k) {
                 FProblems.insert(FProblems.end(), std::make_move_iterator(problems[k].begin()),
                                  std::make_move_iterator(problems[k].end()));
@@ -1354,8 +1417,7 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
     }
     if (!parted) {
         if (cuts.size() > 2) {
-            // Read again in one go, from a clean start.
-            FEntries.clear();
+            // Read again in one go, from a clean start, into a list.
             FProblems.clear();
             FHeaderProblems.clear();
             FCharset.clear();
@@ -1363,16 +1425,19 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
             FPluralExpression.clear();
             FConverter.reset();
             FStorage.resize(storageBefore);
-            TReader whole(*this);
-            whole.ReadLines(lines, 0, lines.size());
-            whole.Finish(std::max<std::size_t>(lines.size(), 1));
+            array.reset();
+            TEntrySink whole;
+            reserveEntries(whole.Spill, lines.size() / 4 + 1);
+            TReader again(*this, whole);
+            again.ReadLines(lines, 0, lines.size());
+            again.Finish(std::max<std::size_t>(lines.size(), 1));
+            FEntries = std::move(whole.Spill);
+            FFirst = FEntries.data();
+            FCount = FEntries.size();
         } else {
             reader.Finish(std::max<std::size_t>(lines.size(), 1));
+            join(1);
         }
-    }
-    if (!FJoined) {
-        FFirst = FEntries.data();
-        FCount = FEntries.size();
     }
     RemoveDuplicates();
     for (const auto& entry : Entries())
