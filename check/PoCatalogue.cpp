@@ -1179,6 +1179,7 @@ TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&& other) noexcept
     FStorage = std::move(other.FStorage);
     FEntries = std::move(other.FEntries);
     FJoined = std::move(other.FJoined);
+    FIndex = std::exchange(other.FIndex, TPoKeyIndex());
     FFirst = std::exchange(other.FFirst, nullptr);
     FCount = std::exchange(other.FCount, 0);
     FProblems = std::move(other.FProblems);
@@ -1216,8 +1217,10 @@ void TPoCatalogue::RemoveDuplicates()
                 {entry.Line, FormatUIText(L"Duplicate entry: the first entry of this identifier counts")});
         }
     }
-    if (!any)
+    if (!any) {
+        FIndex = std::move(index);
         return;
+    }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (duplicate[i])
@@ -1225,6 +1228,12 @@ void TPoCatalogue::RemoveDuplicates()
         entries[kept++] = entries[i];
     }
     FCount = kept;
+    // The index again, of the entries as they stand now.
+    FIndex = TPoKeyIndex();
+    FIndex.Reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i)
+        FIndex.Add(entries[i].KeyHash, entries[i].HasContext, entries[i].Context, entries[i].Id,
+                   static_cast<std::uint32_t>(i));
     std::stable_sort(FProblems.begin(), FProblems.end(),
                      [](const TPoProblem& a, const TPoProblem& b) { return a.Line < b.Line; });
 }
@@ -1299,6 +1308,7 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
 {
     FEntries.clear();
     FJoined.reset();
+    FIndex = TPoKeyIndex();
     FFirst = nullptr;
     FCount = 0;
     FProblems.clear();

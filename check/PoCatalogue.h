@@ -178,6 +178,10 @@ public:
     const std::vector<TPoProblem>& HeaderProblems() const noexcept { return FHeaderProblems; }
     std::size_t LineCount() const noexcept { return FLineCount; }
 
+    // The entries by context and identifier, as written; the values are
+    // indexes into Entries().
+    const TPoKeyIndex& KeyIndex() const noexcept { return FIndex; }
+
     // The header entry (empty identifier, no context, not obsolete), or null.
     const TPoEntry* Header() const noexcept { return FHeader; }
     // The header's charset as written ("" when it names none).
@@ -208,6 +212,7 @@ private:
     std::unique_ptr<std::byte[]> FJoined; // or of all parts, joined
     TPoEntry* FFirst = nullptr;
     std::size_t FCount = 0;
+    TPoKeyIndex FIndex;
     std::vector<TPoProblem> FProblems;
     std::vector<TPoProblem> FHeaderProblems;
     std::size_t FLineCount = 0;

@@ -624,35 +624,43 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
     // Hashes of the keys made in one pass; the index is probed some entries
     // ahead of its memory.
     constexpr std::size_t ahead = 16;
-    // The reader hashed the keys as they are written; converted keys are
-    // hashed again.
+    // The reader hashed the keys as they are written, and the catalogue
+    // keeps its index of them; converted keys are hashed and indexed again.
     auto keyHashes = [&](const TPoCatalogue& catalogue) {
         std::vector<std::uint64_t> hashes;
+        if (!catalogue.NeedsConversion())
+            return hashes;
         hashes.reserve(catalogue.Entries().size());
         for (const auto& entry : catalogue.Entries())
-            hashes.push_back(catalogue.NeedsConversion()
-                                 ? TPoKeyIndex::Hash(entry.HasContext, comparable(catalogue, entry.Context),
-                                                     comparable(catalogue, entry.Id))
-                                 : entry.KeyHash);
+            hashes.push_back(TPoKeyIndex::Hash(entry.HasContext, comparable(catalogue, entry.Context),
+                                               comparable(catalogue, entry.Id)));
         return hashes;
     };
     const auto& targets = translated.Entries();
     const auto targetHashes = keyHashes(translated);
-    TPoKeyIndex lookup;
-    lookup.Reserve(targets.size());
-    bool anyPlural = false;
-    for (std::uint32_t i = 0; i < targets.size(); ++i) {
-        if (i + ahead < targets.size())
-            lookup.Prefetch(targetHashes[i + ahead]);
-        const TPoEntry& entry = targets[i];
-        if (entry.Obsolete)
-            continue;
-        lookup.Add(targetHashes[i], entry.HasContext, comparable(translated, entry.Context),
-                   comparable(translated, entry.Id), i);
-        anyPlural = anyPlural || (entry.HasPlural && !entry.IsHeader());
+    TPoKeyIndex convertedIndex;
+    if (translated.NeedsConversion()) {
+        convertedIndex.Reserve(targets.size());
+        for (std::uint32_t i = 0; i < targets.size(); ++i) {
+            if (i + ahead < targets.size())
+                convertedIndex.Prefetch(targetHashes[i + ahead]);
+            const TPoEntry& entry = targets[i];
+            if (!entry.Obsolete)
+                convertedIndex.Add(targetHashes[i], entry.HasContext, comparable(translated, entry.Context),
+                                   comparable(translated, entry.Id), i);
+        }
     }
+    // Keys are unique among all entries, obsolete or not: an obsolete one
+    // found is no translation.
+    const TPoKeyIndex& lookup = translated.NeedsConversion() ? convertedIndex : translated.KeyIndex();
+    const bool anyPlural = std::any_of(targets.begin(), targets.end(), [](const TPoEntry& entry) {
+        return !entry.Obsolete && entry.HasPlural && !entry.IsHeader();
+    });
     const auto& sources = original.Entries();
-    const auto sourceHashes = keyHashes(original);
+    const auto convertedSourceHashes = keyHashes(original);
+    auto sourceHash = [&](std::size_t e) {
+        return original.NeedsConversion() ? convertedSourceHashes[e] : sources[e].KeyHash;
+    };
     if (anyPlural && !forms.Count)
         findings.push_back({efMalformed,
                             false,
@@ -677,12 +685,14 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
     inParts([&](unsigned k, std::size_t from, std::size_t to) {
         for (std::size_t e = from; e < to; ++e) {
             if (e + ahead < to)
-                lookup.Prefetch(sourceHashes[e + ahead]);
+                lookup.Prefetch(sourceHash(e + ahead));
             const TPoEntry& entry = sources[e];
             if (entry.Obsolete || entry.IsHeader())
                 continue;
-            matches[e] = lookup.Find(sourceHashes[e], entry.HasContext, comparable(original, entry.Context),
+            matches[e] = lookup.Find(sourceHash(e), entry.HasContext, comparable(original, entry.Context),
                                      comparable(original, entry.Id));
+            if (matches[e] != TPoKeyIndex::None && targets[matches[e]].Obsolete)
+                matches[e] = TPoKeyIndex::None;
             if (matches[e] == TPoKeyIndex::None)
                 anyMissing[k] = 1;
         }
