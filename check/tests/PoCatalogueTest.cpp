@@ -2,6 +2,7 @@
 // what the header says, and how other charsets compare. What it reads of
 // the entries themselves is held against gettext's library elsewhere.
 
+#include "EngineTuning.h"
 #include "PoCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,64 @@ TEST(PoCatalogue, FaultsGiveTheirLineAndReadingGoesOn)
         for (const auto& entry : catalogue.Entries())
             EXPECT_EQ(entry.Forms.size(), entry.FormLines.size()) << row.Text;
         EXPECT_FALSE(catalogue.Entries().empty() || catalogue.Entries().front().Forms.empty()) << row.Text;
+    }
+}
+
+// Read in parts of two lines, each part's entries go straight into its
+// room of one array, sized by its lines that begin with msgid: a part with
+// fewer entries leaves a gap that is closed, one with more keeps the rest
+// apart until they are copied together. Either way the entries, their
+// faults and the key index are those of the reading in one go.
+TEST(PoCatalogue, PartsReadAsInOneGo)
+{
+    const char* header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    const char* bodies[] = {
+        // a msgid line for every entry
+        "#, c-format\nmsgid \"a %d\"\nmsgstr \"b %d\"\n\nmsgid \"c\"\nmsgid_plural \"cs\"\nmsgstr[0] \"d\"\n"
+        "msgstr[1] \"ds\"\n\nmsgctxt \"x\"\nmsgid \"c\"\nmsgstr \"e\"\n\n#~ msgid \"f\"\n#~ msgstr \"g\"\n",
+        // entries whose msgid follows another keyword's string on its line
+        "msgid \"a\"\nmsgstr \"b\" msgid \"c\" msgstr \"d\"\n\nmsgid \"e\" msgstr \"f\" msgid \"g\" msgstr \"h\"\n\n"
+        "msgid \"i\"\nmsgstr \"j\"\n",
+        // an entry left out for its fault within a part, and a duplicate
+        "msgid \"a\"\nmsgstr[0] \"x\"\nmsgid \"b\"\nmsgstr \"c\"\n\nmsgid \"b\"\nmsgstr \"f\"\n\nmsgid \"g\"\nmsgstr "
+        "\"h\"\n",
+        // parts that end within a faulty entry: read again in one go
+        "msgid \"a\"\n\nmsgid \"b\"\nmsgstr \"c\"\n\nmsgid \"d\"\nmsgstr[0] \"e\"\n\nmsgid \"b\"\nmsgstr \"f\"\n\n"
+        "msgid \"g\"\nmsgstr \"h\"\n",
+    };
+    for (const char* body : bodies) {
+        std::string text = header;
+        for (int copy = 0; copy < 3; ++copy)
+            text += std::string(body) + "\n";
+        TPoCatalogue whole;
+        whole.SetText(text);
+        TEngineTuning tuning = EngineTuning();
+        tuning.PoLinesPerPart = 2;
+        tuning.MaxThreads = 4;
+        const TEngineTuningScope scope(tuning);
+        TPoCatalogue parted;
+        parted.SetText(text);
+
+        ASSERT_EQ(parted.Entries().size(), whole.Entries().size()) << body;
+        ASSERT_EQ(parted.Problems().size(), whole.Problems().size()) << body;
+        for (std::size_t i = 0; i < whole.Problems().size(); ++i) {
+            EXPECT_EQ(parted.Problems()[i].Line, whole.Problems()[i].Line) << body;
+            EXPECT_EQ(parted.Problems()[i].Message, whole.Problems()[i].Message) << body;
+        }
+        for (std::size_t i = 0; i < whole.Entries().size(); ++i) {
+            const TPoEntry& a = whole.Entries()[i];
+            const TPoEntry& b = parted.Entries()[i];
+            EXPECT_TRUE(a.Line == b.Line && a.StringLine == b.StringLine && a.Obsolete == b.Obsolete
+                        && a.Fuzzy == b.Fuzzy && a.HasContext == b.HasContext && a.Context == b.Context && a.Id == b.Id
+                        && a.HasPlural == b.HasPlural && a.PluralId == b.PluralId && a.Forms == b.Forms
+                        && a.FormLines == b.FormLines && a.Flags == b.Flags && a.KeyHash == b.KeyHash)
+                << body << " entry " << i;
+            for (const TPoCatalogue* catalogue : {&whole, &parted}) {
+                const TPoEntry& e = catalogue->Entries()[i];
+                EXPECT_EQ(catalogue->KeyIndex().Find(e.KeyHash, e.HasContext, e.Context, e.Id), i) << body;
+            }
+        }
+        EXPECT_EQ(parted.Header(), &parted.Entries().front()) << body;
     }
 }
 
