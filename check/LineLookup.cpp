@@ -18,19 +18,14 @@ std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
     // Lines that need ICU cost many times more than the others and may
     // bunch up, and a core may be busy with something else: the threads
     // take small blocks of lines as they go.
-    const std::size_t block = 1024;
-    std::atomic<std::size_t> next{0};
-    RunOnThreads(PartsFor(n, EngineTuning().LinesPerThread, threads), [&](unsigned) {
-        TLineCollator::THasher hasher(collator);
-        for (;;) {
-            const std::size_t from = next.fetch_add(block, std::memory_order_relaxed);
-            if (from >= n)
-                break;
-            const std::size_t to = std::min(n, from + block);
+    parallelBlocks(
+        n, 1024,
+        [&](std::size_t from, std::size_t to) {
+            TLineCollator::THasher hasher(collator);
             for (std::size_t i = from; i < to; ++i)
                 hashes[i] = hasher.Hash(lines[i]);
-        }
-    });
+        },
+        PartsFor(n, EngineTuning().LinesPerThread, threads));
     return hashes;
 }
 

@@ -79,16 +79,17 @@ void RunOnThreads(unsigned threads, TWork work)
 }
 
 // Runs work(from, to) over [0, n) in blocks of block items, taken by up to
-// EngineThreads() threads as each becomes free, and waits for all of them.
-// A thread that cannot be started leaves its share to the others. An error
-// raised by work stops only the thread that raised it; the first one is
-// raised again once every thread has ended.
+// EngineThreads() threads (or up to threads, when that is not 0) as each
+// becomes free, and waits for all of them. A thread that cannot be started
+// leaves its share to the others. An error raised by work stops only the
+// thread that raised it; the first one is raised again once every thread
+// has ended.
 template <typename TWork>
-void parallelBlocks(std::size_t n, std::size_t block, TWork work)
+void parallelBlocks(std::size_t n, std::size_t block, TWork work, unsigned threads = 0)
 {
     block = std::max<std::size_t>(1, block);
     std::atomic<std::size_t> next{0};
-    RunOnThreads(PartsFor(n, block), [&](unsigned) {
+    RunOnThreads(PartsFor(n, block, threads), [&](unsigned) {
         for (;;) {
             const std::size_t from = next.fetch_add(block, std::memory_order_relaxed);
             if (from >= n)
