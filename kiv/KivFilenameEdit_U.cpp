@@ -5,6 +5,7 @@
 #include "Kivi18n.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -67,40 +69,143 @@ public:
     }
 };
 
+// What every dialog of a field starts with, whether or not a holder has
+// adjusted its settings.
+void setDefaults(QFileDialog& dialog, QFileDialog::AcceptMode mode)
+{
+    dialog.setObjectName(mode == QFileDialog::AcceptSave ? QStringLiteral("SaveDialog1")
+                                                         : QStringLiteral("OpenDialog1"));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The descriptions in Filter already name their patterns, so the dialog
+    // shows the descriptions alone.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+}
+
+} // namespace
+
 // The settings a holder may give a field's dialog; no dialog of them is ever
 // shown. Each costs as much as a dialog, so a field makes it when first
 // asked for it.
-std::unique_ptr<QFileDialog> makeSettings(QFileDialog::AcceptMode mode, const char* name)
+//
+// Like every QFileDialog, it reads Qt's saved file-dialog state (folder
+// history, sidebar, view, column widths) when made and writes its own over
+// it when destroyed. The browse dialogs update that state, so this object
+// follows them: after each browse it takes the state of the dialog that ran,
+// and when destroyed it first takes the state saved by then. What the holder
+// itself set since (history, sidebar, view) goes to the browse dialogs and
+// is kept on destruction; the rest a browse dialog takes from the saved
+// state as Qt made it, which another field's browse may have changed.
+class TKivDialogSettings : public QFileDialog
 {
-    auto dialog = std::make_unique<QFileDialog>();
-    dialog->setObjectName(QLatin1String(name));
-    dialog->setAcceptMode(mode);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    // The descriptions in Filter already name their patterns, so the dialog
-    // shows the descriptions alone.
-    dialog->setOption(QFileDialog::HideNameFilterDetails, true);
-    return dialog;
-}
+public:
+    explicit TKivDialogSettings(AcceptMode mode)
+    {
+        setDefaults(*this, mode);
+        Synced();
+    }
 
-// A dialog to run once, with the holder's settings. The platform's own
-// dialog unless the tests have asked for Qt's.
-QFileDialog* makeDialog(QWidget* parent, const QFileDialog& settings)
+    ~TKivDialogSettings() override
+    {
+        try {
+            if (!QApplication::instance())
+                return;
+            const std::optional<QStringList> history = HolderHistory();
+            const std::optional<QList<QUrl>> sidebar = HolderSidebar();
+            const std::optional<ViewMode> view = HolderView();
+            {
+                QFileDialog saved;
+                restoreState(saved.saveState());
+            }
+            if (history)
+                setHistory(*history);
+            if (sidebar)
+                setSidebarUrls(*sidebar);
+            if (view)
+                setViewMode(*view);
+        } catch (...) {
+            // Qt's destructor then writes what this object holds.
+        }
+    }
+
+    TKivDialogSettings(const TKivDialogSettings&) = delete;
+    TKivDialogSettings& operator=(const TKivDialogSettings&) = delete;
+
+    // Gives a browse dialog, made after this object and so with the newer
+    // saved state, what the holder has set since the last browse.
+    void PassOn(QFileDialog& dialog) const
+    {
+        if (const std::optional<QStringList> history = HolderHistory())
+            dialog.setHistory(*history);
+        if (const std::optional<QList<QUrl>> sidebar = HolderSidebar())
+            dialog.setSidebarUrls(*sidebar);
+        if (const std::optional<ViewMode> view = HolderView())
+            dialog.setViewMode(*view);
+    }
+
+    // Takes the state of a browse dialog when it closes: the folders the user
+    // went through, the last folder, the sidebar, the view.
+    void Adopt(const QFileDialog& ran)
+    {
+        restoreState(ran.saveState());
+        Synced();
+    }
+
+private:
+    void Synced()
+    {
+        FHistory = history();
+        FSidebar = sidebarUrls();
+        FView = viewMode();
+    }
+    // What the holder has set since the last sync, or nothing.
+    std::optional<QStringList> HolderHistory() const
+    {
+        QStringList now = history();
+        return now == FHistory ? std::nullopt : std::optional(std::move(now));
+    }
+    std::optional<QList<QUrl>> HolderSidebar() const
+    {
+        QList<QUrl> now = sidebarUrls();
+        return now == FSidebar ? std::nullopt : std::optional(std::move(now));
+    }
+    std::optional<ViewMode> HolderView() const
+    {
+        const ViewMode now = viewMode();
+        return now == FView ? std::nullopt : std::optional<ViewMode>(now);
+    }
+
+    QStringList FHistory;
+    QList<QUrl> FSidebar;
+    ViewMode FView = Detail;
+};
+
+namespace {
+
+// A dialog to run once, with the holder's settings where the holder has
+// asked for them, else the defaults. The platform's own dialog unless the
+// tests have asked for Qt's.
+QFileDialog* makeDialog(QWidget* parent, const TKivDialogSettings* settings, QFileDialog::AcceptMode mode)
 {
     auto* dialog = new TKivFileDialog(parent);
-    dialog->setObjectName(settings.objectName());
-    dialog->setWindowTitle(settings.windowTitle());
-    dialog->setAcceptMode(settings.acceptMode());
-    dialog->setFileMode(settings.fileMode());
-    dialog->setOptions(settings.options());
+    if (!settings) {
+        setDefaults(*dialog, mode);
+        if (KivQtFileDialogs())
+            dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        return dialog;
+    }
+    dialog->setObjectName(settings->objectName());
+    dialog->setWindowTitle(settings->windowTitle());
+    dialog->setAcceptMode(settings->acceptMode());
+    dialog->setFileMode(settings->fileMode());
+    dialog->setOptions(settings->options());
     if (KivQtFileDialogs())
         dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setViewMode(settings.viewMode());
     for (auto label :
          {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType, QFileDialog::Accept, QFileDialog::Reject})
-        dialog->setLabelText(label, settings.labelText(label));
-    dialog->setSidebarUrls(settings.sidebarUrls());
-    dialog->setHistory(settings.history());
-    dialog->setSupportedSchemes(settings.supportedSchemes());
+        dialog->setLabelText(label, settings->labelText(label));
+    dialog->setSupportedSchemes(settings->supportedSchemes());
+    settings->PassOn(*dialog);
     return dialog;
 }
 
@@ -210,32 +315,43 @@ void TKivFilenameEdit::SetEnabled(bool value)
 
 void TKivFilenameEdit::Browse()
 {
-    BrowseWith(FFilenameEditType == fetSave ? *SaveDialog() : *OpenDialog());
+    BrowseWith(FFilenameEditType == fetSave ? FSaveDialog1.get() : FOpenDialog1.get(), FFilenameEditType);
 }
 
 QFileDialog* TKivFilenameEdit::OpenDialog() const
 {
     if (!FOpenDialog1)
-        FOpenDialog1 = makeSettings(QFileDialog::AcceptOpen, "OpenDialog1");
+        FOpenDialog1 = std::make_unique<TKivDialogSettings>(QFileDialog::AcceptOpen);
     return FOpenDialog1.get();
 }
 
 QFileDialog* TKivFilenameEdit::SaveDialog() const
 {
     if (!FSaveDialog1)
-        FSaveDialog1 = makeSettings(QFileDialog::AcceptSave, "SaveDialog1");
+        FSaveDialog1 = std::make_unique<TKivDialogSettings>(QFileDialog::AcceptSave);
     return FSaveDialog1.get();
 }
 
-void TKivFilenameEdit::BrowseWith(const QFileDialog& settings)
+void TKivFilenameEdit::BrowseWith(TKivDialogSettings* settings, TKivFilenamEditType type)
 {
     const TWorkingDirKeeper keeper;
 
     // A dialog of the field's window, made for this browse and gone with it:
     // it starts with no name left from an earlier browse, and nothing of it
-    // (a completion list, say) outlives the browse.
-    QPointer<QFileDialog> dialog = makeDialog(window(), settings);
-    const auto release = qScopeGuard([&dialog] { delete dialog.data(); });
+    // (a completion list, say) outlives the browse. The settings take what
+    // the user did in it, however the browse ends.
+    const auto mode = type == fetSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen;
+    QPointer<QFileDialog> dialog = makeDialog(window(), settings, mode);
+    const auto release = qScopeGuard([&dialog, settings] {
+        if (dialog && settings) {
+            try {
+                settings->Adopt(*dialog);
+            } catch (...) {
+                // The settings keep their older state; the browse stands.
+            }
+        }
+        delete dialog.data();
+    });
 
     const QStringList filters = KivNameFilters(FFilter);
     dialog->setNameFilters(filters);

@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QResizeEvent;
 class QShowEvent;
+class TKivDialogSettings;
 
 // Whether browses run Qt's own file dialog rather than the platform's: the
 // tests drive Qt's. Off unless set.
@@ -94,7 +95,11 @@ public:
     // (title, options, view mode, labels, sidebar, history, schemes). They
     // are never shown themselves: each browse runs a dialog of the field's
     // window made from them, the platform's own file dialog where there is
-    // one. Made when first asked for.
+    // one. Made when first asked for; a browse before that runs a dialog
+    // with the defaults. The history, sidebar and view that the user leaves
+    // in a browse dialog carry over to the next one and into Qt's saved
+    // file-dialog state, which these objects never overwrite with an older
+    // state of their own.
     QFileDialog* OpenDialog() const;
     QFileDialog* SaveDialog() const;
 
@@ -120,7 +125,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void BrowseWith(const QFileDialog& settings);
+    void BrowseWith(TKivDialogSettings* settings, TKivFilenamEditType type);
     // Lays the edit box and the square button out at the height, which the
     // field then keeps.
     void LayOut(int height);
@@ -132,8 +137,8 @@ private:
 
     QLineEdit* FedFilename;
     QPushButton* FpbBrowse;
-    mutable std::unique_ptr<QFileDialog> FOpenDialog1;
-    mutable std::unique_ptr<QFileDialog> FSaveDialog1;
+    mutable std::unique_ptr<TKivDialogSettings> FOpenDialog1;
+    mutable std::unique_ptr<TKivDialogSettings> FSaveDialog1;
 
     TKivFilenamEditType FFilenameEditType = fetOpen;
     QString FInitialDir;

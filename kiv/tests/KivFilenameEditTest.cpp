@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -145,6 +147,7 @@ private slots:
     void onChangeErrors();
 
     void browseRunsADialogOfTheWindow();
+    void browseTakesHolderSettingsAndUserChoices();
     void browseOutcomes_data();
     void browseOutcomes();
     void browseErrorFromClickGoesToErrorHandler();
@@ -156,6 +159,7 @@ private slots:
     void realDialogOpenConfirmed();
     void realDialogOpenRefusesMissingFile();
     void realDialogSaveAcceptsNewFile();
+    void realDialogsKeepTheFolderHistory();
 
     void enablingCascades();
     void focusAndTabOrder();
@@ -166,6 +170,7 @@ private:
     QString path(const QString& name) const { return FDir->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<QTemporaryDir> FConfig;
     QString FSavedDir;
     std::vector<std::string> FErrors;
 };
@@ -173,11 +178,16 @@ private:
 void TKivFilenameEditTest::initTestCase()
 {
     KivSetQtFileDialogs(true);
+    // Qt's file dialogs save their state (folder history, last folder) in
+    // the user's settings: here in a folder of the test's own.
+    FConfig = std::make_unique<QTemporaryDir>();
+    QVERIFY(FConfig->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig->path());
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
-    for (const char* folder : {"start", "po", "elsewhere"})
+    for (const char* folder : {"start", "po", "elsewhere", "one", "two", "three"})
         QVERIFY(QDir(FDir->path()).mkpath(QLatin1String(folder)));
-    for (const char* file : {"po/de.po", "po/fr.po", "po/notes.txt"}) {
+    for (const char* file : {"po/de.po", "po/fr.po", "po/notes.txt", "one/x.po", "two/x.po", "three/x.po"}) {
         QFile f(path(QLatin1String(file)));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
@@ -347,6 +357,35 @@ void TKivFilenameEditTest::browseRunsADialogOfTheWindow()
     QVERIFY(!field->Shown[2].QtDialog);
     QVERIFY(window.findChildren<QFileDialog*>().isEmpty());
     QVERIFY(field->findChildren<QFileDialog*>().isEmpty());
+}
+
+void TKivFilenameEditTest::browseTakesHolderSettingsAndUserChoices()
+{
+    TScriptedField field;
+    QStringList history;
+    QList<QFileDialog::ViewMode> views;
+    QFileDialog::ViewMode userView = QFileDialog::List;
+    field.Script = [&](QFileDialog& dialog) {
+        history = dialog.history();
+        views << dialog.viewMode();
+        dialog.setViewMode(userView); // as the user switches the view
+        return false;
+    };
+
+    // What the holder sets reaches the dialog...
+    const QString folder = path(QStringLiteral("elsewhere"));
+    field.OpenDialog()->setHistory({folder});
+    field.OpenDialog()->setViewMode(QFileDialog::Detail);
+    field.Browse();
+    QVERIFY(history.contains(folder));
+    // ...but no longer overrides the view the user chose in the last
+    // dialog...
+    userView = QFileDialog::Detail;
+    field.Browse();
+    // ...until the holder sets it again.
+    field.OpenDialog()->setViewMode(QFileDialog::List);
+    field.Browse();
+    QCOMPARE(views, (QList<QFileDialog::ViewMode>{QFileDialog::Detail, QFileDialog::List, QFileDialog::List}));
 }
 
 void TKivFilenameEditTest::browseOutcomes_data()
@@ -646,6 +685,62 @@ void TKivFilenameEditTest::realDialogSaveAcceptsNewFile()
     QVERIFY(done);
     QCOMPARE(field.Filename(), QDir::toNativeSeparators(path(QStringLiteral("po/brand-new.po"))));
     QVERIFY(!QFile::exists(path(QStringLiteral("po/brand-new.po"))));
+}
+
+void TKivFilenameEditTest::realDialogsKeepTheFolderHistory()
+{
+    // Two fields whose holder has asked for their dialogs' settings, as a
+    // window that adjusts them would, before any browse.
+    QWidget window;
+    auto* first = new TKivFilenameEdit(&window);
+    auto* second = new TKivFilenameEdit(&window);
+    for (auto* field : {first, second})
+        field->OpenDialog()->setWindowTitle(QStringLiteral("Pick"));
+
+    // Picks x.po in the folder through Qt's dialog; the history the dialog
+    // offered, or nothing if no dialog came up.
+    const auto browse = [this](TKivFilenameEdit* field, const QString& folder) -> std::optional<QStringList> {
+        field->SetFilename(path(folder + QStringLiteral("/x.po")));
+        bool done = false;
+        QStringList history;
+        whenModal<QFileDialog>(
+            [&](QFileDialog* dialog) {
+                history = dialog->history();
+                static_cast<QDialog*>(dialog)->accept();
+            },
+            &done);
+        field->Browse();
+        return done ? std::optional(history) : std::nullopt;
+    };
+    const QString one = path(QStringLiteral("one"));
+    const QString two = path(QStringLiteral("two"));
+    const QString three = path(QStringLiteral("three"));
+
+    QVERIFY(browse(first, QStringLiteral("one")));
+    const std::optional<QStringList> again = browse(first, QStringLiteral("two"));
+    QVERIFY(again);
+    QVERIFY2(again->contains(one), "a field's next browse");
+    const std::optional<QStringList> other = browse(second, QStringLiteral("three"));
+    QVERIFY(other);
+    QVERIFY2(other->contains(one) && other->contains(two), "another field's browse");
+    // Back to the first folder, so that the third is in the history alone
+    // and not Qt's last folder too.
+    QVERIFY(browse(second, QStringLiteral("one")));
+    QCOMPARE(first->Filename(), QDir::toNativeSeparators(path(QStringLiteral("two/x.po"))));
+    QCOMPARE(QDir::currentPath(), path(QStringLiteral("start")));
+
+    // The first field, gone after the second one's browses, leaves Qt's
+    // saved state as they left it.
+    delete first;
+    {
+        const QFileDialog later;
+        const QStringList saved = later.history();
+        QVERIFY2(saved.contains(one) && saved.contains(two) && saved.contains(three), qPrintable(saved.join(u' ')));
+    }
+    delete second;
+    const QFileDialog later;
+    QVERIFY(later.history().contains(three));
+    QCOMPARE(later.directory().absolutePath(), one);
 }
 
 void TKivFilenameEditTest::enablingCascades()
