@@ -8,7 +8,8 @@ class TLineCollator;
 
 // The parameter-check modes, as the "Parameters check" choice offers them.
 // Any other value behaves as pcmNone.
-enum TParamCheckMode : int {
+enum TParamCheckMode : int
+{
     pcmNone = 0,     // "No parameter checking"
     pcmNumbered = 1, // "Check %1, %2 style parameters": the same set of parameters
     pcmPrintf = 2,   // "Check %s, %d style parameters": the same sequence, byte for byte
@@ -31,5 +32,4 @@ bool SameParameterSet(std::string_view sourceMarkers, std::string_view translate
 // True when the translated text carries the same parameters as the source
 // text under the mode. An untranslated side (exactly two double quotes)
 // always agrees.
-bool ParametersMatch(std::string_view source, std::string_view translated, int mode,
-                     const TLineCollator& collator);
+bool ParametersMatch(std::string_view source, std::string_view translated, int mode, const TLineCollator& collator);

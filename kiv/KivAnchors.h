@@ -64,12 +64,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct TEntry
-    {
+    struct TEntry {
         QPointer<QWidget> Control;
         TKivAnchors Anchors = akLeftTop;
-        int RightGap = 0;  // parent width - right edge
-        int BottomGap = 0; // parent height - bottom edge
+        int RightGap = 0;   // parent width - right edge
+        int BottomGap = 0;  // parent height - bottom edge
         double CentreX = 0; // centre / parent width, for neither horizontal side
         double CentreY = 0;
     };

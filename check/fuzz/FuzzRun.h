@@ -54,7 +54,8 @@ private:
 };
 
 // A catalogue loaded and joined the plain way; nullopt when the join fails.
-inline std::optional<TLineList> PlainLoad(const std::string& bytes, const std::shared_ptr<const TLineCollator>& collator)
+inline std::optional<TLineList> PlainLoad(const std::string& bytes,
+                                          const std::shared_ptr<const TLineCollator>& collator)
 {
     ref::TList lines(ref::SplitLines(bytes));
     try {
@@ -71,10 +72,13 @@ inline std::optional<TLineList> PlainLoad(const std::string& bytes, const std::s
 // How the plain run finds a line: the first-match scan of TLineList::IndexOf,
 // or, for long lists, the first line with the same sort key (fuzz_split
 // holds the two to be the same).
-enum class TPlainLookup { Scan, SortKeys };
+enum class TPlainLookup
+{
+    Scan,
+    SortKeys
+};
 
-inline std::vector<std::string> PlainReport(const std::string& originalName,
-                                            const std::optional<std::string>& original,
+inline std::vector<std::string> PlainReport(const std::string& originalName, const std::optional<std::string>& original,
                                             const std::string& translatedName,
                                             const std::optional<std::string>& translated, int mode,
                                             const std::shared_ptr<const TLineCollator>& collator,

@@ -30,7 +30,7 @@
 inline const std::shared_ptr<const TLineCollator>& FuzzCollator(std::uint8_t selector)
 {
     static const std::array<std::shared_ptr<const TLineCollator>, 7> collators{
-        TLineCollator::Create("root"), TLineCollator::Create("tr"), TLineCollator::Create("da"),
+        TLineCollator::Create("root"), TLineCollator::Create("tr"),    TLineCollator::Create("da"),
         TLineCollator::Create("th"),   TLineCollator::Create("fr_CA"), TLineCollator::Create("cs"),
         TLineCollator::Create("ja")};
     return collators[selector % collators.size()];

@@ -68,9 +68,11 @@ TEST_F(CheckRun, LoadFailuresEndTheRun)
         {"", "", {"Loading original...", "Unable to load: ", "Loading translation...", "Unable to load: "}},
         {missing, good, {"Loading original...", "Unable to load: " + missing, "Loading translation..."}},
         {good, missing, {"Loading original...", "Loading translation...", "Unable to load: " + missing}},
-        {good, startsWithContinuation,
+        {good,
+         startsWithContinuation,
          {"Loading original...", "Loading translation...", "Unable to load: " + startsWithContinuation}},
-        {FDir.Path().string(), good,
+        {FDir.Path().string(),
+         good,
          {"Loading original...", "Unable to load: " + FDir.Path().string(), "Loading translation..."}},
     };
     for (const auto& c : cases) {
@@ -125,10 +127,11 @@ msgstr "Beenden"
                       R"(Parameters different for: msgid "Two lines %d")"},
                      "Found 3 issue(s)"));
     EXPECT_EQ(FResult.IssueCount, 3);
-    EXPECT_EQ(Check(original, translation, pcmPrintf),
-              Walked({R"(Parameters different for: msgid "Open %s")", R"(Parameters different for: msgid "Copied %1 of %2")",
-                      R"(No translation found for: msgid "Missing")", R"(Parameters different for: msgid "Two lines %d")"},
-                     "Found 4 issue(s)"));
+    EXPECT_EQ(
+        Check(original, translation, pcmPrintf),
+        Walked({R"(Parameters different for: msgid "Open %s")", R"(Parameters different for: msgid "Copied %1 of %2")",
+                R"(No translation found for: msgid "Missing")", R"(Parameters different for: msgid "Two lines %d")"},
+               "Found 4 issue(s)"));
     EXPECT_EQ(Check(original, translation, pcmNone),
               Walked({R"(No translation found for: msgid "Missing")"}, "Found 1 issue(s)"));
 }
@@ -142,25 +145,43 @@ TEST_F(CheckRun, WhichLinesAreExaminedAndHowTheyAreCut)
         TLines Problems;
     } cases[] = {
         {"keyword in capitals is not examined", "MSGID \"%d\"\nMSGID \"\"\n", "", {}},
-        {"header with a blank after it is looked up", "msgid \"\" \n", "msgid \"x\"\n",
+        {"header with a blank after it is looked up",
+         "msgid \"\" \n",
+         "msgid \"x\"\n",
          {"No translation found for: msgid \"\" "}},
-        {"the same identifier twice counts twice", "msgid \"A\"\nmsgid \"A\"\n", "",
+        {"the same identifier twice counts twice",
+         "msgid \"A\"\nmsgid \"A\"\n",
+         "",
          {"No translation found for: msgid \"A\"", "No translation found for: msgid \"A\""}},
-        {"the first match of a duplicate is used", "msgid \"%d\"\n",
-         "msgid \"%d\"\nmsgstr \"%s\"\nmsgid \"%d\"\nmsgstr \"%d\"\n", {"Parameters different for: msgid \"%d\""}},
-        {"a short line after the match gives an empty text", "msgid \"%d\"\nmsgid \"x\"\n",
-         "msgid \"%d\"\n\nmsgid \"x\"\nmsgstr\n", {"Parameters different for: msgid \"%d\""}},
-        {"the plural source line is taken as the translation", "msgid \"%d file\"\n",
-         "msgid \"%d file\"\nmsgid_plural \"%s files\"\n", {"Parameters different for: msgid \"%d file\""}},
-        {"obsolete entries are examined whole", "#~ msgid \"%d gone\"\n#~ msgid \"%d kept\"\n",
-         "#~ msgid \"%d kept\"\n#~ msgstr \"%d behalten\"\n", {"No translation found for: #~ msgid \"%d gone\""}},
-        {"obsolete entries are cut by position", "#~ msgid \"%d x\"\n", "#~ msgid \"%d x\"\n#~ msgstr \"%s\"\n",
+        {"the first match of a duplicate is used",
+         "msgid \"%d\"\n",
+         "msgid \"%d\"\nmsgstr \"%s\"\nmsgid \"%d\"\nmsgstr \"%d\"\n",
+         {"Parameters different for: msgid \"%d\""}},
+        {"a short line after the match gives an empty text",
+         "msgid \"%d\"\nmsgid \"x\"\n",
+         "msgid \"%d\"\n\nmsgid \"x\"\nmsgstr\n",
+         {"Parameters different for: msgid \"%d\""}},
+        {"the plural source line is taken as the translation",
+         "msgid \"%d file\"\n",
+         "msgid \"%d file\"\nmsgid_plural \"%s files\"\n",
+         {"Parameters different for: msgid \"%d file\""}},
+        {"obsolete entries are examined whole",
+         "#~ msgid \"%d gone\"\n#~ msgid \"%d kept\"\n",
+         "#~ msgid \"%d kept\"\n#~ msgstr \"%d behalten\"\n",
+         {"No translation found for: #~ msgid \"%d gone\""}},
+        {"obsolete entries are cut by position",
+         "#~ msgid \"%d x\"\n",
+         "#~ msgid \"%d x\"\n#~ msgstr \"%s\"\n",
          {"Parameters different for: #~ msgid \"%d x\""}},
         {"any translated line can match", "msgid \"x\"\n", "# MSGID \"X\"\nMSGID \"X\"\nmsgstr \"y\"\n", {}},
         {"msgid_plural is not an identifier line", "msgid_plural \"%d\"\n", "", {}},
-        {"percent signs stand unchanged", "msgid \"100%s %n %d%%\"\n", "",
+        {"percent signs stand unchanged",
+         "msgid \"100%s %n %d%%\"\n",
+         "",
          {"No translation found for: msgid \"100%s %n %d%%\""}},
-        {"a match on the last line has an empty translation", "msgid \"%d\"\nmsgid \"B\"\n", "msgid \"%d\"",
+        {"a match on the last line has an empty translation",
+         "msgid \"%d\"\nmsgid \"B\"\n",
+         "msgid \"%d\"",
          {"Parameters different for: msgid \"%d\"", "No translation found for: msgid \"B\""}},
         {"an untranslated match on the last line agrees", "msgid \"x\"\n", "msgid \"x\"", {}},
     };
@@ -197,8 +218,9 @@ TEST_F(CheckRun, AnErrorOutsideLoadingEndsTheRunAndKeepsTheLines)
     const std::string translation = FDir.Write("de.po", "");
     TFullReport report(5);
     EXPECT_THROW(CheckCatalogues(original, translation, pcmNumbered, report), std::runtime_error);
-    EXPECT_EQ(report.Lines, (TLines{"Loading original...", "Loading translation...", "Checking translation...", "",
-                                    "No translation found for: msgid \"a\""}));
+    EXPECT_EQ(report.Lines,
+              (TLines{"Loading original...", "Loading translation...", "Checking translation...", "",
+                      "No translation found for: msgid \"a\""}));
 }
 
 TEST_F(CheckRun, MeasuringChangesNothingAndSkipsPhasesThatDidNotRun)

@@ -43,7 +43,8 @@ void THostileWindowTest::initTestCase()
     FGood = FDir->filePath("good.po");
     QFile good(FGood);
     QVERIFY(good.open(QIODevice::WriteOnly));
-    good.write("msgid \"Close\"\nmsgstr \"Schlie\xc3\x9f" "en\"\n");
+    good.write("msgid \"Close\"\nmsgstr \"Schlie\xc3\x9f"
+               "en\"\n");
     good.close();
     QVERIFY(::mkfifo(QFile::encodeName(FDir->filePath("fifo.po")).constData(), 0600) == 0);
     QVERIFY(QDir(FDir->path()).mkdir("folder.po"));
@@ -76,16 +77,18 @@ void THostileWindowTest::unloadablePathEndsTheCheck()
     Field(main, "feTranslated")->SetFilename(asOriginal ? FGood : path);
     QTest::mouseClick(check, Qt::LeftButton);
     const QString unable = "Unable to load: " + path + '\n';
-    QCOMPARE(pane->toPlainText(), asOriginal ? "Loading original...\n" + unable + "Loading translation...\n"
-                                             : "Loading original...\nLoading translation...\n" + unable);
+    QCOMPARE(pane->toPlainText(),
+             asOriginal ? "Loading original...\n" + unable + "Loading translation...\n"
+                        : "Loading original...\nLoading translation...\n" + unable);
 
     // Still usable: the next check, of a good pair, gives its report.
     Field(main, "feOriginal")->SetFilename(FGood);
     Field(main, "feTranslated")->SetFilename(FGood);
     QVERIFY(check->isEnabled());
     QTest::mouseClick(check, Qt::LeftButton);
-    QCOMPARE(pane->toPlainText(), QStringLiteral("Loading original...\nLoading translation...\nChecking "
-                                                 "translation...\n\n\nFinished.\nCheck found no problems\n"));
+    QCOMPARE(pane->toPlainText(),
+             QStringLiteral("Loading original...\nLoading translation...\nChecking "
+                            "translation...\n\n\nFinished.\nCheck found no problems\n"));
     QCOMPARE(box.Shown, 0);
 }
 
