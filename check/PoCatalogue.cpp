@@ -1350,15 +1350,23 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
     });
     for (std::size_t k = 0; k < partCount; ++k)
         offsets[k + 1] += offsets[k];
-    auto array = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(offsets.back(), 1)
-                                                             * sizeof(TPoEntry));
-    AdviseHugePages(array.get(), offsets.back() * sizeof(TPoEntry));
+    // Without memory for the array, every part keeps its entries in its
+    // list.
+    std::unique_ptr<std::byte[]> array;
+    try {
+        array = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(offsets.back(), 1)
+                                                            * sizeof(TPoEntry));
+        AdviseHugePages(array.get(), offsets.back() * sizeof(TPoEntry));
+    } catch (const std::bad_alloc&) {
+        std::fill(offsets.begin(), offsets.end(), 0);
+    }
     auto* base = reinterpret_cast<TPoEntry*>(array.get());
     std::vector<TEntrySink> sinks(partCount);
-    for (std::size_t k = 0; k < partCount; ++k) {
-        sinks[k].Region = base + offsets[k];
-        sinks[k].Room = offsets[k + 1] - offsets[k];
-    }
+    if (array)
+        for (std::size_t k = 0; k < partCount; ++k) {
+            sinks[k].Region = base + offsets[k];
+            sinks[k].Room = offsets[k + 1] - offsets[k];
+        }
     // The entries of the sinks given, as one array.
     auto join = [&](std::size_t count) {
         const bool spilt = std::any_of(sinks.begin(), sinks.begin() + static_cast<std::ptrdiff_t>(count),
