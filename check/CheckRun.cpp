@@ -110,16 +110,37 @@ struct TIdentifierHashes {
     std::vector<std::uint64_t> Hash;
 };
 
+// Where the identifier lines are, in order, found in blocks on the engine's
+// threads.
+std::vector<std::size_t> identifierPositions(const TLineList& untranslated)
+{
+    const auto lines = untranslated.Lines();
+    const std::size_t block = std::max<std::size_t>(1, EngineTuning().WalkBlock) * 8;
+    std::vector<std::vector<std::size_t>> found((lines.size() + block - 1) / block);
+    parallelBlocks(lines.size(), block, [&](std::size_t from, std::size_t to) {
+        auto& here = found[from / block];
+        for (std::size_t j = from; j < to; ++j)
+            if (IsIdentifierLine(lines[j]))
+                here.push_back(j);
+    });
+    std::size_t total = 0;
+    for (const auto& here : found)
+        total += here.size();
+    std::vector<std::size_t> at;
+    at.reserve(total);
+    for (const auto& here : found)
+        at.insert(at.end(), here.begin(), here.end());
+    return at;
+}
+
 TIdentifierHashes hashIdentifiers(const TLineList& untranslated)
 {
     TIdentifierHashes known;
-    std::vector<std::string_view> identifiers;
+    known.At = identifierPositions(untranslated);
     const auto lines = untranslated.Lines();
-    for (std::size_t j = 0; j < lines.size(); ++j)
-        if (IsIdentifierLine(lines[j])) {
-            known.At.push_back(j);
-            identifiers.push_back(lines[j]);
-        }
+    std::vector<std::string_view> identifiers(known.At.size());
+    for (std::size_t b = 0; b < identifiers.size(); ++b)
+        identifiers[b] = lines[known.At[b]];
     known.Hash = TLineLookup::HashLines(untranslated.Collator(), identifiers);
     return known;
 }
@@ -132,14 +153,22 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
           const TIdentifierHashes* known, TCheckPhases* phases, TTranslationCheck& check)
 {
     const auto& collator = translated.SharedCollator();
+    const auto lines = untranslated.Lines();
+    std::vector<std::size_t> ownAt;
+    if (!known)
+        ownAt = identifierPositions(untranslated);
+    const std::vector<std::size_t>& identifierAt = known ? known->At : ownAt;
     std::unique_ptr<TLineLookup> lookup;
     {
         TPhaseTimer timer(phases ? &phases->Index : nullptr);
-        lookup = std::make_unique<TLineLookup>(translated);
+        // The index is told which lines it will be asked for.
+        std::vector<std::string_view> asked(identifierAt.size());
+        for (std::size_t b = 0; b < asked.size(); ++b)
+            asked[b] = lines[identifierAt[b]];
+        lookup = std::make_unique<TLineLookup>(translated, asked);
     }
 
     TPhaseTimer timer(phases ? &phases->Walk : nullptr);
-    const auto lines = untranslated.Lines();
     const auto translatedLines = translated.Lines();
 
     // The outcome of one identifier line whose first match in the
@@ -179,18 +208,12 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
     };
     parallelBlocks(lines.size(), block, [&](std::size_t from, std::size_t to) {
         try {
-            std::vector<std::size_t> at;
             std::span<const std::uint64_t> hashes; // of the lines at at, when hashed already
-            if (known) {
-                const auto lo = std::lower_bound(known->At.begin(), known->At.end(), from);
-                const auto hi = std::lower_bound(lo, known->At.end(), to);
-                at.assign(lo, hi);
-                hashes = std::span(known->Hash).subspan(static_cast<std::size_t>(lo - known->At.begin()), at.size());
-            } else {
-                for (std::size_t j = from; j < to; ++j)
-                    if (IsIdentifierLine(lines[j]))
-                        at.push_back(j);
-            }
+            const auto lo = std::lower_bound(identifierAt.begin(), identifierAt.end(), from);
+            const auto hi = std::lower_bound(lo, identifierAt.end(), to);
+            const std::vector<std::size_t> at(lo, hi);
+            if (known)
+                hashes = std::span(known->Hash).subspan(static_cast<std::size_t>(lo - identifierAt.begin()), at.size());
             std::vector<std::string_view> identifiers;
             identifiers.reserve(at.size());
             for (const std::size_t j : at)

@@ -797,6 +797,37 @@ void TLineCollator::SortKey(std::string_view line, std::string& key) const
     }
 }
 
+// The characters read are those the hash reads one at a time from the
+// table: each adds its primary weight when it has one, nothing when it has
+// none; any other character (several weights, a possible contraction, one
+// outside the table) ends the reading without a value.
+bool TLineCollator::LeadingPrimaries(std::string_view line, unsigned count, std::uint64_t& folded) const noexcept
+{
+    if (FHashMode != hmElementsTable)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const auto* const end = p + line.size();
+    std::uint64_t primaries = 0;
+    unsigned taken = 0;
+    for (; taken < count && p != end; ++p) {
+        const unsigned char c = *p;
+        if (c >= 0x80)
+            return false;
+        const TCharState state = FCharState[c];
+        if (state == csIcu || (state == csStarts && MayStartAt(c, p + 1, end)))
+            return false;
+        const TCharWeights& weights = FCharWeights[c];
+        if (weights.PrimaryFactor == weightFactor) {
+            primaries = primaries * weightFactor + weights.PrimaryAdd;
+            ++taken;
+        } else if (weights.PrimaryFactor != 1 || weights.PrimaryAdd != 0) {
+            return false;
+        }
+    }
+    folded = mix(primaries + taken);
+    return true;
+}
+
 std::uint64_t TLineCollator::LineHash(std::string_view line) const
 {
     THasher hasher(*this);

@@ -75,6 +75,13 @@ public:
     // its buffers and ICU state from one line to the next.
     std::uint64_t LineHash(std::string_view line) const;
 
+    // The line's first count primary weights (all of them when it has
+    // fewer), folded into one value, where the table tells them from its
+    // leading ASCII characters alone; false where it cannot (no table, or a
+    // character before them that needs ICU or may begin a contraction).
+    // Lines that are Same and both give a value give the same value.
+    bool LeadingPrimaries(std::string_view line, unsigned count, std::uint64_t& folded) const noexcept;
+
     // Hashes lines for one thread at a time; must not outlive its collator.
     class THasher
     {

@@ -65,12 +65,112 @@ TSlotOf* TLineLookup::Decide(TSlotOf* base, const TRegion& region, std::uint64_t
 // search that meets an empty slot knows the line is absent.
 TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list), FHashMask(EngineTuning().IndexHashMask)
 {
+    const std::size_t n = list.Lines().size();
+    if (n >= emptySlot)
+        throw std::length_error("Too many lines to index");
+    Build({}, PartsFor(n, EngineTuning().LinesPerThread, threads));
+}
+
+// A line of the list whose leading primaries are known and differ from
+// those of every line asked for cannot be Same as any of them (Same lines
+// have the same primaries): it is left out. Where a line asked for has no
+// known leading primaries, or they are too many to search quickly, every
+// line is kept.
+TLineLookup::TLineLookup(const TLineList& list, std::span<const std::string_view> asked, unsigned threads)
+    : FList(list), FHashMask(EngineTuning().IndexHashMask)
+{
     const auto lines = list.Lines();
     const std::size_t n = lines.size();
     if (n >= emptySlot)
         throw std::length_error("Too many lines to index");
     const unsigned parts = PartsFor(n, EngineTuning().LinesPerThread, threads);
-    std::vector<std::uint64_t> hashes = HashLines(list.Collator(), lines, parts);
+    const auto& collator = list.Collator();
+    constexpr std::size_t mostPrefixes = 256;
+    bool prepared = true;
+    std::uint64_t last = 0; // most lines asked for begin as the one before
+    for (const std::string_view line : asked) {
+        std::uint64_t prefix;
+        if (!collator.LeadingPrimaries(line, leadingCount, prefix)) {
+            prepared = false;
+            break;
+        }
+        if (!FAskedPrefixes.empty() && prefix == last)
+            continue;
+        last = prefix;
+        const auto at = std::lower_bound(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefix);
+        if (at != FAskedPrefixes.end() && *at == prefix)
+            continue;
+        if (FAskedPrefixes.size() == mostPrefixes) {
+            prepared = false;
+            break;
+        }
+        FAskedPrefixes.insert(at, prefix);
+    }
+    if (!prepared) {
+        FAskedPrefixes.clear();
+        Build({}, parts);
+        return;
+    }
+    FPrepared = true;
+    const std::size_t stretch = (n + parts - 1) / parts;
+    std::vector<std::vector<std::uint32_t>> kept(parts);
+    RunOnThreads(parts, [&](unsigned c) {
+        for (std::size_t i = c * stretch; i < std::min(n, (c + 1) * stretch); ++i) {
+            std::uint64_t prefix;
+            if (!collator.LeadingPrimaries(lines[i], leadingCount, prefix)
+                || std::binary_search(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefix))
+                kept[c].push_back(static_cast<std::uint32_t>(i));
+        }
+    });
+    std::vector<std::uint32_t> members;
+    std::size_t total = 0;
+    for (const auto& part : kept)
+        total += part.size();
+    members.reserve(total);
+    for (auto& part : kept) {
+        members.insert(members.end(), part.begin(), part.end());
+        std::vector<std::uint32_t>().swap(part);
+    }
+    Build(std::move(members), PartsFor(total, EngineTuning().LinesPerThread, threads));
+}
+
+TLineLookup::~TLineLookup() = default;
+
+bool TLineLookup::Covers(std::string_view line) const noexcept
+{
+    if (!FPrepared)
+        return true;
+    std::uint64_t prefix;
+    return FList.Collator().LeadingPrimaries(line, leadingCount, prefix)
+        && std::binary_search(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefix);
+}
+
+// Made on the calling thread alone: it is wanted only for lines that were
+// not announced, one at a time.
+const TLineLookup& TLineLookup::Complete() const
+{
+    std::call_once(FCompleteOnce, [this] { FComplete = std::make_unique<TLineLookup>(FList, 1); });
+    return *FComplete;
+}
+
+// members holds the indexed lines' indices in list order; empty, all lines.
+void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts)
+{
+    const auto lines = FList.Lines();
+    const bool all = members.empty() && !FPrepared;
+    const std::size_t n = all ? lines.size() : members.size();
+    FIndexed = n;
+    // The k-th indexed line.
+    auto lineOf = [&](std::size_t k) { return all ? static_cast<std::uint32_t>(k) : members[k]; };
+    std::vector<std::uint64_t> hashes;
+    if (all) {
+        hashes = HashLines(FList.Collator(), lines, parts);
+    } else {
+        std::vector<std::string_view> indexed(n);
+        for (std::size_t k = 0; k < n; ++k)
+            indexed[k] = lines[members[k]];
+        hashes = HashLines(FList.Collator(), indexed, parts);
+    }
     if (FHashMask != ~std::uint64_t(0))
         for (auto& h : hashes)
             h &= FHashMask;
@@ -119,7 +219,7 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list),
             order[next[RegionOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
     });
 
-    const auto& collator = list.Collator();
+    const auto& collator = FList.Collator();
     std::vector<std::vector<std::uint32_t>> spilled(regions);
     std::atomic<std::size_t> nextRegion{0};
     RunOnThreads(parts, [&](unsigned) {
@@ -135,8 +235,8 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list),
             for (std::size_t k = regionStart[r]; k < end; ++k) {
                 if (k + ahead < end)
                     Prefetch(hashes[order[k + ahead]]);
-                const std::uint32_t i = order[k];
-                const std::uint64_t h = hashes[i];
+                const std::uint64_t h = hashes[order[k]];
+                const std::uint32_t i = lineOf(order[k]);
                 TSlot* const slot = Decide(base, region, h,
                                            [&](std::uint32_t j) { return collator.Same(lines[j], lines[i]); });
                 if (!slot)
@@ -192,6 +292,8 @@ void TLineLookup::BuildSpill(std::vector<std::uint32_t> spilled, unsigned parts)
 
 TLineIndex TLineLookup::Find(std::string_view line, std::uint64_t h, std::string& key) const
 {
+    if (!Covers(line))
+        return Complete().Find(line, h, key);
     const auto lines = FList.Lines();
     const TRegion& region = FRegions[RegionOf(h)];
     const TSlot* const slot = Decide(FSlots.get() + region.Base, region, h,

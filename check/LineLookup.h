@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ public:
     // use (threads 0: one part per such thread); more than one part gives
     // the index regions.
     explicit TLineLookup(const TLineList& list, unsigned threads = 0);
+
+    // The same index, prepared for the lines to be asked for: lines of the
+    // list that the collator's leading primaries tell apart from every one
+    // of them are left out and never hashed. Any other line asked for is
+    // answered too, by a complete index made when first needed. asked need
+    // not outlive the constructor.
+    TLineLookup(const TLineList& list, std::span<const std::string_view> asked, unsigned threads = 0);
+    ~TLineLookup();
 
     // What IndexOf gives for each line, into first (of the same size).
     // Hashes the lines, asks for their slots early and looks them up, a few
@@ -52,6 +61,9 @@ public:
     // How many lines found no room in their region (for the tests and the
     // benchmarks).
     std::size_t SpillCount() const noexcept { return FSpill.size(); }
+
+    // How many lines of the list the index holds (all but those left out).
+    std::size_t IndexedCount() const noexcept { return FIndexed; }
 
 private:
     // Eight bytes, so that twice as many slots stay in the caches: a line
@@ -98,6 +110,20 @@ private:
     // hash is already masked; key is scratch for the spill's search.
     TLineIndex Find(std::string_view line, std::uint64_t hash, std::string& key) const;
     void BuildSpill(std::vector<std::uint32_t> spilled, unsigned threads);
+    // Builds the index over the lines at members (all lines when empty).
+    void Build(std::vector<std::uint32_t> members, unsigned parts);
+    // True when the index holds every line Same as line.
+    bool Covers(std::string_view line) const noexcept;
+    const TLineLookup& Complete() const;
+
+    // The leading primaries the prepared index was made for, in order; used
+    // only when FPrepared.
+    static constexpr unsigned leadingCount = 6;
+    bool FPrepared = false;
+    std::vector<std::uint64_t> FAskedPrefixes;
+    std::size_t FIndexed = 0;
+    mutable std::once_flag FCompleteOnce;
+    mutable std::unique_ptr<TLineLookup> FComplete;
 
     const TLineList& FList;
     std::uint64_t FHashMask;

@@ -115,6 +115,76 @@ TEST(LineIndex, AnyHashesGiveTheFirstLineOfThePlainScan)
     }
 }
 
+// An index told the lines it will be asked for leaves out lines that
+// cannot equal any of them; every line it is asked for, announced or not,
+// must still find the first line of the plain scan. The lines hold
+// ignorable control characters before their text, other letter case, an
+// expansion (sharp s), contractions (Czech ch, l with a middle dot) and
+// short lines, in several collations.
+TEST(LineIndex, APreparedIndexGivesTheFirstLineOfThePlainScan)
+{
+    TListCase list = crowdedList(1500);
+    const std::vector<std::string> more = {"\x01msgid \"Close\"",
+                                           "msgid\x01 \"CLOSE\"",
+                                           "chmsgid \"x\"",
+                                           "msgid \"ch\"",
+                                           "MSGID \"CH\"",
+                                           "l\xc2\xb7msgid",
+                                           "L\xc2\xb7MSGID",
+                                           "m",
+                                           "M",
+                                           "msgstr \"Close\"",
+                                           "ms",
+                                           "\x01",
+                                           "msgid \"Strasse\"",
+                                           "msgid \"STRA\xc3\x9f\x45\""};
+    for (std::size_t i = 0; i < list.Lines.size(); i += 50)
+        list.Lines.insert(list.Lines.begin() + static_cast<std::ptrdiff_t>(i), more[i / 50 % more.size()]);
+    // Announced: the identifier-like queries and a few short lines.
+    std::vector<std::string> announced;
+    for (const auto& query : list.Queries)
+        if (query.rfind("msgid", 0) == 0 || query.rfind("MSGID", 0) == 0)
+            announced.push_back(query);
+    announced.insert(announced.end(), {"m", "MSGID \"ch\"", "msgid \"STRASSE\""});
+    const std::vector<std::string_view> asked(announced.begin(), announced.end());
+    std::vector<std::string_view> others(list.Queries.begin(), list.Queries.end());
+    others.insert(others.end(), more.begin(), more.end());
+
+    for (const char* locale : {"root", "cs", "tr", "th", "da"}) {
+        const auto collator = TLineCollator::Create(locale);
+        TLineList lines(collator);
+        for (const auto& line : list.Lines)
+            lines.Append(line);
+        TEngineTuning tuning;
+        tuning.LinesPerThread = 64;
+        const TEngineTuningScope scope(tuning);
+        for (unsigned parts : {1u, 8u}) {
+            SCOPED_TRACE(std::string(locale) + ", " + std::to_string(parts) + " parts");
+            const TLineLookup lookup(lines, asked, parts);
+            if (collator->HashMode() == TLineCollator::hmElementsTable) {
+                EXPECT_LT(lookup.IndexedCount(), static_cast<std::size_t>(lines.Count()));
+            }
+            std::vector<TLineIndex> first(asked.size(), -2);
+            lookup.FirstMatches(asked, first);
+            for (std::size_t q = 0; q < asked.size(); ++q)
+                EXPECT_EQ(first[q], lines.IndexOf(asked[q])) << asked[q];
+            // Lines not announced are answered by a complete index.
+            for (const std::string_view line : others)
+                EXPECT_EQ(lookup.IndexOf(line), lines.IndexOf(line)) << line;
+            for (TLineIndex i = 0; i < lines.Count(); i += 7)
+                ASSERT_EQ(lookup.IndexOf(lines.Get(i)), lines.IndexOf(lines.Get(i))) << lines.Get(i);
+        }
+        // A line asked for whose leading weights the table cannot tell
+        // keeps every line in the index.
+        std::vector<std::string_view> withUnknown = asked;
+        withUnknown.push_back("\xc3\xa9t\xc3\xa9");
+        const TLineLookup complete(lines, withUnknown, 1);
+        EXPECT_EQ(complete.IndexedCount(), static_cast<std::size_t>(lines.Count()));
+        for (const std::string_view line : withUnknown)
+            EXPECT_EQ(complete.IndexOf(line), lines.IndexOf(line)) << line;
+    }
+}
+
 namespace {
 
 std::string failingLine;
