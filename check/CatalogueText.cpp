@@ -94,14 +94,11 @@ struct TPieceCount {
 // or a zero byte when no line end stands last.
 TPieceCount countPiece(std::string_view bytes)
 {
-    const char* p = bytes.data();
-    const char* end = p + bytes.size();
-    if (const void* nul = std::memchr(p, '\0', bytes.size()))
-        end = static_cast<const char*>(nul);
+    const char* const start = bytes.data();
+    const char* const limit = start + bytes.size();
+    const char* p = start;
+    const char* end = limit; // until a zero byte is found
     TPieceCount count;
-    count.EndsText = end != p + bytes.size();
-    if (p == end)
-        return count;
     std::size_t lines = 0;
     bool crBefore = false; // the byte before p is a CR
 #if defined(__SSE2__)
@@ -120,9 +117,12 @@ TPieceCount countPiece(std::string_view bytes)
         lanes = zero;
         inLanes = 0;
     };
+    // A block with a zero byte in it is left to the bytewise count.
     while (end - p >= 16) {
         __m128i block;
         std::memcpy(&block, p, sizeof block);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)) != 0)
+            break;
         const __m128i lfHits = _mm_cmpeq_epi8(block, lf);
         lanes = _mm_sub_epi8(lanes, lfHits);
         if (++inLanes == 255)
@@ -139,6 +139,11 @@ TPieceCount countPiece(std::string_view bytes)
     }
     addLanes();
 #endif
+    if (const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(end - p)))
+        end = static_cast<const char*>(nul);
+    count.EndsText = end != limit;
+    if (end == start)
+        return count;
     for (; p != end; ++p) {
         if (crBefore && *p != '\n')
             ++lines;
