@@ -5,7 +5,6 @@
 #include "Parallel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <exception>
 #include <stdexcept>
@@ -221,13 +220,10 @@ void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts)
 
     const auto& collator = FList.Collator();
     std::vector<std::vector<std::uint32_t>> spilled(regions);
-    std::atomic<std::size_t> nextRegion{0};
-    RunOnThreads(parts, [&](unsigned) {
-        constexpr std::size_t ahead = 16; // slots are fetched this many lines early
-        for (;;) {
-            const std::size_t r = nextRegion.fetch_add(1, std::memory_order_relaxed);
-            if (r >= regions)
-                break;
+    constexpr std::size_t ahead = 16; // slots are fetched this many lines early
+    parallelBlocks(
+        regions, 1,
+        [&](std::size_t r, std::size_t) {
             const TRegion region = FRegions[r];
             TSlot* const base = FSlots.get() + region.Base;
             std::fill_n(base, region.Mask + 1, TSlot{0, emptySlot});
@@ -245,8 +241,8 @@ void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts)
                     *slot = TSlot{TagOf(h), i};
                 // else the first of its class is there already
             }
-        }
-    });
+        },
+        parts);
 
     std::vector<std::uint32_t> spill;
     for (const auto& region : spilled)
