@@ -667,7 +667,12 @@ std::shared_ptr<const TLineCollator> TLineCollator::Create(std::string_view loca
             failOn(status, "Cannot set up the collation");
         }
     }
-    return std::shared_ptr<const TLineCollator>(new TLineCollator(collator, name, preparation));
+    // Closed here if the object cannot be made (no memory); once made, the
+    // object owns it.
+    std::unique_ptr<UCollator, decltype(&ucol_close)> owned(collator, &ucol_close);
+    std::unique_ptr<const TLineCollator> made(new TLineCollator(owned.get(), name, preparation));
+    owned.release();
+    return std::shared_ptr<const TLineCollator>(std::move(made));
 }
 
 std::string TLineCollator::LocaleFromEnvironment()
