@@ -200,8 +200,8 @@ def main():
     results = {"all": collations(args.build, work, args.entries, args.runs, None),
                "0,1": collations(args.build, work, args.entries, args.runs, "0,1")}
     rows = start_up(args.build, args.start_up_runs, args.static_check)
-    load_note = (f"load average {load[0]:.1f} at the start on {os.cpu_count()} cores (other engineers' builds "
-                 "and tests ran at the same time), so single figures vary by some per cent.")
+    load_note = (f"load average (1 minute) {load[0]:.1f} at the start and {os.getloadavg()[0]:.1f} at the end on "
+                 f"{os.cpu_count()} cores; where other work ran at the same time, single figures vary by some per cent.")
     text = section(results, rows, args.entries, args.runs, load_note)
     target = args.docs / "BENCHMARKS.md"
     doc = target.read_text(encoding="utf-8")

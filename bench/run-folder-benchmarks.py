@@ -113,8 +113,8 @@ def main():
     w("folder in one run (the template loaded and joined once, the translations checked side by side), next")
     w("to shell loops that run `polyvet-check`, `msgcmp -N` or `msgfmt -c` once per file. Mode 1 under")
     w(f"`LANG=de_DE.UTF-8`; the commands in turn in each of {args.runs} rounds, medians, output to /dev/null.")
-    w(f"Load average {load[0]:.1f} at the start on {os.cpu_count()} cores (other engineers' builds and tests ran")
-    w("at the same time), so single figures vary by some per cent; the ratios are what to read.")
+    w(f"Load average (1 minute) {load[0]:.1f} at the start and {os.getloadavg()[0]:.1f} at the end on {os.cpu_count()} cores;")
+    w("where other work ran at the same time, single figures vary by some per cent; the ratios are what to read.")
     w("")
     w("| folder | files | MiB | cores | folder, one run (ms) | one run per file (ms) | msgcmp -N per file (ms) "
       "| msgfmt -c per file (ms) | msgcmp / folder | per file / folder |")
