@@ -8,6 +8,7 @@
 #include "CliRunner.h"
 #include "FileOpen.h"
 #include "ParameterCheck.h"
+#include "ReportLines.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,6 @@
 
 namespace {
 
-using TLines = std::vector<std::string>;
-
-const std::string goodCatalogue =
-    "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\nmsgid \"Close\"\nmsgstr \"Schlie\xc3\x9f"
-    "en\"\n";
 const std::string closeMissing = "No translation found for: msgid \"Close\"";
 
 // One hostile input: a path, and either the load fails, or the walk writes
@@ -50,16 +46,6 @@ struct THostile {
     TLines AsOriginal;
     TLines AsTranslation;
 };
-
-TLines walked(const TLines& problems)
-{
-    TLines lines = {"Loading original...", "Loading translation...", "Checking translation...", ""};
-    lines.insert(lines.end(), problems.begin(), problems.end());
-    lines.insert(lines.end(), {"", "Finished."});
-    lines.push_back(problems.empty() ? "Check found no problems"
-                                     : "Found " + std::to_string(problems.size()) + " issue(s)");
-    return lines;
-}
 
 TLines unable(const std::string* original, const std::string* translated)
 {
@@ -90,22 +76,6 @@ TLines unable(const std::string* original, const std::string* translated)
                 << "line " << i << ": " << shown(actual[i]) << ", expected " << shown(expected[i]);
     }
     return ::testing::AssertionSuccess();
-}
-
-TLines splitOutput(const std::string& out)
-{
-    TLines lines;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        const auto end = out.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(out.substr(start) + "<no line feed at the end>");
-            break;
-        }
-        lines.push_back(out.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
 }
 
 std::string randomBinary(std::size_t size)

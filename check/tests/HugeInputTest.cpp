@@ -8,6 +8,7 @@
 #include "EngineTuning.h"
 #include "LineCollator.h"
 #include "ParameterCheck.h"
+#include "ReportLines.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,38 +17,6 @@
 #include <vector>
 
 namespace {
-
-using TLines = std::vector<std::string>;
-
-const std::string goodCatalogue =
-    "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\nmsgid \"Close\"\nmsgstr \"Schlie\xc3\x9f"
-    "en\"\n";
-
-TLines walked(const TLines& problems)
-{
-    TLines lines = {"Loading original...", "Loading translation...", "Checking translation...", ""};
-    lines.insert(lines.end(), problems.begin(), problems.end());
-    lines.insert(lines.end(), {"", "Finished."});
-    lines.push_back(problems.empty() ? "Check found no problems"
-                                     : "Found " + std::to_string(problems.size()) + " issue(s)");
-    return lines;
-}
-
-TLines splitOutput(const std::string& out)
-{
-    TLines lines;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        const auto end = out.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(out.substr(start) + "<no line feed at the end>");
-            break;
-        }
-        lines.push_back(out.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 // Compares without printing hundreds of megabytes on a mismatch.
 ::testing::AssertionResult sameLines(const TLines& actual, const TLines& expected)
