@@ -21,11 +21,11 @@ needs to be generated for these runs.
 import argparse
 import os
 import re
-import statistics
 import subprocess
 import sys
-import time
 from pathlib import Path
+
+import timing
 
 ROOT = Path(__file__).resolve().parent.parent
 BEGIN = "<!-- collation benchmarks: written by bench/run-collation-benchmarks.py -->"
@@ -35,27 +35,14 @@ LOCALES = ["C.UTF-8", "de_DE.UTF-8", "cs_CZ.UTF-8", "da_DK.UTF-8", "hr_HR.UTF-8"
 WIDE_LOCALES = ["C.UTF-8", "ja_JP.UTF-8", "zh_CN.UTF-8"]
 
 
-def run_once(command, env):
-    full_env = dict(os.environ, LC_ALL="", LC_COLLATE="")
-    full_env.update(env or {})
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=full_env)
-    _, status, _ = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
-        raise RuntimeError(f"{' '.join(map(str, command))} failed")
-    return wall
+# Only LANG chooses the collation in these runs.
+CLEAR = {"LC_ALL": "", "LC_COLLATE": ""}
 
 
 def rotate(configurations, rounds):
     """Median wall time of each named (command, env), all taken in turn in every round."""
-    times = {name: [] for name in configurations}
-    for name, (command, env) in configurations.items():
-        run_once(command, env)  # page cache and dynamic loader
-    for _ in range(rounds):
-        for name, (command, env) in configurations.items():
-            times[name].append(run_once(command, env))
-    return {name: statistics.median(values) for name, values in times.items()}
+    return timing.rotate({name: (command, {**CLEAR, **env}) for name, (command, env) in configurations.items()},
+                         rounds)
 
 
 def widen(translated, target):

@@ -16,11 +16,11 @@ commands taken in turn in every round, medians of the rounds.
 import argparse
 import os
 import shutil
-import statistics
 import subprocess
 import sys
-import time
 from pathlib import Path
+
+import timing
 
 ROOT = Path(__file__).resolve().parent.parent
 BEGIN = "<!-- folder benchmarks: written by bench/run-folder-benchmarks.py -->"
@@ -29,26 +29,8 @@ ENV = {"LANG": "de_DE.UTF-8", "LC_ALL": "", "LC_COLLATE": ""}
 COMMANDS = ["folder, one run", "one run per file", "msgcmp -N per file", "msgfmt -c per file"]
 
 
-def run_once(command):
-    env = dict(os.environ)
-    env.update(ENV)
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    _, status, _ = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
-        raise RuntimeError(f"{' '.join(map(str, command))} failed")
-    return wall
-
-
 def rotate(commands, rounds):
-    times = {name: [] for name in commands}
-    for command in commands.values():
-        run_once(command)  # page cache and dynamic loader
-    for _ in range(rounds):
-        for name, command in commands.items():
-            times[name].append(run_once(command))
-    return {name: statistics.median(values) for name, values in times.items()}
+    return timing.rotate({name: (command, ENV) for name, command in commands.items()}, rounds)
 
 
 def loop(body):

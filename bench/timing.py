@@ -1,0 +1,33 @@
+"""Wall times of whole commands for the benchmark runners: one run, and
+several commands taken in turn in every round so that a change in the
+machine's load falls on all of them alike."""
+import os
+import statistics
+import subprocess
+import time
+
+
+def run_once(command, env=None):
+    """Wall time in seconds of one run; env adds to (or, with "", clears)
+    the runner's environment. Exit statuses 0 and 1 are the checker's."""
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=full_env)
+    _, status, _ = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) not in (0, 1):
+        raise RuntimeError(f"{' '.join(map(str, command))} failed")
+    return wall
+
+
+def rotate(configurations, rounds):
+    """Median wall time of each named (command, env), after one warm-up run
+    of each (page cache, dynamic loader), all taken in turn in every round."""
+    times = {name: [] for name in configurations}
+    for command, env in configurations.values():
+        run_once(command, env)
+    for _ in range(rounds):
+        for name, (command, env) in configurations.items():
+            times[name].append(run_once(command, env))
+    return {name: statistics.median(values) for name, values in times.items()}
