@@ -190,13 +190,7 @@ def main():
     load_note = (f"load average (1 minute) {load[0]:.1f} at the start and {os.getloadavg()[0]:.1f} at the end on "
                  f"{os.cpu_count()} cores; where other work ran at the same time, single figures vary by some per cent.")
     text = section(results, rows, args.entries, args.runs, load_note)
-    target = args.docs / "BENCHMARKS.md"
-    doc = target.read_text(encoding="utf-8")
-    if BEGIN in doc and END in doc:
-        doc = doc[:doc.index(BEGIN)] + text + doc[doc.index(END) + len(END) + 1:]
-    else:
-        doc = doc.rstrip("\n") + "\n\n" + text
-    target.write_text(doc, encoding="utf-8")
+    timing.write_section(args.docs / "BENCHMARKS.md", BEGIN, END, text)
     print(text)
 
 

@@ -122,13 +122,7 @@ def main():
     w("")
     w(END)
     text = "\n".join(out) + "\n"
-    target = args.docs / "BENCHMARKS.md"
-    doc = target.read_text(encoding="utf-8")
-    if BEGIN in doc and END in doc:
-        doc = doc[:doc.index(BEGIN)] + text + doc[doc.index(END) + len(END) + 1:]
-    else:
-        doc = doc.rstrip("\n") + "\n\n" + text
-    target.write_text(doc, encoding="utf-8")
+    timing.write_section(args.docs / "BENCHMARKS.md", BEGIN, END, text)
     print(text)
 
 

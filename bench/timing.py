@@ -1,6 +1,7 @@
-"""Wall times of whole commands for the benchmark runners: one run, and
+"""For the benchmark runners: wall times of whole commands (one run, and
 several commands taken in turn in every round so that a change in the
-machine's load falls on all of them alike."""
+machine's load falls on all of them alike), and a runner's own section of
+docs/BENCHMARKS.md written in place."""
 import os
 import statistics
 import subprocess
@@ -31,3 +32,14 @@ def rotate(configurations, rounds):
         for name, (command, env) in configurations.items():
             times[name].append(run_once(command, env))
     return {name: statistics.median(values) for name, values in times.items()}
+
+
+def write_section(page, begin, end, text):
+    """Puts text (which starts with begin and ends with end and a line feed)
+    in place of the page's section between those markers, or at its end."""
+    doc = page.read_text(encoding="utf-8")
+    if begin in doc and end in doc:
+        doc = doc[:doc.index(begin)] + text + doc[doc.index(end) + len(end) + 1:]
+    else:
+        doc = doc.rstrip("\n") + "\n\n" + text
+    page.write_text(doc, encoding="utf-8")
