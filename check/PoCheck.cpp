@@ -308,13 +308,16 @@ std::optional<std::vector<std::string>> printfArguments(std::string_view text)
             i = close;
             continue;
         }
-        static constexpr std::string_view lengths[] = {"hh", "ll", "h", "l", "", "q", "j", "z", "Z", "t"};
+        static constexpr std::string_view lengths[] = {"hh", "ll", "h", "l", "q", "j", "z", "Z", "t"};
         for (auto length : lengths)
             if (text.substr(p).starts_with(length)) {
                 size = length;
                 p += length.size();
                 break;
             }
+        const bool longDouble = size.empty() && p < text.size() && text[p] == 'L';
+        if (longDouble)
+            size.assign(1, text[p++]);
         if (size == "q")
             size = "ll";
         if (size == "Z")
@@ -344,7 +347,7 @@ std::optional<std::vector<std::string>> printfArguments(std::string_view text)
         case 'G':
         case 'a':
         case 'A':
-            type = size == "" ? "long double" : "double";
+            type = longDouble ? "long double" : "double";
             size.clear();
             break;
         case 'c':
