@@ -65,10 +65,22 @@ void TPoKeyIndex::Reserve(std::size_t keys)
     while (slots < keys * 2)
         slots *= 2;
     if (slots > FSlots.size()) {
+        // Every key placed again, in the order they were added.
         FSlots.assign(slots, {None, 0});
+        FSpill.clear();
         for (std::uint32_t k = 0; k < FKeys.size(); ++k)
-            FSlots[Slot(FKeys[k])] = {k, static_cast<std::uint32_t>(FKeys[k].Hash >> 32)};
+            Place(k);
     }
+}
+
+void TPoKeyIndex::Place(std::uint32_t k)
+{
+    const TKey& key = FKeys[k];
+    const std::size_t slot = Slot(key);
+    if (slot < FSlots.size())
+        FSlots[slot] = {k, static_cast<std::uint32_t>(key.Hash >> 32)};
+    else
+        FSpill.emplace(TSpillKey{key.HasContext, key.Context, key.Id}, k);
 }
 
 void TPoKeyIndex::Prefetch(std::uint64_t hash) const
@@ -77,13 +89,12 @@ void TPoKeyIndex::Prefetch(std::uint64_t hash) const
         __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
 }
 
-// The slot that holds a key equal to the given one, or the free slot where
-// it belongs.
 std::size_t TPoKeyIndex::Slot(const TKey& key) const
 {
     const std::size_t mask = FSlots.size() - 1;
     const auto tag = static_cast<std::uint32_t>(key.Hash >> 32);
-    for (std::size_t i = key.Hash & mask;; i = (i + 1) & mask) {
+    std::size_t i = key.Hash & mask;
+    for (std::size_t probe = 0; probe < probeLimit; ++probe, i = (i + 1) & mask) {
         const std::uint32_t k = FSlots[i].Key;
         if (k == None)
             return i;
@@ -94,6 +105,7 @@ std::size_t TPoKeyIndex::Slot(const TKey& key) const
             && other.Context == key.Context)
             return i;
     }
+    return FSlots.size();
 }
 
 std::uint32_t TPoKeyIndex::Add(std::uint64_t hash, bool hasContext, std::string_view context, std::string_view id,
@@ -103,10 +115,25 @@ std::uint32_t TPoKeyIndex::Add(std::uint64_t hash, bool hasContext, std::string_
         Reserve(std::max<std::size_t>(16, FSlots.size()));
     const TKey key{hash, hasContext, hasContext ? context : std::string_view(), id, value};
     const std::size_t slot = Slot(key);
+    const auto k = static_cast<std::uint32_t>(FKeys.size());
+    if (slot == FSlots.size()) {
+        const TSpillKey spillKey{key.HasContext, key.Context, key.Id};
+        const auto at = FSpill.lower_bound(spillKey);
+        if (at != FSpill.end() && !(spillKey < at->first))
+            return FKeys[at->second].Value;
+        FKeys.push_back(key);
+        try {
+            FSpill.emplace_hint(at, spillKey, k);
+        } catch (...) {
+            FKeys.pop_back();
+            throw;
+        }
+        return None;
+    }
     if (FSlots[slot].Key != None)
         return FKeys[FSlots[slot].Key].Value;
-    FSlots[slot] = {static_cast<std::uint32_t>(FKeys.size()), static_cast<std::uint32_t>(hash >> 32)};
     FKeys.push_back(key);
+    FSlots[slot] = {k, static_cast<std::uint32_t>(hash >> 32)};
     return None;
 }
 
@@ -116,7 +143,12 @@ std::uint32_t TPoKeyIndex::Find(std::uint64_t hash, bool hasContext, std::string
     if (FSlots.empty())
         return None;
     const TKey key{hash, hasContext, hasContext ? context : std::string_view(), id, 0};
-    const std::uint32_t k = FSlots[Slot(key)].Key;
+    const std::size_t slot = Slot(key);
+    if (slot == FSlots.size()) {
+        const auto spilled = FSpill.find(TSpillKey{key.HasContext, key.Context, key.Id});
+        return spilled == FSpill.end() ? None : FKeys[spilled->second].Value;
+    }
+    const std::uint32_t k = FSlots[slot].Key;
     return k == None ? None : FKeys[k].Value;
 }
 

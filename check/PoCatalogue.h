@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -109,6 +110,14 @@ static_assert(std::is_trivially_copyable_v<TPoEntry>);
 // Entries by context and identifier, compared byte for byte, as the
 // runtime looks messages up. Keys are views: their bytes must outlive the
 // index. Open addressing, no allocation per key.
+//
+// Its cost is bounded whatever the hashes are (std::hash is unseeded: a
+// crafted catalogue can give thousands of identifiers one hash): a key looks
+// at probeLimit slots at most; one that finds neither its equal nor room
+// there is kept in a spill ordered by its bytes. Slots are never emptied
+// between rebuilds, so a key's probes meet the same taken slots each time:
+// a key in the spill never finds room in the slots, and one that meets an
+// empty slot is not in the spill.
 class TPoKeyIndex
 {
 public:
@@ -128,6 +137,9 @@ public:
                       std::uint32_t value);
     std::uint32_t Find(std::uint64_t hash, bool hasContext, std::string_view context, std::string_view id) const;
 
+    // How many keys are kept in the spill (for the tests).
+    std::size_t SpillCount() const noexcept { return FSpill.size(); }
+
 private:
     struct TKey {
         std::uint64_t Hash;
@@ -136,7 +148,13 @@ private:
         std::string_view Id;
         std::uint32_t Value;
     };
+    static constexpr std::size_t probeLimit = 64;
+    // The slot that holds a key equal to the given one, or the free slot
+    // where it belongs, among the first probeLimit of its hash; the number
+    // of slots when neither is among them (the key belongs in the spill).
     std::size_t Slot(const TKey& key) const;
+    // Puts the key at k, equal to no other, in its slot or the spill.
+    void Place(std::uint32_t k);
 
     std::vector<TKey> FKeys;
     struct TSlot {
@@ -144,6 +162,21 @@ private:
         std::uint32_t Tag; // the key's hash, its upper half
     };
     std::vector<TSlot> FSlots;
+    // The spill's keys by context (none before any) and identifier.
+    struct TSpillKey {
+        bool HasContext;
+        std::string_view Context;
+        std::string_view Id;
+        friend bool operator<(const TSpillKey& a, const TSpillKey& b)
+        {
+            if (a.HasContext != b.HasContext)
+                return b.HasContext;
+            if (const int order = a.Context.compare(b.Context))
+                return order < 0;
+            return a.Id < b.Id;
+        }
+    };
+    std::map<TSpillKey, std::uint32_t> FSpill; // to the index into FKeys
 };
 
 // A fault of the catalogue's text, at its line.

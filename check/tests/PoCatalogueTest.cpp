@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -117,6 +119,44 @@ TEST(PoCatalogue, PartsReadAsInOneGo)
             }
         }
         EXPECT_EQ(parted.Header(), &parted.Entries().front()) << body;
+    }
+}
+
+// The index's cost is bounded whatever the hashes are (a crafted catalogue
+// can give thousands of identifiers one std::hash): a key probes a few
+// slots at most, and keys that find neither room nor their equal there are
+// kept apart, ordered by their bytes. Every key is found either way.
+TEST(PoKeyIndex, KeysOfCrowdedHashesAreFoundAndKeptApart)
+{
+    const struct {
+        const char* Name;
+        std::uint64_t (*Hash)(std::uint32_t i);
+        bool Crowded;
+    } rows[] = {
+        {"spread hashes", [](std::uint32_t i) { return TPoKeyIndex::Hash(false, {}, std::to_string(i)); }, false},
+        {"one hash for all", [](std::uint32_t) { return std::uint64_t(42); }, true},
+        {"one slot, tags apart", [](std::uint32_t i) { return std::uint64_t(i) << 32; }, true},
+    };
+    constexpr std::uint32_t keys = 5000;
+    for (const auto& row : rows) {
+        std::vector<std::string> ids;
+        for (std::uint32_t i = 0; i < keys; ++i)
+            ids.push_back("id " + std::to_string(i));
+        TPoKeyIndex index;
+        // Half of the keys with a context: a key with a context is not the
+        // key without.
+        for (std::uint32_t i = 0; i < keys; ++i)
+            EXPECT_EQ(index.Add(row.Hash(i), i % 2 == 1, "id 0", ids[i], i), TPoKeyIndex::None) << row.Name << i;
+        for (std::uint32_t i = 0; i < keys; ++i) {
+            EXPECT_EQ(index.Add(row.Hash(i), i % 2 == 1, "id 0", ids[i], keys + i), i) << row.Name << i;
+            EXPECT_EQ(index.Find(row.Hash(i), i % 2 == 1, "id 0", ids[i]), i) << row.Name << i;
+            EXPECT_EQ(index.Find(row.Hash(i), i % 2 == 0, "id 0", ids[i]), TPoKeyIndex::None) << row.Name << i;
+        }
+        EXPECT_EQ(index.Find(row.Hash(1), false, {}, "no such id"), TPoKeyIndex::None) << row.Name;
+        if (row.Crowded)
+            EXPECT_GT(index.SpillCount(), keys / 2) << row.Name;
+        else
+            EXPECT_EQ(index.SpillCount(), 0u) << row.Name;
     }
 }
 
