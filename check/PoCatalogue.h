@@ -210,6 +210,9 @@ public:
     // hinder the reading.
     const std::vector<TPoProblem>& HeaderProblems() const noexcept { return FHeaderProblems; }
     std::size_t LineCount() const noexcept { return FLineCount; }
+    // False when bytes of a mapped file were lost after it was loaded
+    // (another process cut it short): the entries read zeros there.
+    bool Intact() const noexcept { return !FLines || FLines->Intact(); }
 
     // The entries by context and identifier, as written; the values are
     // indexes into Entries().

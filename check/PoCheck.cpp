@@ -876,5 +876,16 @@ TTranslationCheck CheckEntryTranslation(const TCatalogueLoad& originalLoad, cons
         check.Findings.push_back(std::move(finding));
     }
     check.IssueCount = static_cast<std::int32_t>(std::min<std::size_t>(check.Findings.size(), INT32_MAX));
+    // A mapped catalogue that another process cut short while it was read
+    // or checked reads as zeros where it lost bytes: its findings would be
+    // wrong.
+    const bool originalIntact = original.Intact();
+    if (!originalIntact || !translated.Intact()) {
+        check.Findings.clear();
+        check.IssueCount = 0;
+        check.Error = std::make_exception_ptr(
+            EFileOpenError(originalIntact ? translatedName : originalLoad.File,
+                           FormatUIText(L"The file was cut short while it was checked")));
+    }
     return check;
 }

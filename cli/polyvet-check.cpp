@@ -338,6 +338,8 @@ int runEntries(const std::string& originalName, const std::vector<std::string>& 
         });
         translated[now] = TPoCatalogue();
         diagnose(check.Catalogue);
+        if (check.Error)
+            std::cerr << "polyvet-check: " << check.Catalogue.File << ": " << ErrorMessage(check.Error) << '\n';
         writer->Translation(check);
         flushReport();
         status = std::max(status, CheckStatus(originalLoad, check));

@@ -7,7 +7,9 @@
 #include "CheckRun.h"
 #include "CliRunner.h"
 #include "FileOpen.h"
+#include "LineCollator.h"
 #include "ParameterCheck.h"
+#include "PoCheck.h"
 #include "ReportLines.h"
 #include "TestFiles.h"
 
@@ -435,6 +437,47 @@ TEST(ShrinkingFile, AMappedFileCutShortIsReadOrSaysSo)
     EXPECT_FALSE(list.Intact());
     EXPECT_GT(zeros, 0u);
     EXPECT_EQ(list.Get(0), "msgid \"entry 0\"");
+}
+
+// The entry check reads its catalogues' bytes where they are mapped: a
+// catalogue cut short after it loaded gives no findings of the zeros that
+// stand for its lost bytes, but the error, as the line check does.
+TEST(ShrinkingFile, AMappedCatalogueCutShortEndsTheEntryCheck)
+{
+    std::string content = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    for (int i = 0; content.size() < 4 * TCatalogueFile::MapFrom; ++i)
+        content += "msgid \"entry " + std::to_string(i) + "\"\nmsgstr \"Eintrag " + std::to_string(i) + "\"\n\n";
+    const std::size_t kept = content.find('\n', TCatalogueFile::MapFrom) + 1;
+    const auto collator = TLineCollator::Create("C");
+    for (const bool cutOriginal : {true, false}) {
+        TTempDir dir;
+        const std::string originalPath = dir.Write("default.po", content);
+        const std::string translatedPath = dir.Write("de.po", content);
+        TPoCatalogue original;
+        TPoCatalogue translated;
+        const TCatalogueLoad originalLoad = LoadEntryCatalogue(originalPath, original, collator);
+        const TCatalogueLoad translatedLoad = LoadEntryCatalogue(translatedPath, translated, collator);
+        ASSERT_TRUE(originalLoad.Loaded && translatedLoad.Loaded);
+        const TTranslationCheck intact = CheckEntryTranslation(originalLoad, original, translatedLoad, translated,
+                                                               pcmNumbered, *collator);
+        EXPECT_TRUE(intact.Findings.empty() && !intact.Error) << cutOriginal;
+
+        const std::string& cut = cutOriginal ? originalPath : translatedPath;
+        ASSERT_EQ(::truncate(cut.c_str(), static_cast<off_t>(kept)), 0);
+        const TTranslationCheck check = CheckEntryTranslation(originalLoad, original, translatedLoad, translated,
+                                                              pcmNumbered, *collator);
+        EXPECT_TRUE(check.Findings.empty()) << cutOriginal << ": " << check.Findings.size() << " findings";
+        EXPECT_EQ(check.IssueCount, 0) << cutOriginal;
+        ASSERT_TRUE(check.Error) << cutOriginal;
+        try {
+            std::rethrow_exception(check.Error);
+        } catch (const EFileOpenError& e) {
+            EXPECT_EQ(e.Path(), cut);
+        } catch (...) {
+            ADD_FAILURE() << cutOriginal << ": " << ErrorMessage(check.Error);
+        }
+        EXPECT_EQ(CheckStatus(originalLoad, check), 2) << cutOriginal;
+    }
 }
 
 // The size is taken once, when the file is opened: lines that another
