@@ -3,14 +3,16 @@
 // grows linearly with its input: the split, the join (also of one run of a
 // million continuation lines), the line hashes, the index and the lookups.
 // Beside them the worst cases: an index whose lines crowd one region or
-// share one hash, and one entry of many parameters in mode 1, each against
-// a plain case of the same size.
+// share one hash, one entry of many parameters in mode 1, and one plural
+// form of many markers that leaves one out, each against a plain case of
+// the same size.
 
 #include "CatalogueText.h"
 #include "EngineTuning.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
 #include "ParameterCheck.h"
+#include "PoCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -242,6 +244,36 @@ void manyParameters(benchmark::State& state)
         state.SkipWithError("unexpected result");
 }
 BENCHMARK(manyParameters)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// One plural form of the entry check under the printf mode that may leave
+// out one of its source's markers. kind 0: an ordinary text of the same
+// length as the other's, with two markers, one left out; 1: 200,000 markers,
+// the one left out the last: a comparison of the translation with the
+// source less each marker in turn costs 200,000 copies of 400 kB.
+void leftOutMarker(benchmark::State& state)
+{
+    const auto kind = state.range(0);
+    const std::size_t markers = 200000;
+    std::string source;
+    std::string translated;
+    if (kind == 0) {
+        source = "%d files in %s " + std::string(2 * markers - 15, 'x');
+        translated = "Dateien in %s " + std::string(2 * markers - 16, 'y');
+    } else {
+        for (std::size_t m = 0; m + 1 < markers; ++m)
+            source += "%s";
+        translated = source;
+        source += "%d";
+    }
+    bool agree = false;
+    for (auto _ : state) {
+        agree = EntryParametersAgree(source, translated, "", pcmPrintf, true, *collator());
+        benchmark::DoNotOptimize(agree);
+    }
+    if (!agree)
+        state.SkipWithError("unexpected result");
+}
+BENCHMARK(leftOutMarker)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

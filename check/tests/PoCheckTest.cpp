@@ -168,6 +168,44 @@ TEST(PoCheck, EntriesWithoutFormatFlagFollowTheMode)
     EXPECT_EQ(check(original, translated, pcmPrintf).size(), 1u);
 }
 
+// Under the printf mode's rules a form that serves one count may leave out
+// one of the source's markers, wherever it stands, and nothing else.
+TEST(PoCheck, AFormMayLeaveOutOneMarkerUnderThePrintfMode)
+{
+    const std::string many = [] {
+        std::string text;
+        for (int i = 0; i < 5000; ++i)
+            text += "%s %d ";
+        return text;
+    }();
+    const struct {
+        std::string Source;
+        std::string Translated;
+        bool MayOmitCount;
+        bool Agree;
+    } rows[] = {
+        {"%d files in %s", "Dateien in %s", true, true},
+        {"%s: %d files", "%s: Dateien", true, true},
+        {"%s %d %s", "%s %s", true, true},
+        {"%s %s %s", "%s %s", true, true},
+        {"%s %d %s", "%s %d", true, true},
+        {"%s %d", "%d", true, true},
+        {"%d", "", true, true},
+        {"%s %d %s", "%s %s", false, false},
+        {"%s %d %s", "%d %s %s", true, false},
+        {"%s %d %s", "%s", true, false},
+        {"%s %d", "%s %u", true, false},
+        {many + "%u", many, true, true},
+        {"%u " + many, many, true, true},
+        {many + "%u", many.substr(2), true, false},
+    };
+    const auto collator = TLineCollator::Create("C");
+    for (const auto& row : rows)
+        EXPECT_EQ(EntryParametersAgree(row.Source, row.Translated, "", pcmPrintf, row.MayOmitCount, *collator),
+                  row.Agree)
+            << row.Source.substr(0, 40) << " / " << row.Translated.substr(0, 40);
+}
+
 TEST(PoCheck, ReportsQuoteTheCataloguesBytes)
 {
     // A Latin-1 translation: compared converted, quoted as written.
