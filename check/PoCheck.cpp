@@ -490,15 +490,18 @@ bool EntryParametersAgree(std::string_view source, std::string_view translated, 
         }
         return false;
     }
-    case pcmPrintf:
+    case pcmPrintf: {
         if (wantMarkers == gotMarkers)
             return true;
         if (!mayOmitCount || gotMarkers.size() + 2 != wantMarkers.size())
             return false;
-        for (std::size_t j = 0; j < wantMarkers.size(); j += 2)
-            if (wantMarkers.substr(0, j) + wantMarkers.substr(j + 2) == gotMarkers)
-                return true;
-        return false;
+        // The source's markers with one left out: if any will do, the first
+        // that differs from the translation's (or the last) will.
+        std::size_t j = 0;
+        while (j < gotMarkers.size() && wantMarkers.compare(j, 2, gotMarkers, j, 2) == 0)
+            j += 2;
+        return std::string_view(wantMarkers).substr(j + 2) == std::string_view(gotMarkers).substr(j);
+    }
     default:
         return true;
     }
