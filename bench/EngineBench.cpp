@@ -5,7 +5,7 @@
 // Beside them the worst cases: an index whose lines crowd one region or
 // share one hash, one entry of many parameters in mode 1, and one plural
 // form of many markers that leaves one out, each against a plain case of
-// the same size.
+// the same size; and one entry of many parameters written in many forms.
 
 #include "CatalogueText.h"
 #include "EngineTuning.h"
@@ -274,6 +274,37 @@ void leftOutMarker(benchmark::State& state)
         state.SkipWithError("unexpected result");
 }
 BENCHMARK(leftOutMarker)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// One plural entry of the entry check whose identifiers hold 20,000
+// parameters, its translation written in 2,000 forms of a few bytes each:
+// kind 0 c-format, 1 no format flag in mode 1, 2 no format flag in mode 2.
+// Every form is held against the identifiers' parameters; reading them
+// again for each form costs 2,000 readings of 60 kB.
+void manyForms(benchmark::State& state)
+{
+    const auto kind = state.range(0);
+    const std::string header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+                               "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n";
+    std::string id;
+    for (int p = 0; p < 20000; ++p)
+        id += "%d ";
+    const std::string entry = std::string(kind == 0 ? "#, c-format\n" : "") + "msgid \"" + id + "\"\nmsgid_plural \""
+        + id + "\"\n";
+    std::string forms;
+    for (int k = 0; k < 2000; ++k)
+        forms += "msgstr[" + std::to_string(k) + "] \"%d\"\n";
+    TPoCatalogue original;
+    TPoCatalogue translated;
+    original.SetText(header + entry + "msgstr[0] \"\"\nmsgstr[1] \"\"\n");
+    translated.SetText(header + entry + forms);
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        findings = CheckEntries(original, translated, kind == 2 ? pcmPrintf : pcmNumbered, *collator()).size();
+        benchmark::DoNotOptimize(findings);
+    }
+    state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(manyForms)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
