@@ -127,18 +127,32 @@ std::vector<std::string> distinctKeys(const std::vector<std::string>& items, con
 
 } // namespace
 
+TParameterSet::TParameterSet(std::string_view markers, const TLineCollator& collator)
+    : FCollator(&collator), FItems(ParameterItems(markers))
+{
+    keepDistinct(FItems);
+}
+
+const std::vector<std::string>& TParameterSet::Keys() const
+{
+    if (!FKeysMade) {
+        FKeys = distinctKeys(FItems, *FCollator);
+        FKeysMade = true;
+    }
+    return FKeys;
+}
+
 // Only which items occur counts. Each side is reduced to its distinct items
 // first; a few are compared with each other directly, more by their sort
 // keys, so that an entry of many items costs about linear time.
-bool SameParameterSet(std::string_view sourceMarkers, std::string_view translatedMarkers, const TLineCollator& collator)
+bool TParameterSet::Same(const TParameterSet& set) const
 {
-    auto source = ParameterItems(sourceMarkers);
-    auto translated = ParameterItems(translatedMarkers);
-    keepDistinct(source);
-    keepDistinct(translated);
+    const auto& source = FItems;
+    const auto& translated = set.FItems;
     constexpr std::size_t fewPairs = 16;
     if (source.size() * translated.size() > fewPairs)
-        return distinctKeys(source, collator) == distinctKeys(translated, collator);
+        return Keys() == set.Keys();
+    const TLineCollator& collator = *FCollator;
     auto coveredBy = [&](const std::vector<std::string>& items, const std::vector<std::string>& others) {
         return std::all_of(items.begin(), items.end(), [&](const std::string& item) {
             return std::any_of(others.begin(), others.end(),
@@ -146,6 +160,11 @@ bool SameParameterSet(std::string_view sourceMarkers, std::string_view translate
         });
     };
     return coveredBy(translated, source) && coveredBy(source, translated);
+}
+
+bool SameParameterSet(std::string_view sourceMarkers, std::string_view translatedMarkers, const TLineCollator& collator)
+{
+    return TParameterSet(sourceMarkers, collator).Same(TParameterSet(translatedMarkers, collator));
 }
 
 bool ParametersMatch(std::string_view source, std::string_view translated, int mode, const TLineCollator& collator)

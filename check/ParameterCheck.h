@@ -29,6 +29,25 @@ std::vector<std::string> ParameterItems(std::string_view markers);
 bool SameParameterSet(std::string_view sourceMarkers, std::string_view translatedMarkers,
                       const TLineCollator& collator);
 
+// The items of a marker string, each once, for comparing one set with many
+// others: SameParameterSet(a, b) is TParameterSet(a).Same(TParameterSet(b)).
+// The items' sort keys are made when a comparison first needs them: a set
+// serves one thread at a time.
+class TParameterSet
+{
+public:
+    TParameterSet(std::string_view markers, const TLineCollator& collator);
+    bool Same(const TParameterSet& set) const;
+
+private:
+    const std::vector<std::string>& Keys() const;
+
+    const TLineCollator* FCollator;
+    std::vector<std::string> FItems;
+    mutable std::vector<std::string> FKeys;
+    mutable bool FKeysMade = false;
+};
+
 // True when the translated text carries the same parameters as the source
 // text under the mode. An untranslated side (exactly two double quotes)
 // always agrees.

@@ -434,15 +434,92 @@ std::vector<int> qtArguments(std::string_view text)
 
 } // namespace
 
-bool EntryParametersAgree(std::string_view source, std::string_view translated, std::string_view language, int mode,
-                          bool mayOmitCount, const TLineCollator& collator)
+namespace {
+
+// The parameters of one source text under the rules of a format language
+// ("c", "qt", or "" for the mode's), read once for all the forms that are
+// held against it. Serves one thread at a time.
+class TSourceParameters
+{
+public:
+    TSourceParameters(std::string_view source, std::string_view language, int mode, const TLineCollator& collator)
+        : FLanguage(language == "c"        ? lnPrintf
+                        : language == "qt" ? lnQt
+                                           : lnMode),
+          FMode(mode), FCollator(collator), FHasPercent(source.find('%') != std::string_view::npos)
+    {
+        // Without a '%' every rule reads no parameters.
+        if (!FHasPercent)
+            return;
+        if (FLanguage == lnPrintf)
+            FPrintf = printfArguments(source);
+        else if (FLanguage == lnQt)
+            FQt = qtArguments(source);
+        else
+            FMarkers = ExtractParameters(source);
+    }
+
+    bool Agree(std::string_view translated, bool mayOmitCount) const;
+
+private:
+    enum TLanguage
+    {
+        lnPrintf,
+        lnQt,
+        lnMode
+    };
+    // Mode 1: the source's set, and its sets each less one of its items.
+    const TParameterSet& Set() const;
+    const std::vector<TParameterSet>& Reduced() const;
+
+    TLanguage FLanguage;
+    int FMode;
+    const TLineCollator& FCollator;
+    bool FHasPercent;
+    std::optional<std::vector<std::string>> FPrintf = std::vector<std::string>(); // null: no format string
+    std::vector<int> FQt;
+    std::string FMarkers;
+    mutable std::optional<TParameterSet> FSet;
+    mutable std::optional<std::vector<TParameterSet>> FReduced;
+};
+
+const TParameterSet& TSourceParameters::Set() const
+{
+    if (!FSet)
+        FSet.emplace(FMarkers, FCollator);
+    return *FSet;
+}
+
+const std::vector<TParameterSet>& TSourceParameters::Reduced() const
+{
+    if (!FReduced) {
+        std::vector<TParameterSet> sets;
+        auto items = ParameterItems(FMarkers);
+        // Leaving out one of a few parameters, not one of hundreds.
+        if (items.size() <= 64) {
+            std::sort(items.begin(), items.end());
+            items.erase(std::unique(items.begin(), items.end()), items.end());
+            for (const auto& item : items) {
+                std::string reduced;
+                for (std::size_t j = 0; j < FMarkers.size(); j += 2)
+                    if (std::string_view(FMarkers).substr(j + 1, 1) != item)
+                        reduced.append(FMarkers, j, 2);
+                sets.emplace_back(reduced, FCollator);
+            }
+        }
+        FReduced = std::move(sets);
+    }
+    return *FReduced;
+}
+
+bool TSourceParameters::Agree(std::string_view translated, bool mayOmitCount) const
 {
     // Every rule reads parameters from '%' on: two texts without one have
     // the same (no) parameters, whatever the rules.
-    if (source.find('%') == std::string_view::npos && translated.find('%') == std::string_view::npos)
+    if (!FHasPercent && translated.find('%') == std::string_view::npos)
         return true;
-    if (language == "c") {
-        const auto want = printfArguments(source);
+    if (FLanguage == lnPrintf) {
+        const auto& want = FPrintf;
         if (!want)
             return true; // the identifier is no format string: nothing to hold the translation to
         const auto got = printfArguments(translated);
@@ -454,8 +531,8 @@ bool EntryParametersAgree(std::string_view source, std::string_view translated, 
         return mayOmitCount && got->size() + 1 == want->size() && isIntegerType(want->back())
             && std::equal(got->begin(), got->end(), want->begin());
     }
-    if (language == "qt") {
-        const auto want = qtArguments(source);
+    if (FLanguage == lnQt) {
+        const auto& want = FQt;
         const auto got = qtArguments(translated);
         if (got == want)
             return true;
@@ -466,29 +543,19 @@ bool EntryParametersAgree(std::string_view source, std::string_view translated, 
         const bool hasCount = want.front() == 0;
         return !hasCount || got.empty() || got.front() != 0;
     }
-    const std::string wantMarkers = ExtractParameters(source);
+    const std::string& wantMarkers = FMarkers;
     const std::string gotMarkers = ExtractParameters(translated);
-    switch (mode) {
+    switch (FMode) {
     case pcmNumbered: {
-        if (SameParameterSet(wantMarkers, gotMarkers, collator))
+        const TParameterSet got(gotMarkers, FCollator);
+        if (Set().Same(got))
             return true;
         if (!mayOmitCount)
             return false;
         // Every parameter of the translation is one of the source's, and
         // one of the source's is left out.
-        auto items = ParameterItems(wantMarkers);
-        // Leaving out one of a few parameters, not one of hundreds.
-        if (items.size() > 64)
-            return false;
-        for (std::size_t k = 0; k < items.size(); ++k) {
-            std::string reduced;
-            for (std::size_t j = 0; j < wantMarkers.size(); j += 2)
-                if (wantMarkers.substr(j + 1, 1) != items[k])
-                    reduced.append(wantMarkers.substr(j, 2));
-            if (SameParameterSet(reduced, gotMarkers, collator))
-                return true;
-        }
-        return false;
+        const auto& reduced = Reduced();
+        return std::any_of(reduced.begin(), reduced.end(), [&](const TParameterSet& set) { return set.Same(got); });
     }
     case pcmPrintf: {
         if (wantMarkers == gotMarkers)
@@ -505,6 +572,14 @@ bool EntryParametersAgree(std::string_view source, std::string_view translated, 
     default:
         return true;
     }
+}
+
+} // namespace
+
+bool EntryParametersAgree(std::string_view source, std::string_view translated, std::string_view language, int mode,
+                          bool mayOmitCount, const TLineCollator& collator)
+{
+    return TSourceParameters(source, language, mode, collator).Agree(translated, mayOmitCount);
 }
 
 // ---------------------------------------------------------------------------
@@ -796,6 +871,15 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
             checked = false;
         const std::string_view id = comparable(original, entry.Id);
         const std::string_view pluralId = entry.HasPlural ? comparable(original, entry.PluralId) : id;
+        // The identifiers' parameters are read once for all the forms.
+        std::optional<TSourceParameters> idParameters;
+        std::optional<TSourceParameters> pluralParameters;
+        auto agree = [&](bool plural, std::string_view text, bool mayOmitCount) {
+            auto& parameters = plural ? pluralParameters : idParameters;
+            if (!parameters)
+                parameters.emplace(plural ? pluralId : id, language, mode, collator);
+            return parameters->Agree(text, mayOmitCount);
+        };
         for (std::size_t k = 0; k < target.Forms.size(); ++k) {
             const std::size_t line = k < target.FormLines.size() ? target.FormLines[k] : target.StringLine;
             if (target.Forms[k].empty()) {
@@ -806,9 +890,9 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
             if (!checked)
                 continue;
             const std::string_view text = comparable(translated, target.Forms[k]);
-            bool agree = false;
+            bool agrees = false;
             if (!target.HasPlural || !entry.HasPlural) {
-                agree = EntryParametersAgree(id, text, language, mode, false, collator);
+                agrees = agree(false, text, false);
             } else {
                 // A form that serves one count only may leave that count out;
                 // the first form may follow the singular or the plural (a
@@ -817,12 +901,11 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
                 // serves many counts).
                 const bool single = k < forms.Counts.size() && forms.Counts[k] <= 1;
                 if (k == 0)
-                    agree = EntryParametersAgree(id, text, language, mode, single, collator)
-                        || EntryParametersAgree(pluralId, text, language, mode, single, collator);
+                    agrees = agree(false, text, single) || agree(true, text, single);
                 else
-                    agree = EntryParametersAgree(pluralId, text, language, mode, single, collator);
+                    agrees = agree(true, text, single);
             }
-            if (!agree)
+            if (!agrees)
                 out.push_back({efParameters, false, line,
                                target.HasPlural ? FormatUIText(L"Parameters different in msgstr[%d] for: %s",
                                                                {std::int64_t(k), quote})
