@@ -488,12 +488,28 @@ void TLineCollator::PrepareShortcuts(TPreparation preparation)
 
     FAsciiPairCheck = std::any_of(FAsciiPairs.begin(), FAsciiPairs.end(), [](std::uint64_t w) { return w != 0; })
         || std::any_of(FAsciiStartsWide.begin(), FAsciiStartsWide.end(), [](unsigned char x) { return x != 0; });
+    // A character begins a string when its row of pairs has a bit or a
+    // string goes on from it beyond ASCII (row c is FAsciiPairs[2c] and [2c + 1]).
+    for (unsigned c = 0; c < 128; ++c)
+        FAsciiQuadFree[c] = FAsciiUniform[c] && FAsciiPairs[2 * c] == 0 && FAsciiPairs[2 * c + 1] == 0
+            && !FAsciiStartsWide[c];
     FContractions = std::move(contractions);
     FFirstContraction = std::move(firstContraction);
     FCharWeights = std::move(weights);
     FCharState = std::move(states);
     FAsciiQuads = std::move(quads);
     FPages = std::move(pages);
+    for (unsigned c = 0; c < 128; ++c) {
+        const TCharWeights& w = FCharWeights[c];
+        if (FCharState[c] != csTable)
+            continue; // lkOther
+        if (w.PrimaryFactor == weightFactor) {
+            FAsciiLead[c] = lkPrimary;
+            FAsciiLeadPrimary[c] = w.PrimaryAdd;
+        } else if (w.PrimaryFactor == 1 && w.PrimaryAdd == 0) {
+            FAsciiLead[c] = lkNone;
+        }
+    }
     FHashMode = hmElementsTable;
 
     for (unsigned c = 0x20; c <= 0x7E; ++c) {
@@ -818,6 +834,15 @@ bool TLineCollator::LeadingPrimaries(std::string_view line, unsigned count, std:
         const unsigned char c = *p;
         if (c >= 0x80)
             return false;
+        // The characters of state csTable, decided by the table alone.
+        const TLeadKind lead = FAsciiLead[c];
+        if (lead == lkPrimary) {
+            primaries = primaries * weightFactor + FAsciiLeadPrimary[c];
+            ++taken;
+            continue;
+        }
+        if (lead == lkNone)
+            continue;
         const TCharState state = FCharState[c];
         if (state == csIcu || (state == csStarts && MayStartAt(c, p + 1, end)))
             return false;
@@ -864,17 +889,22 @@ std::uint64_t TLineCollator::THasher::Hash(std::string_view line)
         const TCharState* const states = FCollator.FCharState.data();
         const TQuadWeights* const quads = FCollator.FAsciiQuads.data();
         const unsigned char* const uniform = FCollator.FAsciiUniform.data();
+        const unsigned char* const quadFree = FCollator.FAsciiQuadFree.data();
         constexpr std::uint64_t factor4 = weightFactor * weightFactor * weightFactor * weightFactor;
         const bool pairCheck = FCollator.FAsciiPairCheck;
         bool viaIcu = false;
         while (p != end) {
             // Four ASCII characters of one weight each at a time: the same
             // as four single steps, h * F^4 + w0 F^3 + w1 F^2 + w2 F + w3.
+            // No string begins in four characters that begin none, so
+            // PairInQuad would find none there.
             if (end - p >= 4) {
                 std::uint32_t word;
                 std::memcpy(&word, p, sizeof word);
-                if ((word & 0x80808080u) == 0 && (uniform[p[0]] & uniform[p[1]] & uniform[p[2]] & uniform[p[3]])
-                    && !(pairCheck && FCollator.PairInQuad(p, end))) {
+                if ((word & 0x80808080u) == 0
+                    && ((quadFree[p[0]] & quadFree[p[1]] & quadFree[p[2]] & quadFree[p[3]])
+                        || ((uniform[p[0]] & uniform[p[1]] & uniform[p[2]] & uniform[p[3]])
+                            && !(pairCheck && FCollator.PairInQuad(p, end))))) {
                     const TQuadWeights &q0 = quads[p[0]], &q1 = quads[p[1]], &q2 = quads[p[2]], &q3 = quads[p[3]];
                     primaries = primaries * factor4 + (q0.Primary[3] + q1.Primary[2] + q2.Primary[1] + q3.Primary[0]);
                     secondaries = secondaries * factor4
@@ -931,10 +961,16 @@ std::uint64_t TLineCollator::THasher::Hash(std::string_view line)
         }
         if (!viaIcu)
             return finishHash(primaries, secondaries);
-        primaries = 0;
-        secondaries = 0;
     }
+    return HashThroughIcu(line);
+}
 
+std::uint64_t TLineCollator::THasher::HashThroughIcu(std::string_view line)
+{
+    if (FCollator.FHashMode == hmSortKey)
+        return Hash(line);
+    std::uint64_t primaries = 0;
+    std::uint64_t secondaries = 0;
     UErrorCode status = U_ZERO_ERROR;
     if (!FElements) {
         FElements = ucol_openElements(FCollator.FCollator, nullptr, 0, &status);

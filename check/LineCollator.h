@@ -93,6 +93,11 @@ public:
 
         std::uint64_t Hash(std::string_view line);
 
+        // The same hash taken from ICU's collation elements of the whole
+        // line, without the table: for the tests, which hold the table's
+        // hashes against it. Under hmSortKey it is Hash.
+        std::uint64_t HashThroughIcu(std::string_view line);
+
     private:
         const TLineCollator& FCollator;
         UCollationElements* FElements = nullptr; // opened for the first line that needs ICU
@@ -229,14 +234,17 @@ private:
     // For ASCII characters with one primary and one secondary weight
     // (Factor == weightFactor at both levels), their weights times
     // weightFactor^k, k = 0 to 3, so that four of them advance the hashes
-    // at once; Uniform tells which characters these are (never one that
-    // starts a contraction).
+    // at once; Uniform tells which characters these are. Four of them may
+    // still hold or end in the start of a contraction or prefix string (see
+    // PairInQuad); QuadFree marks the uniform characters that begin none,
+    // so that four of those need no such look.
     struct TQuadWeights {
         std::uint64_t Primary[4];
         std::uint64_t Secondary[4];
     };
     std::vector<TQuadWeights> FAsciiQuads;
     std::array<unsigned char, 128> FAsciiUniform{};
+    std::array<unsigned char, 128> FAsciiQuadFree{};
     // Collation class of each printable ASCII character (the first character
     // with the same single collation element); 0 for every other byte.
     // AsciiStarts marks those that start a contraction.
@@ -247,5 +255,16 @@ private:
     // when it is not; PairCheck when there is any.
     std::array<std::uint64_t, 256> FAsciiPairs{};
     std::array<unsigned char, 128> FAsciiStartsWide{};
+    // What LeadingPrimaries makes of an ASCII character: its one primary
+    // weight (lkPrimary, with the weight in FAsciiLeadPrimary), no primary
+    // weight (lkNone), or a look at its state and weights (lkOther).
+    enum TLeadKind : unsigned char
+    {
+        lkOther,
+        lkPrimary,
+        lkNone
+    };
+    std::array<TLeadKind, 128> FAsciiLead{};
+    std::array<std::uint64_t, 128> FAsciiLeadPrimary{};
     bool FAsciiPairCheck = false;
 };

@@ -15,6 +15,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
 #include <unicode/uset.h>
 
 #include <algorithm>
@@ -52,6 +53,28 @@ public:
         return ucol_strcoll(FCollator, ua.data(), static_cast<int32_t>(ua.size()), ub.data(),
                             static_cast<int32_t>(ub.size()))
             == UCOL_EQUAL;
+    }
+
+    // The first count non-zero primary weights of the line's collation
+    // elements (all of them when it has fewer).
+    std::vector<std::uint32_t> LeadingPrimaries(const std::string& line, std::size_t count) const
+    {
+        std::u16string text;
+        TLineCollator::DecodeLine(line, text);
+        UErrorCode status = U_ZERO_ERROR;
+        UCollationElements* elements = ucol_openElements(FCollator, text.data(), static_cast<int32_t>(text.size()),
+                                                         &status);
+        std::vector<std::uint32_t> primaries;
+        while (U_SUCCESS(status) && primaries.size() < count) {
+            const std::int32_t element = ucol_next(elements, &status);
+            if (element == UCOL_NULLORDER)
+                break;
+            if (const auto primary = static_cast<std::uint32_t>(element) >> 16)
+                primaries.push_back(primary);
+        }
+        EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+        ucol_closeElements(elements);
+        return primaries;
     }
 
 private:
@@ -413,6 +436,51 @@ TEST(LineCollator, ShortcutsAgreeWithIcuOnEveryPairOfLines)
                 builtInHashes = hashes;
             else
                 EXPECT_TRUE(hashes == builtInHashes);
+        }
+    }
+}
+
+// The table's hashes are those of ICU's collation elements, taken four
+// ASCII characters at a time or one by one, with a contraction or prefix
+// string starting at every place of a group of four and next to one, and
+// the leading primary weights the index leaves lines out by are ICU's.
+TEST(LineCollator, TheTableHashesAndLeadingWeightsAreIcus)
+{
+    std::vector<std::string> lines = testLines();
+    const std::string identifier = "msgid \"";
+    for (const char* inner : {"l\xc2\xb7", "L\xc2\xb7", "\xc5\x80", "ch", "CH", "aa", "lj", "nj", "dz", "dzs", "cs",
+                              "ccs", "ll", "ngh", "rh", "th", "ss", "x\xe2\x80\x8b", "\xe3\x82\xab\xe3\x83\xbc"})
+        for (std::size_t before = 0; before <= identifier.size(); ++before)
+            for (const char* after : {"", "e", "ef", "efg", "efgh i"}) {
+                const std::string front = identifier.substr(0, before);
+                lines.push_back(front + inner + after);
+                lines.push_back(front + inner + inner + after);
+                lines.push_back(AsciiTurned(front + inner + after));
+            }
+    for (const char* locale : testLocales) {
+        SCOPED_TRACE(locale);
+        const TIcuReference icu(locale);
+        for (const auto preparation : {TLineCollator::prShortcuts, TLineCollator::prDeriveFacts}) {
+            const auto collator = TLineCollator::Create(locale, preparation);
+            ASSERT_EQ(collator->HashMode(), TLineCollator::hmElementsTable);
+            TLineCollator::THasher hasher(*collator);
+            TLineCollator::THasher reference(*collator);
+            std::vector<std::pair<std::vector<std::uint32_t>, std::uint64_t>> leading;
+            for (const auto& line : lines) {
+                ASSERT_EQ(hasher.Hash(line), reference.HashThroughIcu(line)) << line;
+                std::uint64_t folded = 0;
+                if (collator->LeadingPrimaries(line, 6, folded))
+                    leading.emplace_back(icu.LeadingPrimaries(line, 6), folded);
+            }
+            // Equal leading weights fold to one value, different ones to
+            // different values.
+            EXPECT_GT(leading.size(), lines.size() / 2);
+            std::sort(leading.begin(), leading.end());
+            for (std::size_t i = 1; i < leading.size(); ++i)
+                ASSERT_EQ(leading[i].first == leading[i - 1].first, leading[i].second == leading[i - 1].second);
+            std::sort(leading.begin(), leading.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
+            for (std::size_t i = 1; i < leading.size(); ++i)
+                ASSERT_EQ(leading[i].first == leading[i - 1].first, leading[i].second == leading[i - 1].second);
         }
     }
 }
