@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -55,12 +56,25 @@ enum TWalkOutcome : unsigned char
 constexpr TLineIndex notLookedUp = -2;
 
 // A line the walk looks up: one holding the identifier keyword, the bare
-// header line excepted.
+// header line excepted. Most such lines begin with the keyword; elsewhere
+// it is found by its closing double quote.
 bool IsIdentifierLine(std::string_view line)
 {
     constexpr std::string_view headerLine = "msgid \"\"";
     constexpr std::string_view keyword = "msgid \"";
-    return line != headerLine && line.find(keyword) != std::string_view::npos;
+    if (line.starts_with(keyword))
+        return line != headerLine;
+    const char* const end = line.data() + line.size();
+    for (const char* p = line.data() + std::min(line.size(), keyword.size() - 1); p != end;) {
+        const void* found = std::memchr(p, '"', static_cast<std::size_t>(end - p));
+        if (!found)
+            return false;
+        const char* const quote = static_cast<const char*>(found);
+        if (std::memcmp(quote - (keyword.size() - 1), keyword.data(), keyword.size() - 1) == 0)
+            return true;
+        p = quote + 1;
+    }
+    return false;
 }
 
 // Loads the catalogue and joins its continuation lines; the reason when any
@@ -95,19 +109,18 @@ std::optional<std::string> loadOne(TLineList& list, const std::string& name, TCh
     }
 }
 
-// A problem the walk found: the identifier line at J, and for differing
-// parameters the first match K in the translation.
+// A problem the walk found: the identifier line at J and its finding.
 struct TProblem {
     std::size_t J;
-    TLineIndex K;
-    TWalkOutcome Outcome;
+    TFinding Finding;
 };
 
-// The original's identifier lines and their hashes, made once for the
-// walks of several translations.
+// The original's identifier lines and, when Hashed, their hashes, made
+// once for the walks of all translations.
 struct TIdentifierHashes {
     std::vector<std::size_t> At;
     std::vector<std::uint64_t> Hash;
+    bool Hashed = false;
 };
 
 // Where the identifier lines are, in order, found in blocks on the engine's
@@ -133,22 +146,21 @@ std::vector<std::size_t> identifierPositions(const TLineList& untranslated)
     return at;
 }
 
-TIdentifierHashes hashIdentifiers(const TLineList& untranslated)
+void hashIdentifiers(const TLineList& untranslated, TIdentifierHashes& known)
 {
-    TIdentifierHashes known;
-    known.At = identifierPositions(untranslated);
     const auto lines = untranslated.Lines();
     std::vector<std::string_view> identifiers(known.At.size());
     for (std::size_t b = 0; b < identifiers.size(); ++b)
         identifiers[b] = lines[known.At[b]];
     known.Hash = TLineLookup::HashLines(untranslated.Collator(), identifiers);
-    return known;
+    known.Hashed = true;
 }
 
 // Looks every identifier line of the original up in the translation and
 // compares parameters under the mode, adding a finding for each problem. An
 // error met for a line is raised once the findings of the lines before it
-// are added. known, when given, has the identifier lines hashed already.
+// are added. known, when given, has the identifier lines found, and hashed
+// too when it says so.
 void walk(const TLineList& untranslated, const TLineList& translated, const std::string& untranslatedName, int mode,
           const TIdentifierHashes* known, TCheckPhases* phases, TTranslationCheck& check)
 {
@@ -158,6 +170,7 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
     if (!known)
         ownAt = identifierPositions(untranslated);
     const std::vector<std::size_t>& identifierAt = known ? known->At : ownAt;
+    const bool hashed = known && known->Hashed;
     std::unique_ptr<TLineLookup> lookup;
     {
         TPhaseTimer timer(phases ? &phases->Index : nullptr);
@@ -212,7 +225,7 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
             const auto lo = std::lower_bound(identifierAt.begin(), identifierAt.end(), from);
             const auto hi = std::lower_bound(lo, identifierAt.end(), to);
             const std::vector<std::size_t> at(lo, hi);
-            if (known)
+            if (hashed)
                 hashes = std::span(known->Hash).subspan(static_cast<std::size_t>(lo - identifierAt.begin()), at.size());
             std::vector<std::string_view> identifiers;
             identifiers.reserve(at.size());
@@ -221,7 +234,7 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
             std::vector<TLineIndex> first(at.size(), notLookedUp);
             std::size_t answered = at.size();
             try {
-                if (known)
+                if (hashed)
                     lookup->FirstMatches(identifiers, hashes, first);
                 else
                     lookup->FirstMatches(identifiers, first);
@@ -229,12 +242,28 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
                 answered = static_cast<std::size_t>(std::find(first.begin(), first.end(), notLookedUp) - first.begin());
                 fail(answered < at.size() ? at[answered] : to);
             }
+            // The findings are made here, on the block's thread, so that
+            // only moving them into place is left to do in order.
             auto& found = problems[from / block];
             for (std::size_t b = 0; b < answered; ++b) {
                 try {
                     const TWalkOutcome outcome = outcomeOf(identifiers[b], first[b]);
-                    if (outcome != woFine)
-                        found.push_back({at[b], first[b], outcome});
+                    if (outcome == woMissing)
+                        found.push_back({at[b],
+                                         {fkMissing,
+                                          untranslatedName,
+                                          untranslated.LineNumber(static_cast<TLineIndex>(at[b])),
+                                          std::string(identifiers[b]),
+                                          {},
+                                          false}});
+                    else if (outcome == woParametersDiffer)
+                        found.push_back({at[b],
+                                         {fkParametersDiffer,
+                                          check.Catalogue.File,
+                                          translated.LineNumber(first[b] + 1),
+                                          std::string(identifiers[b]),
+                                          {},
+                                          false}});
                 } catch (...) {
                     fail(at[b]);
                     return;
@@ -245,25 +274,12 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
         }
     });
 
-    for (const auto& found : problems)
-        for (const TProblem& problem : found) {
+    for (auto& found : problems)
+        for (TProblem& problem : found) {
             if (problem.J >= failedAt)
                 break;
             ++check.IssueCount;
-            if (problem.Outcome == woMissing)
-                check.Findings.push_back({fkMissing,
-                                          untranslatedName,
-                                          untranslated.LineNumber(static_cast<TLineIndex>(problem.J)),
-                                          std::string(lines[problem.J]),
-                                          {},
-                                          false});
-            else
-                check.Findings.push_back({fkParametersDiffer,
-                                          check.Catalogue.File,
-                                          translated.LineNumber(problem.K + 1),
-                                          std::string(lines[problem.J]),
-                                          {},
-                                          false});
+            check.Findings.push_back(std::move(problem.Finding));
         }
     // A mapped catalogue that another process cut short while it was checked
     // reads as zeros where it lost bytes: its findings would be wrong.
@@ -335,10 +351,13 @@ void CheckTranslations(const std::string& untranslatedName, const std::vector<st
     std::vector<std::optional<TTranslationCheck>> done(n);
     std::vector<std::exception_ptr> failed(n);
     std::atomic<std::size_t> next{0};
-    // With several translations the original's identifier lines are hashed
-    // once for all their walks; where that fails, each walk hashes them
-    // itself and meets the error where it belongs.
+    // The original's identifier lines are found once for all walks, while
+    // the translations load. With several translations, or threads to spare
+    // while one loads, they are hashed then too. Where either fails, each
+    // walk does it itself and meets the error where it belongs.
     std::optional<TIdentifierHashes> known;
+    const auto parts = static_cast<unsigned>(std::min<std::size_t>(n + 1, std::max(2u, EngineThreads())));
+    const bool hashEarly = n > 1 || EngineThreads() > parts;
 
     auto addPhases = [&](const TCheckPhases& local) {
         if (!options.Phases)
@@ -393,11 +412,20 @@ void CheckTranslations(const std::string& untranslatedName, const std::vector<st
             original.Loaded = !reason;
             original.Reason = reason.value_or(std::string());
             addPhases(local);
-            if (original.Loaded && n > 1) {
+            if (original.Loaded) {
                 try {
-                    known = hashIdentifiers(untranslated);
+                    known.emplace();
+                    known->At = identifierPositions(untranslated);
                 } catch (...) {
                     known.reset();
+                }
+            }
+            if (known && hashEarly) {
+                try {
+                    hashIdentifiers(untranslated, *known);
+                } catch (...) {
+                    known->Hash = {};
+                    known->Hashed = false;
                 }
             }
         } catch (...) {
@@ -410,7 +438,6 @@ void CheckTranslations(const std::string& untranslatedName, const std::vector<st
         changed.notify_all();
     };
 
-    const auto parts = static_cast<unsigned>(std::min<std::size_t>(n + 1, std::max(2u, EngineThreads())));
     RunOnThreads(parts, [&](unsigned t) {
         if (t == 0)
             loadOriginal();
