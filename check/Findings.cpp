@@ -1,27 +1,54 @@
 #include "Findings.h"
 
 #include "CheckRun.h"
+#include "Kivi18n.h"
 #include "Messages.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <ostream>
+
+namespace {
+
+// The messages of the findings of a report, each wording translated and
+// made 8-bit once, when first wanted.
+class TFindingMessages
+{
+public:
+    std::string operator()(const TFinding& finding)
+    {
+        if (!finding.Message.empty())
+            return finding.Message;
+        switch (finding.Kind) {
+        case fkMissing:
+            if (!FMissing)
+                // xgettext:c-format
+                FMissing.emplace(TranslateUIText(L"No translation found for: %s"));
+            return FMissing->Fill({finding.Text});
+        case fkParametersDiffer:
+            if (!FDiffer)
+                // xgettext:c-format
+                FDiffer.emplace(TranslateUIText(L"Parameters different for: %s"));
+            return FDiffer->Fill({finding.Text});
+        default:
+            break;
+        }
+        return finding.Text;
+    }
+
+private:
+    std::optional<TUIFormat> FMissing;
+    std::optional<TUIFormat> FDiffer;
+};
+
+} // namespace
 
 std::string FindingMessage(const TFinding& finding)
 {
-    if (!finding.Message.empty())
-        return finding.Message;
-    switch (finding.Kind) {
-    case fkMissing:
-        return FormatUIText(L"No translation found for: %s", {finding.Text});
-    case fkParametersDiffer:
-        return FormatUIText(L"Parameters different for: %s", {finding.Text});
-    default:
-        break;
-    }
-    return finding.Text;
+    return TFindingMessages()(finding);
 }
 
 std::string_view FindingKindName(TFindingKind kind)
@@ -87,9 +114,10 @@ void AppendReportLines(const TCatalogueLoad& original, const TTranslationCheck& 
         return;
     report.Append(FormatUIText(L"Checking translation..."));
     report.Append({});
+    TFindingMessages message;
     for (const TFinding& finding : check.Findings)
         report.Append(finding.Message.empty()
-                          ? FindingMessage(finding)
+                          ? message(finding)
                           : finding.Message + " (" + finding.File + ":" + std::to_string(finding.Line) + ")");
     if (check.Error)
         return;
@@ -211,11 +239,12 @@ public:
 
     void Translation(const TTranslationCheck& check) override
     {
+        TFindingMessages message;
         for (const TFinding& finding : check.Findings) {
             FOut << finding.File << ':' << finding.Line << ": ";
             if (inOriginal(finding))
                 FOut << check.Catalogue.File << ": ";
-            FOut << FindingMessage(finding) << '\n';
+            FOut << message(finding) << '\n';
         }
     }
 

@@ -24,8 +24,16 @@ std::string fill(const std::string& format, std::initializer_list<TMessageArg> a
     out.reserve(format.size() + 64);
     std::size_t next = 0; // the argument of the next conversion without a number
     for (std::size_t i = 0; i < format.size(); ++i) {
-        const char c = format[i];
-        if (c != '%' || i + 1 == format.size()) {
+        // The text up to the next '%' as it stands.
+        const std::size_t percent = format.find('%', i);
+        if (percent == std::string::npos) {
+            out.append(format, i, std::string::npos);
+            break;
+        }
+        out.append(format, i, percent - i);
+        i = percent;
+        const char c = '%';
+        if (i + 1 == format.size()) {
             out += c;
             continue;
         }
@@ -65,6 +73,15 @@ std::string fill(const std::string& format, std::initializer_list<TMessageArg> a
 std::string FormatUIText(std::wstring_view literal, std::initializer_list<TMessageArg> args)
 {
     return fill(WideToSystemText(TranslateUIText(literal)), args);
+}
+
+TUIFormat::TUIFormat(std::wstring_view translated) : FFormat(WideToSystemText(translated))
+{
+}
+
+std::string TUIFormat::Fill(std::initializer_list<TMessageArg> args) const
+{
+    return fill(FFormat, args);
 }
 
 std::string FormatUIPlural(std::wstring_view singular, std::wstring_view plural, std::int64_t count,

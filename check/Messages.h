@@ -19,6 +19,18 @@ using TMessageArg = std::variant<std::string_view, std::int64_t>;
 // argument stays as written.
 std::string FormatUIText(std::wstring_view literal, std::initializer_list<TMessageArg> args = {});
 
+// A message made 8-bit once and filled many times: TUIFormat(
+// TranslateUIText(literal)).Fill(args) is FormatUIText(literal, args).
+class TUIFormat
+{
+public:
+    explicit TUIFormat(std::wstring_view translated);
+    std::string Fill(std::initializer_list<TMessageArg> args) const;
+
+private:
+    std::string FFormat;
+};
+
 // As FormatUIText for a message whose wording depends on a count: the
 // translation's form for the count (TranslateUIPlural), filled from args.
 std::string FormatUIPlural(std::wstring_view singular, std::wstring_view plural, std::int64_t count,

@@ -78,19 +78,26 @@ TEST(Messages, FillsConversionsFromTheArgumentsOnly)
         {L"Caf\u00e9 \u2026 \U0001F600", {}, "Caf\xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x98\x80"},
     };
     for (const auto& c : cases) {
+        // Made at once, and prepared once to be filled.
+        const TUIFormat prepared(TranslateUIText(c.Literal));
         std::string text;
+        std::string filled;
         switch (c.Args.size()) {
         case 0:
             text = FormatUIText(c.Literal);
+            filled = prepared.Fill({});
             break;
         case 1:
             text = FormatUIText(c.Literal, {c.Args[0]});
+            filled = prepared.Fill({c.Args[0]});
             break;
         default:
             text = FormatUIText(c.Literal, {c.Args[0], c.Args[1]});
+            filled = prepared.Fill({c.Args[0], c.Args[1]});
             break;
         }
         EXPECT_EQ(text, c.Expected) << WideToSystemText(c.Literal);
+        EXPECT_EQ(filled, c.Expected) << WideToSystemText(c.Literal);
     }
 }
 
