@@ -170,16 +170,31 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
     if (!known)
         ownAt = identifierPositions(untranslated);
     const std::vector<std::size_t>& identifierAt = known ? known->At : ownAt;
-    const bool hashed = known && known->Hashed;
+    std::vector<std::uint64_t> ownHash;
+    const std::vector<std::uint64_t>* identifierHash = known && known->Hashed ? &known->Hash : nullptr;
     std::unique_ptr<TLineLookup> lookup;
     {
         TPhaseTimer timer(phases ? &phases->Index : nullptr);
-        // The index is told which lines it will be asked for.
+        // The index is told which lines it will be asked for, with their
+        // hashes: the translation's lines that are byte for byte the same
+        // take them over. Where hashing them here fails, the walk hashes
+        // them itself and meets the error where it belongs.
         std::vector<std::string_view> asked(identifierAt.size());
         for (std::size_t b = 0; b < asked.size(); ++b)
             asked[b] = lines[identifierAt[b]];
-        lookup = std::make_unique<TLineLookup>(translated, asked);
+        if (!identifierHash) {
+            try {
+                ownHash = TLineLookup::HashLines(untranslated.Collator(), asked);
+                identifierHash = &ownHash;
+            } catch (...) {
+                ownHash = {};
+            }
+        }
+        lookup = std::make_unique<TLineLookup>(translated, asked,
+                                               identifierHash ? std::span<const std::uint64_t>(*identifierHash)
+                                                              : std::span<const std::uint64_t>());
     }
+    const bool hashed = identifierHash != nullptr;
 
     TPhaseTimer timer(phases ? &phases->Walk : nullptr);
     const auto translatedLines = translated.Lines();
@@ -226,7 +241,8 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
             const auto hi = std::lower_bound(lo, identifierAt.end(), to);
             const std::vector<std::size_t> at(lo, hi);
             if (hashed)
-                hashes = std::span(known->Hash).subspan(static_cast<std::size_t>(lo - identifierAt.begin()), at.size());
+                hashes =
+                    std::span(*identifierHash).subspan(static_cast<std::size_t>(lo - identifierAt.begin()), at.size());
             std::vector<std::string_view> identifiers;
             identifiers.reserve(at.size());
             for (const std::size_t j : at)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -76,8 +77,16 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list),
 // known leading primaries, or they are too many to search quickly, every
 // line is kept.
 TLineLookup::TLineLookup(const TLineList& list, std::span<const std::string_view> asked, unsigned threads)
+    : TLineLookup(list, asked, {}, threads)
+{
+}
+
+TLineLookup::TLineLookup(const TLineList& list, std::span<const std::string_view> asked,
+                         std::span<const std::uint64_t> askedHashes, unsigned threads)
     : FList(list), FHashMask(EngineTuning().IndexHashMask)
 {
+    if (!askedHashes.empty() && askedHashes.size() != asked.size())
+        throw std::invalid_argument("TLineLookup: not one hash for each line asked for");
     const auto lines = list.Lines();
     const std::size_t n = lines.size();
     if (n >= emptySlot)
@@ -107,7 +116,7 @@ TLineLookup::TLineLookup(const TLineList& list, std::span<const std::string_view
     }
     if (!prepared) {
         FAskedPrefixes.clear();
-        Build({}, parts);
+        Build({}, parts, asked, askedHashes);
         return;
     }
     FPrepared = true;
@@ -130,7 +139,7 @@ TLineLookup::TLineLookup(const TLineList& list, std::span<const std::string_view
         members.insert(members.end(), part.begin(), part.end());
         std::vector<std::uint32_t>().swap(part);
     }
-    Build(std::move(members), PartsFor(total, EngineTuning().LinesPerThread, threads));
+    Build(std::move(members), PartsFor(total, EngineTuning().LinesPerThread, threads), asked, askedHashes);
 }
 
 TLineLookup::~TLineLookup() = default;
@@ -152,8 +161,94 @@ const TLineLookup& TLineLookup::Complete() const
     return *FComplete;
 }
 
+namespace {
+
+// A hash of a line's bytes for finding it among known lines: its length
+// and its first, middle and last eight bytes.
+std::uint64_t bytesKey(std::string_view line) noexcept
+{
+    std::uint64_t h = line.size() * 0x9e3779b97f4a7c15ull;
+    auto take = [&](std::size_t at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, line.data() + at, std::min<std::size_t>(8, line.size() - at));
+        h = (h ^ word) * 0xff51afd7ed558ccdull;
+        h ^= h >> 29;
+    };
+    if (!line.empty()) {
+        take(0);
+        if (line.size() > 8) {
+            take(line.size() / 2 - 4);
+            take(line.size() - 8);
+        }
+    }
+    return h;
+}
+
+} // namespace
+
+// Lines and known lines mostly stand in the same order (a translation
+// follows its original): each block of lines follows the known lines on
+// from where its line before was found, a few lines ahead at most. A line
+// not found there is sought among every anchorEvery-th known line (a table
+// by bytesKey), which puts the block back on the known lines' track; a line
+// found nowhere is hashed. Any known line byte for byte the same gives the
+// same hash, whichever is found.
+std::vector<std::uint64_t> TLineLookup::HashReusing(const TLineCollator& collator,
+                                                    std::span<const std::string_view> lines,
+                                                    std::span<const std::string_view> known,
+                                                    std::span<const std::uint64_t> knownHashes, unsigned parts)
+{
+    const std::size_t n = lines.size();
+    constexpr std::size_t anchorEvery = 32;
+    constexpr std::size_t lookAhead = 4;
+    constexpr std::uint32_t none = 0xFFFFFFFFu;
+    const std::size_t anchors = (known.size() + anchorEvery - 1) / anchorEvery;
+    const std::size_t mask = std::bit_ceil(std::max<std::size_t>(16, 4 * anchors)) - 1;
+    std::vector<std::uint32_t> table(mask + 1, none);
+    for (std::size_t k = 0; k < known.size(); k += anchorEvery) {
+        std::size_t slot = bytesKey(known[k]) & mask;
+        while (table[slot] != none)
+            slot = (slot + 1) & mask;
+        table[slot] = static_cast<std::uint32_t>(k);
+    }
+    auto anchorOf = [&](std::string_view line) -> std::size_t {
+        for (std::size_t slot = bytesKey(line) & mask; table[slot] != none; slot = (slot + 1) & mask)
+            if (known[table[slot]] == line)
+                return table[slot];
+        return known.size();
+    };
+
+    std::vector<std::uint64_t> hashes(n);
+    parallelBlocks(
+        n, std::max<std::size_t>(64, EngineTuning().LinesPerThread),
+        [&](std::size_t from, std::size_t to) {
+            TLineCollator::THasher hasher(collator);
+            std::size_t next = known.size(); // the known line after the one found last
+            for (std::size_t i = from; i < to; ++i) {
+                const std::string_view line = lines[i];
+                std::size_t found = known.size();
+                for (std::size_t k = next; k < std::min(known.size(), next + lookAhead); ++k)
+                    if (known[k] == line) {
+                        found = k;
+                        break;
+                    }
+                if (found == known.size())
+                    found = anchorOf(line);
+                if (found < known.size()) {
+                    hashes[i] = knownHashes[found];
+                    next = found + 1;
+                } else {
+                    hashes[i] = hasher.Hash(line);
+                }
+            }
+        },
+        parts);
+    return hashes;
+}
+
 // members holds the indexed lines' indices in list order; empty, all lines.
-void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts)
+void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts, std::span<const std::string_view> known,
+                        std::span<const std::uint64_t> knownHashes)
 {
     const auto lines = FList.Lines();
     const bool all = members.empty() && !FPrepared;
@@ -163,12 +258,14 @@ void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts)
     auto lineOf = [&](std::size_t k) { return all ? static_cast<std::uint32_t>(k) : members[k]; };
     std::vector<std::uint64_t> hashes;
     if (all) {
-        hashes = HashLines(FList.Collator(), lines, parts);
+        hashes = knownHashes.empty() ? HashLines(FList.Collator(), lines, parts)
+                                     : HashReusing(FList.Collator(), lines, known, knownHashes, parts);
     } else {
         std::vector<std::string_view> indexed(n);
         for (std::size_t k = 0; k < n; ++k)
             indexed[k] = lines[members[k]];
-        hashes = HashLines(FList.Collator(), indexed, parts);
+        hashes = knownHashes.empty() ? HashLines(FList.Collator(), indexed, parts)
+                                     : HashReusing(FList.Collator(), indexed, known, knownHashes, parts);
     }
     if (FHashMask != ~std::uint64_t(0))
         for (auto& h : hashes)

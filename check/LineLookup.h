@@ -33,6 +33,14 @@ public:
     // answered too, by a complete index made when first needed. asked need
     // not outlive the constructor.
     TLineLookup(const TLineList& list, std::span<const std::string_view> asked, unsigned threads = 0);
+
+    // The same, given the hashes of the lines asked for (HashLines under the
+    // list's collator: askedHashes[i] is the hash of asked[i]): a line of
+    // the list that is byte for byte a line asked for takes that line's hash
+    // instead of being hashed. Lines asked for that stand in the list's order
+    // are found at little cost; others cost a hash as before.
+    TLineLookup(const TLineList& list, std::span<const std::string_view> asked,
+                std::span<const std::uint64_t> askedHashes, unsigned threads = 0);
     ~TLineLookup();
 
     // What IndexOf gives for each line, into first (of the same size).
@@ -110,8 +118,16 @@ private:
     // hash is already masked; key is scratch for the spill's search.
     TLineIndex Find(std::string_view line, std::uint64_t hash, std::string& key) const;
     void BuildSpill(std::vector<std::uint32_t> spilled, unsigned threads);
-    // Builds the index over the lines at members (all lines when empty).
-    void Build(std::vector<std::uint32_t> members, unsigned parts);
+    // Builds the index over the lines at members (all lines when empty),
+    // taking the hashes of lines that are known lines from knownHashes.
+    void Build(std::vector<std::uint32_t> members, unsigned parts, std::span<const std::string_view> known = {},
+               std::span<const std::uint64_t> knownHashes = {});
+    // The hashes of lines, a line's taken from knownHashes where it is byte
+    // for byte a known line.
+    static std::vector<std::uint64_t> HashReusing(const TLineCollator& collator,
+                                                  std::span<const std::string_view> lines,
+                                                  std::span<const std::string_view> known,
+                                                  std::span<const std::uint64_t> knownHashes, unsigned parts);
     // True when the index holds every line Same as line.
     bool Covers(std::string_view line) const noexcept;
     const TLineLookup& Complete() const;

@@ -11,6 +11,7 @@
 #include "EngineTuning.h"
 #include "LineLookup.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -78,6 +79,16 @@ void checkLargeLookup(const std::shared_ptr<const TLineCollator>& collator, cons
     FUZZ_CHECK(firstByHash == expected);
     for (std::size_t i = 0; i < lines.size() && i < 8; ++i)
         FUZZ_CHECK(lookup.IndexOf(lines[i]) == list.IndexOf(lines[i]));
+    // Prepared for the input's lines, with their hashes taken over by the
+    // list's lines that are the same bytes.
+    const std::vector<std::string_view> asked(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(lines.size()));
+    const auto askedHashes = TLineLookup::HashLines(*collator, asked);
+    const TLineLookup prepared(list, asked, askedHashes);
+    std::vector<TLineIndex> preparedFirst(asked.size(), -2);
+    prepared.FirstMatches(asked, askedHashes, preparedFirst);
+    FUZZ_CHECK(std::equal(preparedFirst.begin(), preparedFirst.end(), expected.begin()));
+    for (std::size_t i = 0; i < all.size(); i += 3)
+        FUZZ_CHECK(prepared.IndexOf(all[i]) == expected[i]);
 }
 
 // The input as the translation; as the original, the input followed by its

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -183,6 +184,89 @@ TEST(LineIndex, APreparedIndexGivesTheFirstLineOfThePlainScan)
         for (const std::string_view line : withUnknown)
             EXPECT_EQ(complete.IndexOf(line), lines.IndexOf(line)) << line;
     }
+}
+
+// An index given the hashes of the lines asked for takes them over for the
+// list's lines that are byte for byte the same, following the asked lines
+// where they stand in the list's order, finding its way back after lines
+// left out, added, moved or doubled, and hashing lines it cannot find:
+// the answers are the plain scan's, prepared or not, in parts or not.
+TEST(LineIndex, HashesTakenOverFromTheLinesAskedForGiveThePlainScansAnswers)
+{
+    std::mt19937 random(5);
+    std::vector<std::string> identifiers;
+    for (int i = 0; i < 4000; ++i)
+        identifiers.push_back("msgid \"entry " + std::to_string(i) + (i % 5 ? "" : " Close") + "\"");
+    // The translation: the identifiers in order with entries between them,
+    // some left out, some in turned case (Same, but other bytes), some
+    // doubled, some added, and a stretch moved to the end.
+    std::vector<std::string> translation;
+    for (std::size_t i = 0; i < identifiers.size(); ++i) {
+        if (i >= 1500 && i < 1800)
+            continue;
+        const unsigned roll = random() % 40;
+        if (roll == 0)
+            continue;
+        translation.push_back(roll == 1 ? "MSGID \"ENTRY " + std::to_string(i) + "\"" : identifiers[i]);
+        if (roll == 2)
+            translation.push_back(identifiers[i]);
+        if (roll == 3)
+            translation.push_back("msgid \"added " + std::to_string(i) + "\"");
+        translation.push_back("msgstr \"Eintrag " + std::to_string(i) + "\"");
+        translation.push_back("");
+    }
+    for (std::size_t i = 1500; i < 1800; ++i)
+        translation.push_back(identifiers[i]);
+    // Asked: the identifiers, a few twice and a few absent from the list;
+    // with a line whose leading weights the table cannot tell, every line
+    // is indexed.
+    std::vector<std::string> asked = identifiers;
+    asked.insert(asked.begin() + 100, {identifiers[3000], "msgid \"absent\"", "msgstr \"Eintrag 12\""});
+    std::vector<std::string> withUnknown = asked;
+    withUnknown.push_back("\xc3\xa9t\xc3\xa9");
+
+    for (const char* locale : {"root", "cs", "tr", "th"}) {
+        const auto collator = TLineCollator::Create(locale);
+        TLineList list(collator);
+        for (const auto& line : translation)
+            list.Append(line);
+        // The plain scan's answer for any line: the first line of the list
+        // with its sort key.
+        std::map<std::string, TLineIndex> firstByKey;
+        std::string key;
+        for (TLineIndex i = 0; i < list.Count(); ++i) {
+            collator->SortKey(list.Get(i), key);
+            firstByKey.try_emplace(key, i);
+        }
+        auto plainScan = [&](std::string_view line) {
+            collator->SortKey(line, key);
+            const auto found = firstByKey.find(key);
+            return found == firstByKey.end() ? TLineIndex(-1) : found->second;
+        };
+        for (const std::string_view line : {"msgid \"entry 10 Close\"", "MSGID \"ENTRY 10 CLOSE\"", "msgid \"absent\""})
+            ASSERT_EQ(plainScan(line), list.IndexOf(line)) << line;
+        TEngineTuning tuning;
+        tuning.LinesPerThread = 256;
+        const TEngineTuningScope scope(tuning);
+        for (const auto* lines : {&asked, &withUnknown}) {
+            const std::vector<std::string_view> views(lines->begin(), lines->end());
+            const auto hashes = TLineLookup::HashLines(*collator, views);
+            for (unsigned parts : {1u, 8u}) {
+                SCOPED_TRACE(std::string(locale) + ", " + std::to_string(parts) + " parts, "
+                             + std::to_string(lines->size()) + " asked");
+                const TLineLookup lookup(list, views, hashes, parts);
+                std::vector<TLineIndex> first(views.size(), -2);
+                lookup.FirstMatches(views, hashes, first);
+                for (std::size_t q = 0; q < views.size(); ++q)
+                    ASSERT_EQ(first[q], plainScan(views[q])) << views[q];
+                for (TLineIndex i = 0; i < list.Count(); i += 37)
+                    ASSERT_EQ(lookup.IndexOf(list.Get(i)), plainScan(list.Get(i))) << list.Get(i);
+            }
+        }
+    }
+    const TLineList list(TLineCollator::Create("root"));
+    const std::vector<std::string_view> one = {"a"};
+    EXPECT_THROW(TLineLookup(list, one, std::vector<std::uint64_t>(2), 1), std::invalid_argument);
 }
 
 namespace {
