@@ -399,14 +399,20 @@ void JoinContinuationLines(TLineList& list)
 
     auto isContinuation = [](std::string_view line) { return !line.empty() && line.front() == '"'; };
 
+    // The blocks grow with what the join has written, up to 32 MiB, and
+    // large ones are asked for huge pages.
     char* blockFree = nullptr;
     std::size_t blockLeft = 0;
+    std::size_t blocksTotal = 0;
     auto allocate = [&](std::size_t size) {
         if (size > blockLeft) {
-            const std::size_t blockSize = std::max<std::size_t>(size, 256 * 1024);
+            const std::size_t grown = std::clamp<std::size_t>(blocksTotal, 256 * 1024, 32 << 20);
+            const std::size_t blockSize = std::max<std::size_t>(size, grown);
             list.FStorage.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
             blockFree = list.FStorage.back().get();
             blockLeft = blockSize;
+            blocksTotal += blockSize;
+            AdviseHugePages(blockFree, blockSize);
         }
         char* block = blockFree;
         blockFree += size;

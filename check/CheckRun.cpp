@@ -1,6 +1,7 @@
 #include "CheckRun.h"
 
 #include "EngineTuning.h"
+#include "FileOpen.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
 #include "Parallel.h"
@@ -140,7 +141,7 @@ std::vector<std::size_t> identifierPositions(const TLineList& untranslated)
     for (const auto& here : found)
         total += here.size();
     std::vector<std::size_t> at;
-    at.reserve(total);
+    ReserveOnHugePages(at, total);
     for (const auto& here : found)
         at.insert(at.end(), here.begin(), here.end());
     return at;
@@ -149,7 +150,7 @@ std::vector<std::size_t> identifierPositions(const TLineList& untranslated)
 void hashIdentifiers(const TLineList& untranslated, TIdentifierHashes& known)
 {
     const auto lines = untranslated.Lines();
-    std::vector<std::string_view> identifiers(known.At.size());
+    auto identifiers = HugePageVector<std::string_view>(known.At.size());
     for (std::size_t b = 0; b < identifiers.size(); ++b)
         identifiers[b] = lines[known.At[b]];
     known.Hash = TLineLookup::HashLines(untranslated.Collator(), identifiers);
@@ -179,7 +180,7 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
         // hashes: the translation's lines that are byte for byte the same
         // take them over. Where hashing them here fails, the walk hashes
         // them itself and meets the error where it belongs.
-        std::vector<std::string_view> asked(identifierAt.size());
+        auto asked = HugePageVector<std::string_view>(identifierAt.size());
         for (std::size_t b = 0; b < asked.size(); ++b)
             asked[b] = lines[identifierAt[b]];
         if (!identifierHash) {

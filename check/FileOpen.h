@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The bytes of a catalogue file, held for as long as the object lives
 // (mapped or read into memory).
@@ -61,3 +62,25 @@ private:
 // Asks for huge pages for a large block of memory not yet touched, where
 // the platform has them; nothing happens otherwise.
 void AdviseHugePages(void* data, std::size_t size) noexcept;
+
+// A vector of n value-initialised elements whose memory, when large, is
+// asked for huge pages before it is first written.
+template <typename T>
+std::vector<T> HugePageVector(std::size_t n)
+{
+    std::vector<T> v;
+    v.reserve(n);
+    AdviseHugePages(v.data(), n * sizeof(T));
+    v.resize(n);
+    return v;
+}
+
+// Room for n elements, the room not yet written asked for huge pages.
+template <typename T>
+void ReserveOnHugePages(std::vector<T>& v, std::size_t n)
+{
+    if (v.capacity() >= n)
+        return;
+    v.reserve(n);
+    AdviseHugePages(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
+}

@@ -1,6 +1,7 @@
 #include "LineLookup.h"
 
 #include "EngineTuning.h"
+#include "FileOpen.h"
 #include "LineCollator.h"
 #include "Parallel.h"
 
@@ -14,7 +15,7 @@ std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
                                                   std::span<const std::string_view> lines, unsigned threads)
 {
     const std::size_t n = lines.size();
-    std::vector<std::uint64_t> hashes(n);
+    auto hashes = HugePageVector<std::uint64_t>(n);
     // Lines that need ICU cost many times more than the others and may
     // bunch up, and a core may be busy with something else: the threads
     // take small blocks of lines as they go.
@@ -134,7 +135,7 @@ TLineLookup::TLineLookup(const TLineList& list, std::span<const std::string_view
     std::size_t total = 0;
     for (const auto& part : kept)
         total += part.size();
-    members.reserve(total);
+    ReserveOnHugePages(members, total);
     for (auto& part : kept) {
         members.insert(members.end(), part.begin(), part.end());
         std::vector<std::uint32_t>().swap(part);
@@ -218,7 +219,7 @@ std::vector<std::uint64_t> TLineLookup::HashReusing(const TLineCollator& collato
         return known.size();
     };
 
-    std::vector<std::uint64_t> hashes(n);
+    auto hashes = HugePageVector<std::uint64_t>(n);
     parallelBlocks(
         n, std::max<std::size_t>(64, EngineTuning().LinesPerThread),
         [&](std::size_t from, std::size_t to) {
@@ -261,7 +262,7 @@ void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts, std:
         hashes = knownHashes.empty() ? HashLines(FList.Collator(), lines, parts)
                                      : HashReusing(FList.Collator(), lines, known, knownHashes, parts);
     } else {
-        std::vector<std::string_view> indexed(n);
+        auto indexed = HugePageVector<std::string_view>(n);
         for (std::size_t k = 0; k < n; ++k)
             indexed[k] = lines[members[k]];
         hashes = knownHashes.empty() ? HashLines(FList.Collator(), indexed, parts)
@@ -307,7 +308,8 @@ void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts, std:
         slots += size;
     }
     FSlots = std::make_unique_for_overwrite<TSlot[]>(slots);
-    std::vector<std::uint32_t> order(n);
+    AdviseHugePages(FSlots.get(), slots * sizeof(TSlot));
+    auto order = HugePageVector<std::uint32_t>(n);
     RunOnThreads(parts, [&](unsigned c) {
         std::size_t* const next = place.data() + std::size_t(c) * regions;
         const auto [from, to] = stretchOf(c);
