@@ -82,6 +82,12 @@ public:
     // Lines that are Same and both give a value give the same value.
     bool LeadingPrimaries(std::string_view line, unsigned count, std::uint64_t& folded) const noexcept;
 
+    // True when the line's first count bytes are ASCII characters of one
+    // primary weight each that begin no contraction or prefix string:
+    // LeadingPrimaries(line, count) then gives a value, and the same for
+    // every line that begins with those bytes.
+    bool LeadsWithPrimaries(std::string_view line, unsigned count) const noexcept;
+
     // Hashes lines for one thread at a time; must not outlive its collator.
     class THasher
     {

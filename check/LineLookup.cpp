@@ -6,6 +6,7 @@
 #include "Parallel.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -123,11 +124,35 @@ TLineLookup::TLineLookup(const TLineList& list, std::span<const std::string_view
     FPrepared = true;
     const std::size_t stretch = (n + parts - 1) / parts;
     std::vector<std::vector<std::uint32_t>> kept(parts);
+    // Most lines begin with a few sequences of bytes (the keywords, the
+    // comments' marks): where the first leadingCount bytes alone decide the
+    // leading primaries, a line takes the decision of the last line that
+    // began with them, kept in a small table by those bytes.
     RunOnThreads(parts, [&](unsigned c) {
-        for (std::size_t i = c * stretch; i < std::min(n, (c + 1) * stretch); ++i) {
+        struct TSeen {
+            std::uint64_t Bytes = ~std::uint64_t(0); // no line's: six bytes leave two zero
+            bool Kept = false;
+        };
+        std::array<TSeen, 64> seen{};
+        auto decide = [&](std::string_view line) {
             std::uint64_t prefix;
-            if (!collator.LeadingPrimaries(lines[i], leadingCount, prefix)
-                || std::binary_search(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefix))
+            return !collator.LeadingPrimaries(line, leadingCount, prefix)
+                || std::binary_search(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefix);
+        };
+        for (std::size_t i = c * stretch; i < std::min(n, (c + 1) * stretch); ++i) {
+            const std::string_view line = lines[i];
+            bool keep;
+            if (collator.LeadsWithPrimaries(line, leadingCount)) {
+                std::uint64_t bytes = 0;
+                std::memcpy(&bytes, line.data(), leadingCount);
+                TSeen& entry = seen[(bytes * 0x9e3779b97f4a7c15ull) >> 58];
+                if (entry.Bytes != bytes)
+                    entry = TSeen{bytes, decide(line)};
+                keep = entry.Kept;
+            } else {
+                keep = decide(line);
+            }
+            if (keep)
                 kept[c].push_back(static_cast<std::uint32_t>(i));
         }
     });

@@ -135,6 +135,7 @@ private:
     // The leading primaries the prepared index was made for, in order; used
     // only when FPrepared.
     static constexpr unsigned leadingCount = 6;
+    static_assert(leadingCount < sizeof(std::uint64_t)); // a line's first bytes fit one word, with room
     bool FPrepared = false;
     std::vector<std::uint64_t> FAskedPrefixes;
     std::size_t FIndexed = 0;
