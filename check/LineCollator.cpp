@@ -858,18 +858,6 @@ bool TLineCollator::LeadingPrimaries(std::string_view line, unsigned count, std:
     return true;
 }
 
-bool TLineCollator::LeadsWithPrimaries(std::string_view line, unsigned count) const noexcept
-{
-    if (FHashMode != hmElementsTable || line.size() < count)
-        return false;
-    for (unsigned k = 0; k < count; ++k) {
-        const auto c = static_cast<unsigned char>(line[k]);
-        if (c >= 0x80 || FAsciiLead[c] != lkPrimary)
-            return false;
-    }
-    return true;
-}
-
 std::uint64_t TLineCollator::LineHash(std::string_view line) const
 {
     THasher hasher(*this);

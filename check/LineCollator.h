@@ -86,7 +86,17 @@ public:
     // primary weight each that begin no contraction or prefix string:
     // LeadingPrimaries(line, count) then gives a value, and the same for
     // every line that begins with those bytes.
-    bool LeadsWithPrimaries(std::string_view line, unsigned count) const noexcept;
+    bool LeadsWithPrimaries(std::string_view line, unsigned count) const noexcept
+    {
+        if (FHashMode != hmElementsTable || line.size() < count)
+            return false;
+        for (unsigned k = 0; k < count; ++k) {
+            const auto c = static_cast<unsigned char>(line[k]);
+            if (c >= 0x80 || FAsciiLead[c] != lkPrimary)
+                return false;
+        }
+        return true;
+    }
 
     // Hashes lines for one thread at a time; must not outlive its collator.
     class THasher
