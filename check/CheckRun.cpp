@@ -185,7 +185,7 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
             asked[b] = lines[identifierAt[b]];
         if (!identifierHash) {
             try {
-                ownHash = TLineLookup::HashLines(untranslated.Collator(), asked);
+                ownHash = TLineLookup::HashLines(translated.Collator(), asked);
                 identifierHash = &ownHash;
             } catch (...) {
                 ownHash = {};
