@@ -5,7 +5,9 @@
 // Beside them the worst cases: an index whose lines crowd one region or
 // share one hash, one entry of many parameters in mode 1, and one plural
 // form of many markers that leaves one out, each against a plain case of
-// the same size; and one entry of many parameters written in many forms.
+// the same size; one entry of many parameters written in many forms; and
+// an index given the hashes of the lines asked for, over lines that look
+// alike where it compares them with those, against ordinary lines.
 
 #include "CatalogueText.h"
 #include "EngineTuning.h"
@@ -16,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -202,6 +205,39 @@ void crowdedIndex(benchmark::State& state)
     state.counters["spilled"] = static_cast<double>(spilled);
 }
 BENCHMARK(crowdedIndex)->ArgsProduct({{4200, 16384}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+
+// An index given the hashes of 200,000 identifier lines, over a
+// translation of as many other identifier lines, none of them among those
+// (so every one is sought among the known lines). kind 0: ordinary lines;
+// 1: lines alike in their length and in their first, middle and last eight
+// bytes, which the search for a known line goes by, as a hostile pair can
+// make them.
+void knownLines(benchmark::State& state)
+{
+    const auto kind = state.range(0);
+    const std::size_t n = 200000;
+    auto line = [&](std::size_t i, char side) {
+        if (kind == 0)
+            return "msgid \"Message " + std::string(1, side) + std::to_string(i) + "\"";
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%012zu", i);
+        return "msgid \"A" + std::string(digits) + "BBBBBBBB" + side + std::string(digits + 1) + "CCCCCCC\"";
+    };
+    std::vector<std::string> identifiers;
+    TLineList list(collator());
+    for (std::size_t i = 0; i < n; ++i) {
+        identifiers.push_back(line(i, 'o'));
+        list.Append(line(i, 't'));
+        list.Append("msgstr \"Meldung\"");
+    }
+    const std::vector<std::string_view> views(identifiers.begin(), identifiers.end());
+    const auto hashes = TLineLookup::HashLines(*collator(), views);
+    for (auto _ : state) {
+        const TLineLookup lookup(list, views, hashes);
+        benchmark::DoNotOptimize(lookup.IndexedCount());
+    }
+}
+BENCHMARK(knownLines)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // One entry in mode 1. kind 0: an ordinary text of the same length as the
 // others, with two parameters; 1: 20,000 parameters whose characters are
