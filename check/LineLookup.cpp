@@ -230,15 +230,23 @@ std::vector<std::uint64_t> TLineLookup::HashReusing(const TLineCollator& collato
     constexpr std::uint32_t none = 0xFFFFFFFFu;
     const std::size_t anchors = (known.size() + anchorEvery - 1) / anchorEvery;
     const std::size_t mask = std::bit_ceil(std::max<std::size_t>(16, 4 * anchors)) - 1;
+    // Lines alike in the bytes that bytesKey reads (as a hostile catalogue
+    // can make them) would crowd one run of slots for every line to walk: a
+    // known line looks at anchorProbes slots at most and is left out of the
+    // table when they are taken, and a line not found within them is hashed.
+    constexpr std::size_t anchorProbes = 8;
     std::vector<std::uint32_t> table(mask + 1, none);
     for (std::size_t k = 0; k < known.size(); k += anchorEvery) {
         std::size_t slot = bytesKey(known[k]) & mask;
-        while (table[slot] != none)
-            slot = (slot + 1) & mask;
-        table[slot] = static_cast<std::uint32_t>(k);
+        for (std::size_t probe = 0; probe < anchorProbes; ++probe, slot = (slot + 1) & mask)
+            if (table[slot] == none) {
+                table[slot] = static_cast<std::uint32_t>(k);
+                break;
+            }
     }
     auto anchorOf = [&](std::string_view line) -> std::size_t {
-        for (std::size_t slot = bytesKey(line) & mask; table[slot] != none; slot = (slot + 1) & mask)
+        std::size_t slot = bytesKey(line) & mask;
+        for (std::size_t probe = 0; probe < anchorProbes && table[slot] != none; ++probe, slot = (slot + 1) & mask)
             if (known[table[slot]] == line)
                 return table[slot];
         return known.size();
