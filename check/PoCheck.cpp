@@ -315,9 +315,11 @@ std::optional<std::vector<std::string>> printfArguments(std::string_view text)
                 p += length.size();
                 break;
             }
-        const bool longDouble = size.empty() && p < text.size() && text[p] == 'L';
-        if (longDouble)
-            size.assign(1, text[p++]);
+        // L is ll's size, for integers as for floating point.
+        if (size.empty() && p < text.size() && text[p] == 'L') {
+            size = "ll";
+            ++p;
+        }
         if (size == "q")
             size = "ll";
         if (size == "Z")
@@ -347,7 +349,7 @@ std::optional<std::vector<std::string>> printfArguments(std::string_view text)
         case 'G':
         case 'a':
         case 'A':
-            type = longDouble ? "long double" : "double";
+            type = size == "ll" ? "long double" : "double";
             size.clear();
             break;
         case 'c':

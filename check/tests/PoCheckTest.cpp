@@ -52,6 +52,8 @@ const TCase cases[] = {
      "#, c-format\nmsgid \"%s of %d\"\nmsgstr \"%2$d von %1$s\"\n", -1, 0},
     {"width, precision and flags may change", "#, c-format\nmsgid \"%5.2f %-8s %ld%%\"\nmsgstr \"\"\n",
      "#, c-format\nmsgid \"%5.2f %-8s %ld%%\"\nmsgstr \"%.3f %s %ld %%\"\n", -1, 0},
+    {"L and ll the same size", "#, c-format\nmsgid \"%Ld of %llf\"\nmsgstr \"\"\n",
+     "#, c-format\nmsgid \"%Ld of %llf\"\nmsgstr \"%lld von %Lf\"\n", -1, 0},
     {"length modifiers kept in reordering", "#, c-format\nmsgid \"%zu of %Lg (%td)\"\nmsgstr \"\"\n",
      "#, c-format\nmsgid \"%zu of %Lg (%td)\"\nmsgstr \"(%3$td) %2$Lg von %1$zu\"\n", -1, 0},
     {"literal percent in no-c-format", "#, no-c-format\nmsgid \"100%\"\nmsgstr \"\"\n",
