@@ -54,7 +54,8 @@ const char* findLineEnd(const char* p, const char* const end)
     return p;
 }
 
-void splitPiece(std::string_view bytes, std::vector<std::string_view>& lines)
+template <typename TLines>
+void splitPiece(std::string_view bytes, TLines& lines)
 {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
@@ -188,7 +189,8 @@ std::size_t fillPiece(std::string_view bytes, std::string_view* out, std::size_t
 // the whole text, up to the piece whose zero byte ends it. False when the
 // bytes changed between the two passes (a mapped file being written): the
 // list then holds as many lines as were counted, some of them empty.
-bool splitText(std::string_view bytes, std::vector<std::string_view>& lines)
+template <typename TLines>
+bool splitText(std::string_view bytes, TLines& lines)
 {
     const std::size_t pieceSize = std::max<std::size_t>(1, EngineTuning().SplitPieceSize);
     const auto threads = static_cast<unsigned>(std::min<std::size_t>(EngineThreads(), bytes.size() / pieceSize));
@@ -224,7 +226,7 @@ bool splitText(std::string_view bytes, std::vector<std::string_view>& lines)
     // The list of a large text is written once and read often: huge pages
     // halve the time of writing it (fewer faults) and spare TLB misses.
     if (lines.capacity() < offsets[pieces]) {
-        std::vector<std::string_view> room;
+        TLines room;
         room.reserve(offsets[pieces]);
         AdviseHugePages(room.data(), room.capacity() * sizeof(std::string_view));
         room.assign(lines.begin(), lines.end());
@@ -264,6 +266,7 @@ void TLineList::Clear()
 {
     FLines.clear();
     FStorage.clear();
+    FHugeStorage.clear();
     FFile.reset();
     FJumps.clear();
 }
@@ -280,7 +283,7 @@ void TLineList::LoadFromFile(const std::string& path)
 void TLineList::LoadFromFile(const TCatalogueFile& file)
 {
     auto bytes = file.Bytes();
-    std::vector<std::string_view> lines;
+    TLines lines;
     if (!splitText(bytes->Bytes(), lines) || !bytes->Intact()) {
         lines = {};
         bytes.reset();
@@ -301,8 +304,8 @@ void TLineList::SetText(std::string_view bytes)
 {
     auto buffer = std::make_unique_for_overwrite<char[]>(bytes.empty() ? 1 : bytes.size());
     std::memcpy(buffer.get(), bytes.data(), bytes.size());
-    std::vector<std::string_view> lines;
-    SplitCatalogueText(std::string_view(buffer.get(), bytes.size()), lines);
+    TLines lines;
+    splitText(std::string_view(buffer.get(), bytes.size()), lines);
     Clear();
     FLines = std::move(lines);
     FStorage.push_back(std::move(buffer));
@@ -407,12 +410,21 @@ void JoinContinuationLines(TLineList& list)
     auto allocate = [&](std::size_t size) {
         if (size > blockLeft) {
             const std::size_t grown = std::clamp<std::size_t>(blocksTotal, 256 * 1024, 32 << 20);
-            const std::size_t blockSize = std::max<std::size_t>(size, grown);
-            list.FStorage.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
-            blockFree = list.FStorage.back().get();
+            std::size_t blockSize = std::max<std::size_t>(size, grown);
+            if (blockSize >= THugePageAllocator<char>::From) {
+                // A whole number of huge pages.
+                constexpr std::size_t hugePage = std::size_t(2) << 20;
+                blockSize = (std::min(blockSize, std::size_t(-1) - hugePage) + hugePage - 1) & ~(hugePage - 1);
+                std::unique_ptr<char, TLineList::THugeBlockFree> block(
+                    static_cast<char*>(AllocateHugePageBlock(blockSize)));
+                list.FHugeStorage.push_back(std::move(block));
+                blockFree = list.FHugeStorage.back().get();
+            } else {
+                list.FStorage.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+                blockFree = list.FStorage.back().get();
+            }
             blockLeft = blockSize;
             blocksTotal += blockSize;
-            AdviseHugePages(blockFree, blockSize);
         }
         char* block = blockFree;
         blockFree += size;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileOpen.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -107,9 +109,15 @@ private:
     std::string_view Store(std::string_view line);
 
     // Lines are views into storage the list owns: the loaded file's bytes
-    // and one block per line written by SetText, Put, Append or a join.
-    std::vector<std::string_view> FLines;
+    // and one block per line written by SetText, Put, Append or a join
+    // (the join's large blocks on huge pages).
+    struct THugeBlockFree {
+        void operator()(char* block) const noexcept { FreeHugePageBlock(block); }
+    };
+    using TLines = std::vector<std::string_view, THugePageAllocator<std::string_view>>;
+    TLines FLines;
     std::vector<std::unique_ptr<char[]>> FStorage;
+    std::vector<std::unique_ptr<char, THugeBlockFree>> FHugeStorage;
     std::unique_ptr<TFileBytes> FFile;
     std::shared_ptr<const TLineCollator> FCollator;
 

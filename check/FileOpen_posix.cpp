@@ -257,6 +257,36 @@ std::unique_ptr<TFileBytes> TCatalogueFile::Bytes(bool mayMap) const
     return bytes;
 }
 
+namespace {
+
+constexpr std::size_t hugePageSize = std::size_t(2) << 20;
+
+} // namespace
+
+// The address of the block operator new gave is kept just before the
+// aligned block.
+void* AllocateHugePageBlock(std::size_t size)
+{
+    if (size > std::size_t(-1) - 3 * hugePageSize)
+        throw std::bad_alloc();
+    const std::size_t rounded = (size + hugePageSize - 1) & ~(hugePageSize - 1);
+    char* const raw = static_cast<char*>(::operator new(rounded + hugePageSize + sizeof(void*)));
+    const auto at = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + hugePageSize - 1) & ~(hugePageSize - 1);
+    char* const block = raw + (at - reinterpret_cast<std::uintptr_t>(raw));
+    std::memcpy(block - sizeof(void*), &raw, sizeof raw);
+    AdviseHugePages(block, rounded);
+    return block;
+}
+
+void FreeHugePageBlock(void* block) noexcept
+{
+    if (!block)
+        return;
+    char* raw = nullptr;
+    std::memcpy(&raw, static_cast<char*>(block) - sizeof(void*), sizeof raw);
+    ::operator delete(raw);
+}
+
 void AdviseHugePages(void* data, std::size_t size) noexcept
 {
 #if defined(MADV_HUGEPAGE)
