@@ -999,7 +999,11 @@ void TPoCatalogue::TReader::Token(const TToken& token)
         return kind == tComment || kind == tDomain || kind == tMsgctxt || kind == tMsgid || kind == tPrevMsgctxt
             || kind == tPrevMsgid || kind == tEnd;
     };
-    const bool ends = (FState == sStrStrings || FState == sFormStrings) && isStart(token.Kind);
+    // After the translation's strings the entry is whole: only a string, or
+    // a plural entry's next msgstr, goes on with it; anything else belongs
+    // to what follows and is not held to the entry's "#~".
+    const bool ends = (FState == sStrStrings && token.Kind != tString)
+        || (FState == sFormStrings && token.Kind != tString && token.Kind != tMsgstr);
     if (FState != sIdle && FState != sRecover && !ends && token.Kind != tEnd && token.Kind != tComment)
         SeeObsolete(token);
 

@@ -82,6 +82,10 @@ TEST(PoCatalogue, PartsReadAsInOneGo)
         // an entry left out for its fault within a part, and a duplicate
         "msgid \"a\"\nmsgstr[0] \"x\"\nmsgid \"b\"\nmsgstr \"c\"\n\nmsgid \"b\"\nmsgstr \"f\"\n\nmsgid \"g\"\nmsgstr "
         "\"h\"\n",
+        // after a whole entry, an unknown keyword behind "#|#~" is a fault
+        // of its own, as at a part's start, not an inconsistent "#~" too
+        "msgid \"a\"\nmsgstr \"b\"\n\n#|#~ bogus \"\"\nmsgid \"c\"\nmsgstr \"d\"\n\nmsgid \"e\"\nmsgid_plural "
+        "\"es\"\nmsgstr[0] \"f\"\nmsgstr[1] \"fs\"\n\n#|#~ bogus \"\"\nmsgid \"g\"\nmsgstr \"h\"\n",
         // parts that end within a faulty entry: read again in one go
         "msgid \"a\"\n\nmsgid \"b\"\nmsgstr \"c\"\n\nmsgid \"d\"\nmsgstr[0] \"e\"\n\nmsgid \"b\"\nmsgstr \"f\"\n\n"
         "msgid \"g\"\nmsgstr \"h\"\n",
