@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -334,6 +335,26 @@ private:
     TCatalogueLoad FOriginal;
 };
 
+// True when the catalogues are regular files smaller, all together, than
+// the tuning's one-thread size. Only a guess of the work ahead: whatever
+// the files turn out to hold, the run reads them as always.
+bool smallRun(const std::string& untranslatedName, const std::vector<std::string>& translatedNames)
+{
+    const std::uintmax_t limit = EngineTuning().OneThreadBelowBytes;
+    std::uintmax_t total = 0;
+    auto add = [&](const std::string& name) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(name, error))
+            return false;
+        const std::uintmax_t size = std::filesystem::file_size(name, error);
+        if (error || size >= limit - total)
+            return false;
+        total += size;
+        return true;
+    };
+    return limit > 0 && add(untranslatedName) && std::all_of(translatedNames.begin(), translatedNames.end(), add);
+}
+
 } // namespace
 
 TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::string& translatedName, int mode,
@@ -373,7 +394,9 @@ void CheckTranslations(const std::string& untranslatedName, const std::vector<st
     // while one loads, they are hashed then too. Where either fails, each
     // walk does it itself and meets the error where it belongs.
     std::optional<TIdentifierHashes> known;
-    const auto parts = static_cast<unsigned>(std::min<std::size_t>(n + 1, std::max(2u, EngineThreads())));
+    const auto parts = smallRun(untranslatedName, translatedNames)
+        ? 1u
+        : static_cast<unsigned>(std::min<std::size_t>(n + 1, std::max(2u, EngineThreads())));
     const bool hashEarly = n > 1 || EngineThreads() > parts;
 
     auto addPhases = [&](const TCheckPhases& local) {

@@ -22,6 +22,10 @@ struct TEngineTuning {
     std::size_t PoLinesPerPart = 16384;
     // The walk: lines per block taken by a free thread.
     std::size_t WalkBlock = 2048;
+    // A run whose catalogues are smaller than this, all together, loads and
+    // checks them on the calling thread: starting another costs more than it
+    // saves there.
+    std::uintmax_t OneThreadBelowBytes = std::uintmax_t(256) << 10;
     // At most this many threads work at once (the caller's included); 0
     // means as many as the process may run at once.
     unsigned MaxThreads = 0;

@@ -68,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tuning.LinesPerThread = 8;
     tuning.WalkBlock = 4;
     tuning.MaxThreads = 3;
+    // The original and the translation load side by side, or (as small
+    // catalogues do by default) one after the other on this thread.
+    tuning.OneThreadBelowBytes = size % 2 ? 0 : TEngineTuning().OneThreadBelowBytes;
     if ((flags & 0x0F) >= 8)
         tuning.IndexHashMask = (flags & 0x0F) >= 12 ? 0 : ~std::uint64_t(0) >> 8;
     const TEngineTuningScope scope(tuning);

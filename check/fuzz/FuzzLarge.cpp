@@ -134,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tuning.LinesPerThread = linesPerThread;
     tuning.WalkBlock = walkBlock;
     tuning.MaxThreads = 1 + static_cast<unsigned>(size % 4);
+    if (size / 4 % 2 == 0)
+        tuning.OneThreadBelowBytes = 0; // the catalogues load side by side
     const std::uint64_t masks[] = {~std::uint64_t(0), ~std::uint64_t(0) >> 8, 0};
     tuning.IndexHashMask = masks[choice / 84 % 3];
     const TEngineTuningScope scope(tuning);

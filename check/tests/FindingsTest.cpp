@@ -1,6 +1,7 @@
 // Findings of a check, where they point, and the formats that write them.
 
 #include "CheckRun.h"
+#include "EngineTuning.h"
 #include "Findings.h"
 #include "LineCollator.h"
 #include "ParameterCheck.h"
@@ -160,7 +161,12 @@ TEST(Findings, SeveralTranslationsComeInTheOrderGivenEachAsAlone)
                                           : dir.Write("t" + std::to_string(i) + ".po", text));
     }
     TKeptRun run;
-    CheckTranslations(original, translations, pcmPrintf, run, rootOptions);
+    {
+        TEngineTuning sideBySide;
+        sideBySide.OneThreadBelowBytes = 0; // small as they are, on the engine's threads
+        const TEngineTuningScope scope(sideBySide);
+        CheckTranslations(original, translations, pcmPrintf, run, rootOptions);
+    }
     ASSERT_TRUE(run.Ended);
     EXPECT_TRUE(run.Original.Loaded);
     EXPECT_EQ(run.Expected, translations.size());

@@ -153,6 +153,7 @@ TEngineTuning smallParts()
     tuning.LinesPerThread = 32;
     tuning.WalkBlock = 16;
     tuning.MaxThreads = 4;
+    tuning.OneThreadBelowBytes = 0;
     return tuning;
 }
 

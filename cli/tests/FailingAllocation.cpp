@@ -65,6 +65,7 @@ struct TSetup {
             tuning.SplitPieceSize = 256;
             tuning.WalkBlock = 8;
             tuning.MaxThreads = 4;
+            tuning.OneThreadBelowBytes = 0;
             Tuning.emplace(tuning);
         }
     }
