@@ -312,22 +312,23 @@ void leftOutMarker(benchmark::State& state)
 BENCHMARK(leftOutMarker)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // One plural entry of the entry check whose identifiers hold 20,000
-// parameters, its translation written in 2,000 forms of a few bytes each:
-// kind 0 c-format, 1 no format flag in mode 1, 2 no format flag in mode 2.
-// Every form is held against the identifiers' parameters; reading them
-// again for each form costs 2,000 readings of 60 kB.
+// parameters, its translation written in 999 forms of a few bytes each
+// where the header's nplurals is 999, the most the reader takes: kind 0
+// c-format, 1 no format flag in mode 1, 2 no format flag in mode 2. Every
+// form is held against the identifiers' parameters; reading them again for
+// each form costs 999 readings of 60 kB.
 void manyForms(benchmark::State& state)
 {
     const auto kind = state.range(0);
     const std::string header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
-                               "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n";
+                               "\"Plural-Forms: nplurals=999; plural=n % 999;\\n\"\n\n";
     std::string id;
     for (int p = 0; p < 20000; ++p)
         id += "%d ";
     const std::string entry = std::string(kind == 0 ? "#, c-format\n" : "") + "msgid \"" + id + "\"\nmsgid_plural \""
         + id + "\"\n";
     std::string forms;
-    for (int k = 0; k < 2000; ++k)
+    for (int k = 0; k < 999; ++k)
         forms += "msgstr[" + std::to_string(k) + "] \"%d\"\n";
     TPoCatalogue original;
     TPoCatalogue translated;

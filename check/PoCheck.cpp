@@ -635,6 +635,10 @@ std::string_view formatLanguage(const TPoEntry& entry, bool& checked)
     return "";
 }
 
+// The forms of one kind of finding that an entry reports one by one: as
+// many as the plural rules of any language have.
+constexpr std::size_t listedForms = 6;
+
 // Which forms take a single count only: those may leave the count out.
 struct TPluralForms {
     std::optional<int> Count;
@@ -882,11 +886,18 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
                 parameters.emplace(plural ? pluralId : id, language, mode, collator);
             return parameters->Agree(text, mayOmitCount);
         };
-        for (std::size_t k = 0; k < target.Forms.size(); ++k) {
-            const std::size_t line = k < target.FormLines.size() ? target.FormLines[k] : target.StringLine;
+        // The runtime takes forms 0 to nplurals - 1 only (two without a
+        // Plural-Forms header); more forms are reported as a count above.
+        const std::size_t used = target.HasPlural
+            ? std::min(target.Forms.size(), static_cast<std::size_t>(forms.Count ? *forms.Count : 2))
+            : target.Forms.size();
+        std::vector<TEntryFindingKind> problems(used, efMissing); // efMissing: none
+        std::size_t untranslatedForms = 0;
+        std::size_t differentForms = 0;
+        for (std::size_t k = 0; k < used; ++k) {
             if (target.Forms[k].empty()) {
-                out.push_back({efUntranslated, false, line,
-                               FormatUIText(L"Form msgstr[%d] not translated: %s", {std::int64_t(k), quote}), quote});
+                problems[k] = efUntranslated;
+                ++untranslatedForms;
                 continue;
             }
             if (!checked)
@@ -907,12 +918,64 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
                 else
                     agrees = agree(true, text, single);
             }
-            if (!agrees)
-                out.push_back({efParameters, false, line,
-                               target.HasPlural ? FormatUIText(L"Parameters different in msgstr[%d] for: %s",
-                                                               {std::int64_t(k), quote})
-                                                : FormatUIText(L"Parameters different for: %s", {quote}),
-                               quote});
+            if (!agrees) {
+                problems[k] = efParameters;
+                ++differentForms;
+            }
+        }
+        // Each form's finding quotes the whole entry: an entry reports as
+        // many forms of a kind one by one as any language's plural rules
+        // have, and the rest of them together, so that a header of hundreds
+        // of forms does not multiply the catalogue in the report.
+        std::size_t untranslatedListed = 0;
+        std::size_t differentListed = 0;
+        auto formLine = [&](std::size_t k) {
+            return k < target.FormLines.size() ? target.FormLines[k] : target.StringLine;
+        };
+        auto lastOf = [&](TEntryFindingKind kind) {
+            std::size_t last = used;
+            while (last > 0 && problems[last - 1] != kind)
+                --last;
+            return static_cast<std::int64_t>(last - 1);
+        };
+        for (std::size_t k = 0; k < used; ++k) {
+            const std::size_t line = formLine(k);
+            if (problems[k] == efUntranslated) {
+                if (untranslatedForms > listedForms && untranslatedListed == listedForms - 1) {
+                    const std::size_t rest = untranslatedForms - untranslatedListed;
+                    out.push_back(
+                        {efUntranslated, false, line,
+                         FormatUIPlural(L"%d form not translated, msgstr[%d] to msgstr[%d]: %s",
+                                        L"%d forms not translated, msgstr[%d] to msgstr[%d]: %s", std::int64_t(rest),
+                                        {std::int64_t(rest), std::int64_t(k), lastOf(efUntranslated), quote}),
+                         quote});
+                    untranslatedListed = untranslatedForms;
+                } else if (untranslatedListed < untranslatedForms) {
+                    ++untranslatedListed;
+                    out.push_back({efUntranslated, false, line,
+                                   FormatUIText(L"Form msgstr[%d] not translated: %s", {std::int64_t(k), quote}),
+                                   quote});
+                }
+            } else if (problems[k] == efParameters) {
+                if (differentForms > listedForms && differentListed == listedForms - 1) {
+                    const std::size_t rest = differentForms - differentListed;
+                    out.push_back(
+                        {efParameters, false, line,
+                         FormatUIPlural(L"Parameters different in %d form, msgstr[%d] to msgstr[%d], for: %s",
+                                        L"Parameters different in %d forms, msgstr[%d] to msgstr[%d], for: %s",
+                                        std::int64_t(rest),
+                                        {std::int64_t(rest), std::int64_t(k), lastOf(efParameters), quote}),
+                         quote});
+                    differentListed = differentForms;
+                } else if (differentListed < differentForms) {
+                    ++differentListed;
+                    out.push_back({efParameters, false, line,
+                                   target.HasPlural ? FormatUIText(L"Parameters different in msgstr[%d] for: %s",
+                                                                   {std::int64_t(k), quote})
+                                                    : FormatUIText(L"Parameters different for: %s", {quote}),
+                                   quote});
+                }
+            }
         }
     };
     std::vector<std::vector<TEntryFinding>> partFindings(parts);

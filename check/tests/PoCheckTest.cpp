@@ -41,6 +41,17 @@ struct TCase {
     std::size_t Line; // its line in the catalogue it points at (0: not checked)
 };
 
+// A plural entry translated in 52 forms where the header's nplurals is 2:
+// the forms beyond the second, which the runtime never takes, are empty or
+// have other parameters.
+const std::string beyondNplurals = [] {
+    std::string text = "#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"%d Datei\"\n"
+                       "msgstr[1] \"%d Dateien\"\n";
+    for (int k = 2; k < 52; ++k)
+        text += "msgstr[" + std::to_string(k) + "] \"" + (k % 2 ? "" : "%s") + "\"\n";
+    return text;
+}();
+
 // Each row is one entry pair; the header above takes lines 1 to 5.
 const TCase cases[] = {
     // False alarms of the line check: nothing to report.
@@ -117,6 +128,9 @@ const TCase cases[] = {
      "msgid \"could not open\"\nmsgstr \"konnte '%s' nicht öffnen\"\n", efParameters, 7},
     {"plural forms other than nplurals", "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
      "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"b\"\nmsgstr[1] \"bs\"\nmsgstr[2] \"bss\"\n", efPluralForms, 8},
+    {"forms beyond nplurals are counted, not checked",
+     "#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+     beyondNplurals.c_str(), efPluralForms, 9},
     {"plural entry translated as a singular one", "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
      "msgid \"a\"\nmsgstr \"b\"\n", efPluralForms, 7},
     {"malformed translation", "msgid \"a\"\nmsgstr \"\"\n", "msgid \"a\"\nmsgstr \"b\"\nmsgid \"c\"\n", efMalformed, 8},
@@ -149,6 +163,79 @@ TEST(PoCheck, EveryFormIsCheckedAfterAnEmptyOne)
     EXPECT_EQ(findings[0].Kind, efUntranslated);
     EXPECT_EQ(findings[1].Kind, efParameters);
     EXPECT_EQ(findings[1].Line, 10u);
+}
+
+// The forms the runtime takes are checked one by one; an entry reports six
+// forms of a kind one by one and more of them together, whatever the
+// header's nplurals. Without a Plural-Forms header the runtime takes two.
+TEST(PoCheck, FormsAreCheckedAsTheRuntimeTakesThem)
+{
+    auto entry = [](int forms, auto form) {
+        std::string text = "#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\n";
+        for (int k = 0; k < forms; ++k)
+            text += "msgstr[" + std::to_string(k) + "] \"" + form(k) + "\"\n";
+        return text;
+    };
+    auto headerWith = [](const char* pluralForms) {
+        return std::string("msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n") + pluralForms
+            + "\n";
+    };
+    auto run = [&](const std::string& pluralForms, const std::string& translated) {
+        TPoCatalogue a;
+        TPoCatalogue b;
+        a.SetText(headerWith("") + entry(2, [](int) { return ""; }));
+        b.SetText(headerWith(pluralForms.c_str()) + translated);
+        std::string out;
+        for (const auto& f : CheckEntries(a, b, pcmNumbered, *TLineCollator::Create("C")))
+            out += std::to_string(f.Line) + " " + f.Text + "\n";
+        return out;
+    };
+    const std::string many = "\"Plural-Forms: nplurals=40; plural=n % 40;\\n\"\n";
+    const std::string seven = "\"Plural-Forms: nplurals=7; plural=n % 7;\\n\"\n";
+    const std::string quote = "msgid \"%d file\"";
+    const struct {
+        const char* Name;
+        std::string PluralForms;
+        std::string Translated;
+        std::string Findings;
+    } rows[] = {
+        {"six of a kind one by one", many,
+         entry(40,
+               [](int k) {
+                   if (k == 3 || k > 34)
+                       return "%s";
+                   return k == 1 || (k > 8 && k < 14) ? "" : "%d";
+               }),
+         "10 Form msgstr[1] not translated: " + quote + "\n12 Parameters different in msgstr[3] for: " + quote
+             + "\n18 Form msgstr[9] not translated: " + quote + "\n19 Form msgstr[10] not translated: " + quote
+             + "\n20 Form msgstr[11] not translated: " + quote + "\n21 Form msgstr[12] not translated: " + quote
+             + "\n22 Form msgstr[13] not translated: " + quote + "\n44 Parameters different in msgstr[35] for: " + quote
+             + "\n45 Parameters different in msgstr[36] for: " + quote + "\n46 Parameters different in msgstr[37] for: "
+             + quote + "\n47 Parameters different in msgstr[38] for: " + quote
+             + "\n48 Parameters different in msgstr[39] for: " + quote + "\n"},
+        {"more together", many, entry(40, [](int k) { return k < 10 ? "" : "%s"; }),
+         "9 Form msgstr[0] not translated: " + quote + "\n10 Form msgstr[1] not translated: " + quote
+             + "\n11 Form msgstr[2] not translated: " + quote + "\n12 Form msgstr[3] not translated: " + quote
+             + "\n13 Form msgstr[4] not translated: " + quote + "\n14 5 forms not translated, msgstr[5] to msgstr[9]: "
+             + quote + "\n19 Parameters different in msgstr[10] for: " + quote
+             + "\n20 Parameters different in msgstr[11] for: " + quote + "\n21 Parameters different in msgstr[12] for: "
+             + quote + "\n22 Parameters different in msgstr[13] for: " + quote
+             + "\n23 Parameters different in msgstr[14] for: " + quote
+             + "\n24 Parameters different in 25 forms, msgstr[15] to msgstr[39], for: " + quote + "\n"},
+        {"seven: five one by one, two together", seven, entry(7, [](int) { return "%s"; }),
+         "9 Parameters different in msgstr[0] for: " + quote + "\n10 Parameters different in msgstr[1] for: " + quote
+             + "\n11 Parameters different in msgstr[2] for: " + quote + "\n12 Parameters different in msgstr[3] for: "
+             + quote + "\n13 Parameters different in msgstr[4] for: " + quote
+             + "\n14 Parameters different in 2 forms, msgstr[5] to msgstr[6], for: " + quote + "\n"},
+        {"without Plural-Forms, two", "", entry(52, [](int k) { return k == 1 ? "%s"
+                                                                    : k < 2   ? "%d"
+                                                                              : ""; }),
+         "2 The catalogue has plural forms, but its header gives no \"Plural-Forms: nplurals=...; plural=...;\"\n"
+         "9 Parameters different in msgstr[1] for: "
+             + quote + "\n"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(run(row.PluralForms, row.Translated), row.Findings) << row.Name;
 }
 
 TEST(PoCheck, MissingEntryPointsAtItsLetterCaseVariant)
