@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -287,11 +288,18 @@ public:
         FOut << "{\n  \"original\": " << dump(catalogueJson(original)) << ",\n  \"translations\": [";
     }
 
+    // The translation's object is written a finding at a time, as its
+    // one-line dump would be: the findings quote their entries, and a
+    // document of all of them besides the findings would double the memory
+    // that they take.
     void Translation(const TTranslationCheck& check) override
     {
-        TJson object = catalogueJson(check.Catalogue);
-        object["checked"] = check.Checked;
-        TJson findings = TJson::array();
+        TJson head = catalogueJson(check.Catalogue);
+        head["checked"] = check.Checked;
+        std::string text = dump(head);
+        text.pop_back(); // the closing brace
+        FOut << (FWritten++ > 0 ? ",\n    " : "\n    ") << text << ",\"findings\":[";
+        bool first = true;
         for (const TFinding& finding : check.Findings) {
             TJson item = TJson::object();
             item["kind"] = FindingKindName(finding.Kind);
@@ -300,16 +308,20 @@ public:
             putText(item, "text", finding.Text);
             if (!finding.Message.empty())
                 putText(item, "message", finding.Message);
-            findings.push_back(std::move(item));
+            if (!std::exchange(first, false))
+                FOut << ',';
+            FOut << dump(item);
         }
-        object["findings"] = std::move(findings);
-        object["issues"] = check.IssueCount;
+        TJson tail = TJson::object();
+        tail["issues"] = check.IssueCount;
         if (check.Error)
-            putText(object, "error", ErrorMessage(check.Error));
+            putText(tail, "error", ErrorMessage(check.Error));
         const int status = CheckStatus(FOriginal, check);
-        object["status"] = status;
+        tail["status"] = status;
         FStatus = std::max(FStatus, status);
-        FOut << (FWritten++ > 0 ? ",\n    " : "\n    ") << dump(object);
+        text = dump(tail);
+        text.front() = ','; // the opening brace
+        FOut << ']' << text;
     }
 
     void End() override { FOut << (FWritten > 0 ? "\n  ],\n" : "],\n") << "  \"status\": " << FStatus << "\n}\n"; }
