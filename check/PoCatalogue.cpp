@@ -889,16 +889,17 @@ void TPoCatalogue::TReader::UseHeader(const TPoEntry& header)
         || equalsIgnoringAsciiCase(charset, "us-ascii") || equalsIgnoringAsciiCase(charset, "ansi_x3.4-1968");
     FCheckUtf8 = utf8;
     if (!utf8 && !ascii) {
+        // Made before the converter is opened, so that the converter has
+        // its owner from the start.
+        auto owner = std::make_unique<TConverter>();
         UErrorCode status = U_ZERO_ERROR;
-        UConverter* converter = ucnv_open(charset.c_str(), &status);
-        if (U_FAILURE(status) || !converter) {
-            if (converter)
-                ucnv_close(converter);
+        owner->Converter = ucnv_open(charset.c_str(), &status);
+        if (U_FAILURE(status) || !owner->Converter) {
+            owner.reset();
             HeaderProblem(header.StringLine,
                           FormatUIText(L"Unknown charset \"%s\": its texts are compared byte for byte", {charset}));
         } else {
-            FCatalogue.FConverter = std::make_unique<TConverter>();
-            FCatalogue.FConverter->Converter = converter;
+            FCatalogue.FConverter = std::move(owner);
             FMultiByte = multiByteKind(charset);
         }
     }
