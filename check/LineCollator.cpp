@@ -703,9 +703,10 @@ std::string TLineCollator::LocaleFromEnvironment()
 
 std::shared_ptr<const TLineCollator> TLineCollator::UserDefault()
 {
-    // Not std::call_once: an exception thrown by its function (out of
-    // memory) passes through pthread_once, which ends the program. A failed
-    // creation leaves nothing behind and is tried again on the next call.
+    // Not std::call_once: it rests on pthread_once, and whether an exception
+    // thrown by its function (out of memory) may pass through depends on the
+    // C library and the unwinder. Under a mutex a failed creation leaves
+    // nothing behind and is tried again on the next call.
     static std::mutex lock;
     static std::shared_ptr<const TLineCollator> collator;
     const std::lock_guard<std::mutex> guard(lock);
