@@ -105,8 +105,12 @@ enum class TOutputFormat
 // place, and exactly, in base64, beside them.
 std::unique_ptr<TFindingWriter> MakeFindingWriter(TOutputFormat format, std::ostream& out);
 
-// True when bytes are well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
+// The length of the well-formed UTF-8 sequence (no overlong forms, no
+// surrogates, nothing above U+10FFFF) that begins at text[at], 1 to 4; 0
+// where none begins there.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) noexcept;
+
+// True when bytes are well-formed UTF-8 throughout.
 bool IsUtf8(std::string_view bytes) noexcept;
 
 // Standard base64 (RFC 4648, with padding).

@@ -1,5 +1,7 @@
 #include "ReportText.h"
 
+#include "Findings.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
@@ -17,43 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The length of the UTF-8 sequence at text[i], or 0 where none starts there.
-std::size_t utf8Sequence(std::string_view text, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const unsigned char next = byte(i + k);
-        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-            return 0;
-    }
-    return length;
-}
 
 // windows-1252's characters for the bytes 80 to 9F; 0 marks the unassigned.
 constexpr std::array<char16_t, 32> Windows1252High = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -125,7 +90,7 @@ QString ReportLineText(std::string_view line, const std::string& charset)
     std::size_t i = 0;
     std::size_t afterLastWide = 0;
     while (i < line.size()) {
-        const std::size_t length = utf8Sequence(line, i);
+        const std::size_t length = Utf8SequenceLength(line, i);
         if (length == 0)
             break;
         i += length;
