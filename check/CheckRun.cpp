@@ -478,7 +478,9 @@ void CheckTranslations(const std::string& untranslatedName, const std::vector<st
         changed.notify_all();
     };
 
-    RunOnThreads(parts, [&](unsigned t) {
+    // Every part after the first may wait for the original, which the
+    // first loads.
+    RunWaitingPartsOnThreads(parts, [&](unsigned t) {
         if (t == 0)
             loadOriginal();
         while (checkNext()) {

@@ -20,14 +20,15 @@ struct TThreadPool::TJob {
     void (*Part)(void*, unsigned);
     void* Context;
     unsigned Parts;
+    bool Independent;    // no part waits for another
     unsigned Wanted;     // helpers
     unsigned Joined = 0; // helpers that took it from the queue
     unsigned Active = 0; // helpers in it now
     std::atomic<unsigned> Next{0};
     std::vector<std::exception_ptr> Errors;
 
-    TJob(void (*part)(void*, unsigned), void* context, unsigned parts)
-        : Part(part), Context(context), Parts(parts), Wanted(0), Errors(parts)
+    TJob(void (*part)(void*, unsigned), void* context, unsigned parts, bool independent)
+        : Part(part), Context(context), Parts(parts), Independent(independent), Wanted(0), Errors(parts)
     {
     }
 
@@ -84,6 +85,18 @@ void TThreadPool::StartWorkers(unsigned wanted)
     }
 }
 
+void TThreadPool::Help(TJob& job, std::unique_lock<std::mutex>& lock)
+{
+    ++job.Active;
+    if (++job.Joined == job.Wanted)
+        FQueue.erase(std::find(FQueue.begin(), FQueue.end(), &job));
+    lock.unlock();
+    job.Work();
+    lock.lock();
+    if (--job.Active == 0)
+        FIdle.notify_all();
+}
+
 void TThreadPool::Serve()
 {
     std::unique_lock<std::mutex> lock(FLock);
@@ -91,26 +104,18 @@ void TThreadPool::Serve()
         FWork.wait(lock, [this] { return FStopping || !FQueue.empty(); });
         if (FStopping)
             return;
-        TJob* const job = FQueue.front();
-        ++job->Active;
-        if (++job->Joined == job->Wanted)
-            FQueue.pop_front();
-        lock.unlock();
-        job->Work();
-        lock.lock();
-        if (--job->Active == 0)
-            FIdle.notify_all();
+        Help(*FQueue.front(), lock);
     }
 }
 
-void TThreadPool::Run(unsigned parts, void (*part)(void*, unsigned), void* context)
+void TThreadPool::Run(unsigned parts, void (*part)(void*, unsigned), void* context, bool independent)
 {
     if (parts <= 1) {
         if (parts == 1)
             part(context, 0);
         return;
     }
-    TJob job(part, context, parts);
+    TJob job(part, context, parts, independent);
     {
         const std::lock_guard<std::mutex> guard(FLock);
         const unsigned most = std::min(parts, EngineThreads()) - 1;
@@ -128,12 +133,26 @@ void TThreadPool::Run(unsigned parts, void (*part)(void*, unsigned), void* conte
         FWork.notify_one();
     else if (job.Wanted > 1)
         FWork.notify_all();
+    if (job.Wanted > 0 && job.Independent)
+        FIdle.notify_all(); // callers waiting for their helpers may help
     job.Work();
     if (job.Wanted > 0) {
         std::unique_lock<std::mutex> lock(FLock);
         if (job.Joined < job.Wanted)
             FQueue.erase(std::find(FQueue.begin(), FQueue.end(), &job));
-        FIdle.wait(lock, [&] { return job.Active == 0; });
+        // The helpers still in the job may be waiting for helpers of their
+        // own: those of the independent jobs in the queue are helped here
+        // meanwhile, instead of leaving this thread idle.
+        for (;;) {
+            if (job.Active == 0)
+                break;
+            const auto other = std::find_if(FQueue.begin(), FQueue.end(),
+                                            [](const TJob* queued) { return queued->Independent; });
+            if (other != FQueue.end())
+                Help(**other, lock);
+            else
+                FIdle.wait(lock);
+        }
     }
     for (auto& error : job.Errors)
         if (error)

@@ -43,7 +43,13 @@ public:
     // thread and on as many free workers as help, and waits for all of
     // them. An error raised by one part does not stop the others; the error
     // of the lowest part that raised one is raised again at the end.
-    void Run(unsigned parts, void (*part)(void* context, unsigned t), void* context);
+    //
+    // A caller that has run out of parts and waits for its helpers helps
+    // meanwhile with the parts of other calls, as a worker would, but only
+    // with those of independent calls: a part of a call made with
+    // independent false may wait for another part of the same call, and a
+    // waiting caller that took it could be the thread it waits for.
+    void Run(unsigned parts, void (*part)(void* context, unsigned t), void* context, bool independent = true);
 
     // The workers started so far.
     unsigned Workers() const;
@@ -55,10 +61,12 @@ private:
     struct TJob;
     void StartWorkers(unsigned wanted);
     void Serve();
+    // Called with FLock held, which it gives up while the job's parts run.
+    void Help(TJob& job, std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex FLock;
     std::condition_variable FWork; // a job was queued, or the pool stops
-    std::condition_variable FIdle; // a helper left its job
+    std::condition_variable FIdle; // a helper left its job, or a job was queued
     std::deque<TJob*> FQueue;
     std::vector<std::thread> FThreads;
     bool FStopping = false;
@@ -66,7 +74,8 @@ private:
 
 // Runs work(t) for t from 0 to threads - 1 on the engine's threads (the
 // calling one among them) and waits for all of them; then raises the first
-// error any raised.
+// error any raised. The parts must not wait for one another (see
+// RunWaitingPartsOnThreads).
 template <typename TWork>
 void RunOnThreads(unsigned threads, TWork work)
 {
@@ -76,6 +85,20 @@ void RunOnThreads(unsigned threads, TWork work)
     }
     TThreadPool::Engine().Run(
         threads, [](void* context, unsigned t) { (*static_cast<TWork*>(context))(t); }, &work);
+}
+
+// RunOnThreads for parts that may wait for one another: a part may wait
+// for any part of a lower number, which has then been taken by a thread
+// that runs it.
+template <typename TWork>
+void RunWaitingPartsOnThreads(unsigned threads, TWork work)
+{
+    if (threads <= 1) {
+        work(0u);
+        return;
+    }
+    TThreadPool::Engine().Run(
+        threads, [](void* context, unsigned t) { (*static_cast<TWork*>(context))(t); }, &work, false);
 }
 
 // Runs work(from, to) over [0, n) in blocks of block items, taken by up to

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -94,6 +95,53 @@ TEST(ThreadPool, StartsWorkersOnceAndNoMoreThanMayRun)
         for (int again = 0; again < 5; ++again)
             run();
         EXPECT_EQ(pool.Workers(), workers) << most;
+    }
+}
+
+// On two threads, a caller whose own parts are done and who waits for
+// its helper takes the parts of the work that helper shares out: the
+// nested work's first part waits until its second has started on another
+// thread, which, when the helper took the outer second part, only the
+// waiting caller can be.
+TEST(ThreadPool, AWaitingCallerHelpsWithTheWorkOfItsHelpers)
+{
+    TEngineTuning tuning;
+    tuning.MaxThreads = 2;
+    const TEngineTuningScope scope(tuning);
+    if (EngineThreads() < 2)
+        GTEST_SKIP() << "one processor";
+    using namespace std::chrono_literals;
+    auto waitFor = [](const std::atomic<bool>& flag) {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!flag.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        return flag.load();
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> outerSecondStarted{false};
+        std::atomic<bool> secondStarted{false};
+        bool helped = false;
+        std::set<std::thread::id> nestedThreads;
+        std::mutex lock;
+        RunOnThreads(2, [&](unsigned t) {
+            if (t == 0) {
+                EXPECT_TRUE(waitFor(outerSecondStarted));
+                return;
+            }
+            outerSecondStarted = true;
+            RunOnThreads(2, [&](unsigned k) {
+                {
+                    const std::lock_guard<std::mutex> guard(lock);
+                    nestedThreads.insert(std::this_thread::get_id());
+                }
+                if (k == 1)
+                    secondStarted = true;
+                else
+                    helped = waitFor(secondStarted);
+            });
+        });
+        ASSERT_TRUE(helped) << "round " << round;
+        EXPECT_EQ(nestedThreads.size(), 2u);
     }
 }
 
