@@ -72,6 +72,21 @@ private:
     bool FStopping = false;
 };
 
+namespace ParallelDetail {
+
+template <typename TWork>
+void RunParts(unsigned threads, TWork& work, bool independent)
+{
+    if (threads <= 1) {
+        work(0u);
+        return;
+    }
+    TThreadPool::Engine().Run(
+        threads, [](void* context, unsigned t) { (*static_cast<TWork*>(context))(t); }, &work, independent);
+}
+
+} // namespace ParallelDetail
+
 // Runs work(t) for t from 0 to threads - 1 on the engine's threads (the
 // calling one among them) and waits for all of them; then raises the first
 // error any raised. The parts must not wait for one another (see
@@ -79,12 +94,7 @@ private:
 template <typename TWork>
 void RunOnThreads(unsigned threads, TWork work)
 {
-    if (threads <= 1) {
-        work(0u);
-        return;
-    }
-    TThreadPool::Engine().Run(
-        threads, [](void* context, unsigned t) { (*static_cast<TWork*>(context))(t); }, &work);
+    ParallelDetail::RunParts(threads, work, true);
 }
 
 // RunOnThreads for parts that may wait for one another: a part may wait
@@ -93,12 +103,7 @@ void RunOnThreads(unsigned threads, TWork work)
 template <typename TWork>
 void RunWaitingPartsOnThreads(unsigned threads, TWork work)
 {
-    if (threads <= 1) {
-        work(0u);
-        return;
-    }
-    TThreadPool::Engine().Run(
-        threads, [](void* context, unsigned t) { (*static_cast<TWork*>(context))(t); }, &work, false);
+    ParallelDetail::RunParts(threads, work, false);
 }
 
 // Runs work(from, to) over [0, n) in blocks of block items, taken by up to
