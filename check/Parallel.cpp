@@ -78,7 +78,12 @@ void TThreadPool::StartWorkers(unsigned wanted)
         while (FThreads.size() < wanted) {
             if (EngineTuning().FailThreadStarts)
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-            FThreads.emplace_back([this] { Serve(); });
+            // A worker starts on a processor of its own, not on the one of
+            // the thread that starts it and goes on to work too.
+            FThreads.emplace_back([this, creator = CurrentProcessor(), nth = static_cast<unsigned>(FThreads.size())] {
+                StartAwayFrom(creator, nth);
+                Serve();
+            });
         }
     } catch (...) {
         // No more threads to be had: the pool works with those it has.

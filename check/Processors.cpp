@@ -1,5 +1,6 @@
 // The one place that asks the system how many processors the process may
-// use: its affinity mask (sched_getaffinity) and its cgroup v2 CPU quota.
+// use (its affinity mask, sched_getaffinity, and its cgroup v2 CPU quota),
+// and where a thread runs.
 
 #include "Processors.h"
 
@@ -45,24 +46,69 @@ std::optional<std::uint64_t> number(std::string_view text)
     return value;
 }
 
+// The calling thread's affinity mask, in a set of its own size.
+class TAffinity
+{
+public:
+    TAffinity() noexcept
+    {
+        for (int cpus = 1024; cpus <= (1 << 16); cpus *= 4) {
+            FSet = CPU_ALLOC(cpus);
+            if (!FSet)
+                return;
+            FCpus = cpus;
+            FSize = CPU_ALLOC_SIZE(cpus);
+            CPU_ZERO_S(FSize, FSet);
+            if (sched_getaffinity(0, FSize, FSet) == 0) {
+                FGot = true;
+                return;
+            }
+            CPU_FREE(FSet);
+            FSet = nullptr;
+            if (errno != EINVAL)
+                return; // EINVAL: the mask is larger than the set
+        }
+    }
+    ~TAffinity()
+    {
+        if (FSet)
+            CPU_FREE(FSet);
+    }
+    TAffinity(const TAffinity&) = delete;
+    TAffinity& operator=(const TAffinity&) = delete;
+
+    bool Got() const noexcept { return FGot; }
+    unsigned Count() const noexcept { return FGot ? static_cast<unsigned>(CPU_COUNT_S(FSize, FSet)) : 0; }
+    bool Has(int cpu) const noexcept { return FGot && cpu >= 0 && cpu < FCpus && CPU_ISSET_S(cpu, FSize, FSet); }
+    int Cpus() const noexcept { return FCpus; }
+    // Puts the mask in force for the calling thread again.
+    bool Restore() const noexcept { return FGot && sched_setaffinity(0, FSize, FSet) == 0; }
+
+    // The calling thread's mask becomes the one processor cpu.
+    bool MoveTo(int cpu) const noexcept
+    {
+        cpu_set_t* one = CPU_ALLOC(FCpus);
+        if (!one)
+            return false;
+        CPU_ZERO_S(FSize, one);
+        CPU_SET_S(cpu, FSize, one);
+        const bool moved = sched_setaffinity(0, FSize, one) == 0;
+        CPU_FREE(one);
+        return moved;
+    }
+
+private:
+    cpu_set_t* FSet = nullptr;
+    int FCpus = 0;
+    std::size_t FSize = 0;
+    bool FGot = false;
+};
+
 // The CPUs of the calling thread's affinity mask; 0 when it cannot be had.
 unsigned affinityProcessors() noexcept
 {
-    for (int cpus = 1024; cpus <= (1 << 16); cpus *= 4) {
-        cpu_set_t* set = CPU_ALLOC(cpus);
-        if (!set)
-            return 0;
-        const std::size_t size = CPU_ALLOC_SIZE(cpus);
-        CPU_ZERO_S(size, set);
-        const bool got = sched_getaffinity(0, size, set) == 0;
-        const int count = got ? CPU_COUNT_S(size, set) : 0;
-        CPU_FREE(set);
-        if (got)
-            return static_cast<unsigned>(count);
-        if (errno != EINVAL)
-            return 0; // EINVAL: the mask is larger than the set
-    }
-    return 0;
+    const TAffinity mask;
+    return mask.Count();
 }
 
 std::optional<unsigned> processQuota() noexcept
@@ -148,4 +194,31 @@ unsigned UsableProcessors() noexcept
     if (quota)
         cpus = std::min(cpus, *quota);
     return std::max(1u, cpus);
+}
+
+int CurrentProcessor() noexcept
+{
+    return sched_getcpu();
+}
+
+int StartAwayFrom(int creator, unsigned nth) noexcept
+{
+    const TAffinity mask;
+    if (!mask.Got() || creator < 0)
+        return -1;
+    const unsigned others = mask.Count() - (mask.Has(creator) ? 1 : 0);
+    if (others == 0)
+        return -1;
+    unsigned wanted = nth % others;
+    int chosen = -1;
+    for (int step = 1; step <= mask.Cpus() && chosen < 0; ++step) {
+        const int cpu = (creator + step) % mask.Cpus();
+        if (cpu != creator && mask.Has(cpu) && wanted-- == 0)
+            chosen = cpu;
+    }
+    if (chosen < 0 || !mask.MoveTo(chosen))
+        return -1;
+    if (!mask.Restore())
+        return -1; // the mask of one processor stays: the thread works there
+    return chosen;
 }

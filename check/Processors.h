@@ -10,6 +10,19 @@
 // least 1. The affinity is asked each time; the quota once per process.
 unsigned UsableProcessors() noexcept;
 
+// The processor the calling thread runs on; -1 when it cannot be had.
+int CurrentProcessor() noexcept;
+
+// Moves the calling thread, just started by a thread on processor
+// creator, to the nth processor of its affinity mask after creator (the
+// creator's left out, counting round), and gives it back its whole mask:
+// the thread stays where it was moved until the kernel moves it, as any
+// other. Linux starts a thread on its creator's processor, and while the
+// creator goes on working, two busy threads can share that processor for
+// longer than a whole check takes. The processor moved to; -1 when the
+// mask holds no other processor or either change of the mask failed.
+int StartAwayFrom(int creator, unsigned nth) noexcept;
+
 // The processors a cpu.max text allows, rounded up: "150000 100000" gives
 // 2; nullopt for no limit ("max 100000") and for a text it cannot read.
 std::optional<unsigned> QuotaProcessors(std::string_view cpuMax);

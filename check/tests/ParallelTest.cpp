@@ -372,3 +372,50 @@ TEST(Processors, FollowTheAffinityMask)
     const TEngineTuningScope scope(tuning);
     EXPECT_EQ(EngineThreads(), 1u);
 }
+
+// A thread started away from its creator runs, when the call returns, on
+// another processor of the mask, chosen by its number among the others,
+// and has the whole mask again; with no other processor in the mask it is
+// left as it was.
+TEST(Processors, AThreadStartsAwayFromItsCreator)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    const int count = CPU_COUNT(&saved);
+    const int creator = CurrentProcessor();
+    ASSERT_GE(creator, 0);
+    ASSERT_TRUE(CPU_ISSET(creator, &saved));
+    auto onNewThread = [](auto work) {
+        std::thread thread(work);
+        thread.join();
+    };
+    if (count >= 2) {
+        onNewThread([&] {
+            const int moved = StartAwayFrom(creator, 0);
+            EXPECT_NE(moved, creator);
+            EXPECT_TRUE(moved >= 0 && CPU_ISSET(moved, &saved)) << moved;
+            cpu_set_t now;
+            ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
+            EXPECT_TRUE(CPU_EQUAL(&now, &saved));
+            // The others are counted round: the last of them and then the
+            // first again.
+            EXPECT_EQ(StartAwayFrom(creator, static_cast<unsigned>(count - 1)), moved);
+            std::set<int> seen;
+            for (int nth = 0; nth < count - 1; ++nth)
+                seen.insert(StartAwayFrom(creator, static_cast<unsigned>(nth)));
+            EXPECT_EQ(seen.size(), static_cast<std::size_t>(count - 1));
+            EXPECT_FALSE(seen.contains(creator));
+        });
+    }
+    onNewThread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(creator, &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        EXPECT_EQ(StartAwayFrom(creator, 0), -1);
+        cpu_set_t now;
+        ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
+        EXPECT_TRUE(CPU_EQUAL(&now, &one));
+    });
+    EXPECT_EQ(StartAwayFrom(-1, 0), -1);
+}
