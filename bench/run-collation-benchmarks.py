@@ -90,7 +90,7 @@ def collations(build, work, entries, rounds, cores):
     return rotate(configurations, rounds)
 
 
-def start_up(build, rounds, static_check):
+def start_up(build, rounds, shared_check):
     check = build / "cli/polyvet-check"
     pairs = [("examples/", ROOT / "examples/default.po", ROOT / "examples/de.po")]
     corpus = ROOT.parent / "shared/corpus"
@@ -109,8 +109,8 @@ def start_up(build, rounds, static_check):
             "msgcmp -N": (["msgcmp", "-N", translated, original], {"LANG": "C.UTF-8"}),
             "--version": ([check, "--version"], {"LANG": "C.UTF-8"}),
         }
-        if static_check:
-            configurations["static ICU, C.UTF-8"] = ([static_check, original, translated], {"LANG": "C.UTF-8"})
+        if shared_check:
+            configurations["shared ICU, C.UTF-8"] = ([shared_check, original, translated], {"LANG": "C.UTF-8"})
         print(f"  start-up, {name}", file=sys.stderr)
         rows.append((name, rotate(configurations, rounds)))
     return rows
@@ -149,22 +149,21 @@ def section(results, rows, entries, rounds, load):
     w("The collator takes the root collation's elements and contractions, and each locale's tailoring,")
     w("from facts written at build time for the ICU it is built with (checked against the running ICU's")
     w("version and the tailoring's rules, and derived from ICU when they differ), so no ICU table is built")
-    w("before a line needs one.")
+    w("before a line needs one. polyvet-check has ICU and the C++ runtime linked in (POLYVET_STATIC_CLI, on")
+    w("by default): loading and relocating their shared libraries was most of its start.")
     w("")
-    static = "static ICU, C.UTF-8" in rows[0][1]
+    shared = "shared ICU, C.UTF-8" in rows[0][1]
     w("| pair | C.UTF-8 | de_DE.UTF-8 | tr_TR.UTF-8 | msgcmp -N | polyvet-check --version |"
-      + (" ICU linked statically, C.UTF-8 |" if static else ""))
-    w("|---|---:|---:|---:|---:|---:|" + ("---:|" if static else ""))
+      + (" shared libraries, C.UTF-8 |" if shared else ""))
+    w("|---|---:|---:|---:|---:|---:|" + ("---:|" if shared else ""))
     for name, t in rows:
         w(f"| {name} | {t['C.UTF-8'] * 1000:.2f} | {t['de_DE.UTF-8'] * 1000:.2f} | {t['tr_TR.UTF-8'] * 1000:.2f} "
           f"| {t['msgcmp -N'] * 1000:.2f} | {t['--version'] * 1000:.2f} |"
-          + (f" {t['static ICU, C.UTF-8'] * 1000:.2f} |" if static else ""))
-    if static:
+          + (f" {t['shared ICU, C.UTF-8'] * 1000:.2f} |" if shared else ""))
+    if shared:
         w("")
-        w("The last column is the same program linked against Debian's static ICU libraries (libicu-dev")
-        w("ships them): loading ICU's shared libraries is most of what is left of the start beyond msgcmp's.")
-        w("The build stays with the shared libraries: the static binary is 33 MB instead of 0.5 MB, and")
-        w("would not take ICU's security updates from the distribution.")
+        w("The last column is the same program built with POLYVET_STATIC_CLI=OFF, linked against ICU's and")
+        w("the C++ runtime's shared libraries (a binary of 0.8 MB instead of 35 MB, most of that ICU's data).")
     w("")
     w(END)
     return "\n".join(out) + "\n"
@@ -177,16 +176,16 @@ def main():
     parser.add_argument("--start-up-runs", type=int, default=60)
     parser.add_argument("--entries", type=int, default=200000)
     parser.add_argument("--docs", type=Path, default=ROOT / "docs")
-    parser.add_argument("--static-check", type=Path, metavar="EXE",
-                        help="polyvet-check linked by hand against static ICU (libicui18n.a, libicuuc.a, "
-                             "libicudata.a from the bench build's objects), for a column of the start-up table")
+    parser.add_argument("--shared-check", type=Path, metavar="EXE",
+                        help="polyvet-check built with -DPOLYVET_STATIC_CLI=OFF (linked against the shared "
+                             "libraries), for a column of the start-up table")
     args = parser.parse_args()
     work = args.build / "bench-catalogues"
     work.mkdir(parents=True, exist_ok=True)
     load = os.getloadavg()
     results = {"all": collations(args.build, work, args.entries, args.runs, None),
                "0,1": collations(args.build, work, args.entries, args.runs, "0,1")}
-    rows = start_up(args.build, args.start_up_runs, args.static_check)
+    rows = start_up(args.build, args.start_up_runs, args.shared_check)
     load_note = (f"load average (1 minute) {load[0]:.1f} at the start and {os.getloadavg()[0]:.1f} at the end on "
                  f"{os.cpu_count()} cores; where other work ran at the same time, single figures vary by some per cent.")
     text = section(results, rows, args.entries, args.runs, load_note)
