@@ -122,6 +122,36 @@ TLineLookup::TLineLookup(const TLineList& list, std::span<const std::string_view
         return;
     }
     FPrepared = true;
+    // Most lines are left out by their first byte alone: a line whose
+    // first character has one primary weight, and no line asked for begins
+    // with that weight, cannot be Same as any of them (the table gives the
+    // first weight of a line from its first byte alone when the byte begins
+    // no contraction). The empty line is decided once.
+    std::vector<std::uint64_t> askedFirst;
+    bool firstKnown = true;
+    for (const std::string_view line : asked) {
+        std::uint64_t first;
+        if (!collator.LeadingPrimaries(line, 1, first)) {
+            firstKnown = false;
+            break;
+        }
+        if (std::find(askedFirst.begin(), askedFirst.end(), first) == askedFirst.end())
+            askedFirst.push_back(first);
+    }
+    std::array<bool, 256> leftOutByFirst{};
+    for (unsigned c = 0; firstKnown && c < 0x80; ++c) {
+        const char byte = static_cast<char>(c);
+        const std::string_view alone(&byte, 1);
+        std::uint64_t first;
+        if (collator.LeadsWithPrimaries(alone, 1) && collator.LeadingPrimaries(alone, 1, first))
+            leftOutByFirst[c] = std::find(askedFirst.begin(), askedFirst.end(), first) == askedFirst.end();
+    }
+    auto decide = [&](std::string_view line) {
+        std::uint64_t prefix;
+        return !collator.LeadingPrimaries(line, leadingCount, prefix)
+            || std::binary_search(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefix);
+    };
+    const bool emptyKept = decide({});
     const std::size_t stretch = (n + parts - 1) / parts;
     std::vector<std::vector<std::uint32_t>> kept(parts);
     // Most lines begin with a few sequences of bytes (the keywords, the
@@ -134,15 +164,14 @@ TLineLookup::TLineLookup(const TLineList& list, std::span<const std::string_view
             bool Kept = false;
         };
         std::array<TSeen, 64> seen{};
-        auto decide = [&](std::string_view line) {
-            std::uint64_t prefix;
-            return !collator.LeadingPrimaries(line, leadingCount, prefix)
-                || std::binary_search(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefix);
-        };
         for (std::size_t i = c * stretch; i < std::min(n, (c + 1) * stretch); ++i) {
             const std::string_view line = lines[i];
             bool keep;
-            if (collator.LeadsWithPrimaries(line, leadingCount)) {
+            if (line.empty()) {
+                keep = emptyKept;
+            } else if (leftOutByFirst[static_cast<unsigned char>(line[0])]) {
+                keep = false;
+            } else if (collator.LeadsWithPrimaries(line, leadingCount)) {
                 std::uint64_t bytes = 0;
                 std::memcpy(&bytes, line.data(), leadingCount);
                 TSeen& entry = seen[(bytes * 0x9e3779b97f4a7c15ull) >> 58];
