@@ -449,8 +449,11 @@ void TLineLookup::BuildSpill(std::vector<std::uint32_t> spilled, unsigned parts)
 
 TLineIndex TLineLookup::Find(std::string_view line, std::uint64_t h, std::string& key) const
 {
-    if (!Covers(line))
-        return Complete().Find(line, h, key);
+    return Covers(line) ? FindCovered(line, h, key) : Complete().Find(line, h, key);
+}
+
+TLineIndex TLineLookup::FindCovered(std::string_view line, std::uint64_t h, std::string& key) const
+{
     const auto lines = FList.Lines();
     const TRegion& region = FRegions[RegionOf(h)];
     const TSlot* const slot = Decide(FSlots.get() + region.Base, region, h,
@@ -492,6 +495,26 @@ void TLineLookup::MatchInBatches(std::span<const std::string_view> lines, std::s
         throw std::invalid_argument("FirstMatches: too few answers for the lines");
     std::string key;
     const auto beforeLookUp = EngineTuning().BeforeLookUp;
+    // Whether the index covers a line is decided by its first leadingCount
+    // bytes where they alone decide its leading primaries (as when the
+    // index was made), and most lines asked for begin alike: the decision
+    // for the last such bytes is kept.
+    std::uint64_t lastBytes = ~std::uint64_t(0); // no line's: six bytes leave two zero
+    bool lastCovered = false;
+    const auto& collator = FList.Collator();
+    auto covers = [&](std::string_view line) {
+        if (!FPrepared)
+            return true;
+        if (!collator.LeadsWithPrimaries(line, leadingCount))
+            return Covers(line);
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, line.data(), leadingCount);
+        if (bytes != lastBytes) {
+            lastBytes = bytes;
+            lastCovered = Covers(line);
+        }
+        return lastCovered;
+    };
     // A batch is hashed and its slots asked for first, so that the slots
     // arrive while the rest of the batch is hashed.
     constexpr std::size_t batchSize = 16;
@@ -512,8 +535,10 @@ void TLineLookup::MatchInBatches(std::span<const std::string_view> lines, std::s
             Prefetch(hashes[hashed]);
         }
         // The lines before the one that failed get their answers first.
-        for (std::size_t b = 0; b < hashed; ++b)
-            first[from + b] = Find(lines[from + b], hashes[b], key);
+        for (std::size_t b = 0; b < hashed; ++b) {
+            const std::string_view line = lines[from + b];
+            first[from + b] = covers(line) ? FindCovered(line, hashes[b], key) : Complete().Find(line, hashes[b], key);
+        }
         if (failure)
             std::rethrow_exception(failure);
     }

@@ -117,6 +117,8 @@ private:
     void MatchInBatches(std::span<const std::string_view> lines, std::span<TLineIndex> first, THashOf hashOf) const;
     // hash is already masked; key is scratch for the spill's search.
     TLineIndex Find(std::string_view line, std::uint64_t hash, std::string& key) const;
+    // Find for a line this index Covers.
+    TLineIndex FindCovered(std::string_view line, std::uint64_t hash, std::string& key) const;
     void BuildSpill(std::vector<std::uint32_t> spilled, unsigned threads);
     // Builds the index over the lines at members (all lines when empty),
     // taking the hashes of lines that are known lines from knownHashes.

@@ -169,9 +169,19 @@ TEST(LineIndex, APreparedIndexGivesTheFirstLineOfThePlainScan)
             lookup.FirstMatches(asked, first);
             for (std::size_t q = 0; q < asked.size(); ++q)
                 EXPECT_EQ(first[q], lines.IndexOf(asked[q])) << asked[q];
-            // Lines not announced are answered by a complete index.
+            // Lines not announced are answered by a complete index, one by
+            // one and in a block among announced ones.
             for (const std::string_view line : others)
                 EXPECT_EQ(lookup.IndexOf(line), lines.IndexOf(line)) << line;
+            std::vector<std::string_view> mixed;
+            for (std::size_t k = 0; k < others.size(); ++k) {
+                mixed.push_back(others[k]);
+                mixed.push_back(asked[k % asked.size()]);
+            }
+            std::vector<TLineIndex> firstMixed(mixed.size(), -2);
+            lookup.FirstMatches(mixed, firstMixed);
+            for (std::size_t q = 0; q < mixed.size(); ++q)
+                EXPECT_EQ(firstMixed[q], lines.IndexOf(mixed[q])) << mixed[q];
             for (TLineIndex i = 0; i < lines.Count(); i += 7)
                 ASSERT_EQ(lookup.IndexOf(lines.Get(i)), lines.IndexOf(lines.Get(i))) << lines.Get(i);
         }
