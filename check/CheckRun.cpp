@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <span>
 
 void TStreamReport::Append(std::string_view line)
 {
@@ -117,17 +118,17 @@ struct TProblem {
     TFinding Finding;
 };
 
-// The original's identifier lines and, when Hashed, their hashes, made
-// once for the walks of all translations.
-struct TIdentifierHashes {
+// The original's identifier lines, where they stand and, when Hashed,
+// their hashes, made once for the walks of all translations.
+struct TIdentifierLines {
     std::vector<std::size_t> At;
+    std::vector<std::string_view> Lines; // Lines[b] is the line at At[b]
     std::vector<std::uint64_t> Hash;
     bool Hashed = false;
 };
 
-// Where the identifier lines are, in order, found in blocks on the engine's
-// threads.
-std::vector<std::size_t> identifierPositions(const TLineList& untranslated)
+// The identifier lines in order, found in blocks on the engine's threads.
+TIdentifierLines identifierLines(const TLineList& untranslated)
 {
     const auto lines = untranslated.Lines();
     const std::size_t block = std::max<std::size_t>(1, EngineTuning().WalkBlock) * 8;
@@ -141,20 +142,19 @@ std::vector<std::size_t> identifierPositions(const TLineList& untranslated)
     std::size_t total = 0;
     for (const auto& here : found)
         total += here.size();
-    std::vector<std::size_t> at;
-    ReserveOnHugePages(at, total);
+    TIdentifierLines identifiers;
+    ReserveOnHugePages(identifiers.At, total);
     for (const auto& here : found)
-        at.insert(at.end(), here.begin(), here.end());
-    return at;
+        identifiers.At.insert(identifiers.At.end(), here.begin(), here.end());
+    identifiers.Lines = HugePageVector<std::string_view>(total);
+    for (std::size_t b = 0; b < total; ++b)
+        identifiers.Lines[b] = lines[identifiers.At[b]];
+    return identifiers;
 }
 
-void hashIdentifiers(const TLineList& untranslated, TIdentifierHashes& known)
+void hashIdentifiers(const TLineList& untranslated, TIdentifierLines& known)
 {
-    const auto lines = untranslated.Lines();
-    auto identifiers = HugePageVector<std::string_view>(known.At.size());
-    for (std::size_t b = 0; b < identifiers.size(); ++b)
-        identifiers[b] = lines[known.At[b]];
-    known.Hash = TLineLookup::HashLines(untranslated.Collator(), identifiers);
+    known.Hash = TLineLookup::HashLines(untranslated.Collator(), known.Lines);
     known.Hashed = true;
 }
 
@@ -164,16 +164,18 @@ void hashIdentifiers(const TLineList& untranslated, TIdentifierHashes& known)
 // are added. known, when given, has the identifier lines found, and hashed
 // too when it says so.
 void walk(const TLineList& untranslated, const TLineList& translated, const std::string& untranslatedName, int mode,
-          const TIdentifierHashes* known, TCheckPhases* phases, TTranslationCheck& check)
+          const TIdentifierLines* known, TCheckPhases* phases, TTranslationCheck& check)
 {
     const auto& collator = translated.SharedCollator();
     const auto lines = untranslated.Lines();
-    std::vector<std::size_t> ownAt;
+    TIdentifierLines own;
     if (!known)
-        ownAt = identifierPositions(untranslated);
-    const std::vector<std::size_t>& identifierAt = known ? known->At : ownAt;
+        own = identifierLines(untranslated);
+    const TIdentifierLines& all = known ? *known : own;
+    const std::vector<std::size_t>& identifierAt = all.At;
+    const std::span<const std::string_view> asked = all.Lines;
     std::vector<std::uint64_t> ownHash;
-    const std::vector<std::uint64_t>* identifierHash = known && known->Hashed ? &known->Hash : nullptr;
+    const std::vector<std::uint64_t>* identifierHash = all.Hashed ? &all.Hash : nullptr;
     std::unique_ptr<TLineLookup> lookup;
     {
         TPhaseTimer timer(phases ? &phases->Index : nullptr);
@@ -181,9 +183,6 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
         // hashes: the translation's lines that are byte for byte the same
         // take them over. Where hashing them here fails, the walk hashes
         // them itself and meets the error where it belongs.
-        auto asked = HugePageVector<std::string_view>(identifierAt.size());
-        for (std::size_t b = 0; b < asked.size(); ++b)
-            asked[b] = lines[identifierAt[b]];
         if (!identifierHash) {
             try {
                 ownHash = TLineLookup::HashLines(translated.Collator(), asked);
@@ -238,17 +237,17 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
     };
     parallelBlocks(lines.size(), block, [&](std::size_t from, std::size_t to) {
         try {
-            std::span<const std::uint64_t> hashes; // of the lines at at, when hashed already
+            // The block's identifier lines: where they stand, the lines and,
+            // when hashed already, their hashes.
             const auto lo = std::lower_bound(identifierAt.begin(), identifierAt.end(), from);
             const auto hi = std::lower_bound(lo, identifierAt.end(), to);
-            const std::vector<std::size_t> at(lo, hi);
+            const auto offset = static_cast<std::size_t>(lo - identifierAt.begin());
+            const auto count = static_cast<std::size_t>(hi - lo);
+            const auto at = std::span(identifierAt).subspan(offset, count);
+            const auto identifiers = asked.subspan(offset, count);
+            std::span<const std::uint64_t> hashes;
             if (hashed)
-                hashes =
-                    std::span(*identifierHash).subspan(static_cast<std::size_t>(lo - identifierAt.begin()), at.size());
-            std::vector<std::string_view> identifiers;
-            identifiers.reserve(at.size());
-            for (const std::size_t j : at)
-                identifiers.push_back(lines[j]);
+                hashes = std::span(*identifierHash).subspan(offset, count);
             std::vector<TLineIndex> first(at.size(), notLookedUp);
             std::size_t answered = at.size();
             try {
@@ -393,7 +392,7 @@ void CheckTranslations(const std::string& untranslatedName, const std::vector<st
     // the translations load. With several translations, or threads to spare
     // while one loads, they are hashed then too. Where either fails, each
     // walk does it itself and meets the error where it belongs.
-    std::optional<TIdentifierHashes> known;
+    std::optional<TIdentifierLines> known;
     const auto parts = smallRun(untranslatedName, translatedNames)
         ? 1u
         : static_cast<unsigned>(std::min<std::size_t>(n + 1, std::max(2u, EngineThreads())));
@@ -454,8 +453,7 @@ void CheckTranslations(const std::string& untranslatedName, const std::vector<st
             addPhases(local);
             if (original.Loaded) {
                 try {
-                    known.emplace();
-                    known->At = identifierPositions(untranslated);
+                    known = identifierLines(untranslated);
                 } catch (...) {
                     known.reset();
                 }
