@@ -14,7 +14,7 @@
 #include "LineCollator.h"
 #include "LineLookup.h"
 #include "ParameterCheck.h"
-#include "PoCheck.h"
+#include "entries/EntryCheck.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "Parallel.h"
 #include "ParameterCheck.h"
 #include "LineCollator.h"
-#include "PoCheck.h"
+#include "entries/EntryCheck.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,8 +5,8 @@
 
 #include "EngineTuning.h"
 #include "FuzzSupport.h"
-#include "PoCatalogue.h"
-#include "PoCheck.h"
+#include "entries/PoCatalogue.h"
+#include "entries/EntryCheck.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "FileOpen.h"
 #include "LineCollator.h"
 #include "ParameterCheck.h"
-#include "PoCheck.h"
+#include "entries/EntryCheck.h"
 #include "ReportLines.h"
 #include "TestFiles.h"
 

@@ -2,7 +2,7 @@
 // catalogues and on mutated ones, every entry must read the same.
 
 #include "EngineTuning.h"
-#include "PoCatalogue.h"
+#include "entries/PoCatalogue.h"
 #include "TestFiles.h"
 
 #include <gettext-po.h>

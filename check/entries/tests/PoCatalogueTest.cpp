@@ -3,7 +3,7 @@
 // the entries themselves is held against gettext's library elsewhere.
 
 #include "EngineTuning.h"
-#include "PoCatalogue.h"
+#include "entries/PoCatalogue.h"
 
 #include <gtest/gtest.h>
 

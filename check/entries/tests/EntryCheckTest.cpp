@@ -3,7 +3,8 @@
 
 #include "LineCollator.h"
 #include "ParameterCheck.h"
-#include "PoCheck.h"
+#include "entries/EntryCheck.h"
+#include "entries/PluralExpression.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ const TCase cases[] = {
     {"malformed translation", "msgid \"a\"\nmsgstr \"\"\n", "msgid \"a\"\nmsgstr \"b\"\nmsgid \"c\"\n", efMalformed, 8},
 };
 
-TEST(PoCheck, FindingsOfEachKind)
+TEST(EntryCheck, FindingsOfEachKind)
 {
     for (const auto& c : cases) {
         const auto findings = check(c.Original, c.Translated);
@@ -153,7 +154,7 @@ TEST(PoCheck, FindingsOfEachKind)
     }
 }
 
-TEST(PoCheck, EveryFormIsCheckedAfterAnEmptyOne)
+TEST(EntryCheck, EveryFormIsCheckedAfterAnEmptyOne)
 {
     const auto findings =
         check("#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
@@ -168,7 +169,7 @@ TEST(PoCheck, EveryFormIsCheckedAfterAnEmptyOne)
 // The forms the runtime takes are checked one by one; an entry reports six
 // forms of a kind one by one and more of them together, whatever the
 // header's nplurals. Without a Plural-Forms header the runtime takes two.
-TEST(PoCheck, FormsAreCheckedAsTheRuntimeTakesThem)
+TEST(EntryCheck, FormsAreCheckedAsTheRuntimeTakesThem)
 {
     auto entry = [](int forms, auto form) {
         std::string text = "#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\n";
@@ -238,7 +239,7 @@ TEST(PoCheck, FormsAreCheckedAsTheRuntimeTakesThem)
         EXPECT_EQ(run(row.PluralForms, row.Translated), row.Findings) << row.Name;
 }
 
-TEST(PoCheck, MissingEntryPointsAtItsLetterCaseVariant)
+TEST(EntryCheck, MissingEntryPointsAtItsLetterCaseVariant)
 {
     const auto findings = check("msgid \"Open File\"\nmsgstr \"\"\n",
                                 "msgid \"x\"\nmsgstr \"y\"\n\nmsgid \"open file\"\nmsgstr \"z\"\n");
@@ -248,7 +249,7 @@ TEST(PoCheck, MissingEntryPointsAtItsLetterCaseVariant)
               "other letter case: msgid \"open file\")");
 }
 
-TEST(PoCheck, EntriesWithoutFormatFlagFollowTheMode)
+TEST(EntryCheck, EntriesWithoutFormatFlagFollowTheMode)
 {
     const char* original = "msgid \"%s and %d\"\nmsgstr \"\"\n";
     const char* translated = "msgid \"%s and %d\"\nmsgstr \"%d und %s\"\n";
@@ -259,7 +260,7 @@ TEST(PoCheck, EntriesWithoutFormatFlagFollowTheMode)
 
 // Under the printf mode's rules a form that serves one count may leave out
 // one of the source's markers, wherever it stands, and nothing else.
-TEST(PoCheck, AFormMayLeaveOutOneMarkerUnderThePrintfMode)
+TEST(EntryCheck, AFormMayLeaveOutOneMarkerUnderThePrintfMode)
 {
     const std::string many = [] {
         std::string text;
@@ -295,7 +296,7 @@ TEST(PoCheck, AFormMayLeaveOutOneMarkerUnderThePrintfMode)
             << row.Source.substr(0, 40) << " / " << row.Translated.substr(0, 40);
 }
 
-TEST(PoCheck, ReportsQuoteTheCataloguesBytes)
+TEST(EntryCheck, ReportsQuoteTheCataloguesBytes)
 {
     // A Latin-1 translation: compared converted, quoted as written.
     TPoCatalogue original;
