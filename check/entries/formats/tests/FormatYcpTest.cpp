@@ -1,0 +1,8 @@
+// PENDING: the ycp-format table is being written.
+#include "FormatCases.h"
+
+namespace formats::cases {
+
+const TFormatTable YcpTable{"ycp", {}, {}};
+
+} // namespace formats::cases
