@@ -336,7 +336,8 @@ void manyForms(benchmark::State& state)
     translated.SetText(header + entry + forms);
     std::size_t findings = 0;
     for (auto _ : state) {
-        findings = CheckEntries(original, translated, kind == 2 ? pcmPrintf : pcmNumbered, *collator()).size();
+        findings =
+            CheckEntries(original, translated, {.Mode = kind == 2 ? pcmPrintf : pcmNumbered}, *collator()).size();
         benchmark::DoNotOptimize(findings);
     }
     state.counters["findings"] = static_cast<double>(findings);

@@ -67,6 +67,14 @@ std::string_view FindingKindName(TFindingKind kind)
         return "plural-forms";
     case fkMalformed:
         return "malformed";
+    case fkFormatNotSimple:
+        return "format-not-simple";
+    case fkNewlines:
+        return "newlines";
+    case fkAccelerators:
+        return "accelerators";
+    case fkHeader:
+        return "header";
     }
     return "unknown";
 }

@@ -21,10 +21,14 @@ enum TFindingKind : unsigned char
     fkMissing,          // an identifier of the original has no entry in the translation
     fkParametersDiffer, // the entry's parameters differ under the mode
     // Kinds of the entry check only (polyvet-check --entries).
-    fkUntranslated, // a translated form is empty
-    fkFuzzy,        // the translation is marked fuzzy: the runtime ignores it
-    fkPluralForms,  // the number of plural forms is not the header's nplurals
-    fkMalformed,    // a fault of a catalogue's text or header
+    fkUntranslated,    // a translated form is empty
+    fkFuzzy,           // the translation is marked fuzzy: the runtime ignores it
+    fkPluralForms,     // the number of plural forms is not the header's nplurals
+    fkMalformed,       // a fault of a catalogue's text or header
+    fkFormatNotSimple, // qt-format: a form unfit for arg() of several arguments where its identifier is fit
+    fkNewlines,        // a form and its identifier do not both begin, or both end, with a newline
+    fkAccelerators,    // a form lacks its identifier's keyboard accelerator mark, or has several (opt-in)
+    fkHeader,          // a header field missing or the template's, a charset not portable (opt-in)
 };
 
 // One problem: its kind, the catalogue and line where it is (the file name
@@ -54,6 +58,15 @@ struct TCatalogueLoad {
     std::string Reason;
 };
 
+// A remark about a catalogue that changes neither the report nor the exit
+// status, such as a format flag the program does not know.
+struct TNote {
+    std::string File; // as given
+    std::uint64_t Line = 0;
+    std::string Text;
+    bool InOriginal = false;
+};
+
 // The check of one translation against the original.
 struct TTranslationCheck {
     TCatalogueLoad Catalogue;
@@ -61,6 +74,8 @@ struct TTranslationCheck {
     std::vector<TFinding> Findings; // in the original's order
     std::int32_t IssueCount = 0;    // the problems found; the report's summary
     std::exception_ptr Error;       // an error that ended the walk early
+    // Remarks that are no findings, for standard error.
+    std::vector<TNote> Notes;
 };
 
 // The message of an error, for a diagnostic: "out of memory" for a failed

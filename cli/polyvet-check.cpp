@@ -11,9 +11,10 @@
 #include "Parallel.h"
 #include "ParameterCheck.h"
 #include "LineCollator.h"
-#include "entries/EntryCheck.h"
+#include "entries/EntryRun.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,7 +57,8 @@ std::string helpText()
 {
     std::string text = usageLine()
         + WideToSystemText(TranslateUIText(
-            L"   or: polyvet-check --entries [--mode MODE] [--format=FMT] ORIGINAL TRANSLATED...\n"));
+            L"   or: polyvet-check --entries [--check-accelerators[=CHAR]] [--check-header]\n"
+            "                        [--mode MODE] [--format=FMT] ORIGINAL TRANSLATED...\n"));
     for (const std::wstring& paragraph :
          {TranslateUIText(L"Checks each translated gettext catalogue TRANSLATED against the untranslated\n"
                           "catalogue ORIGINAL (\"default.po\"): reports every message identifier missing\n"
@@ -78,10 +80,21 @@ std::string helpText()
                           "      --entries      check entry by entry, as the gettext runtime reads them:\n"
                           "                     missing (context, identifier) pairs, untranslated and\n"
                           "                     fuzzy entries, parameters form by form under each\n"
-                          "                     entry's c-format or qt-format flag (other entries under\n"
-                          "                     MODE), and the number of plural forms; each finding\n"
-                          "                     with its FILE:LINE, in every format (in the text\n"
-                          "                     format each finding ends with (FILE:LINE))\n"),
+                          "                     entry's format flags (every language of GNU gettext,\n"
+                          "                     by its own rules; entries without a flag under MODE),\n"
+                          "                     newlines at the beginning and end of each form, and the\n"
+                          "                     number of plural forms; each finding with its\n"
+                          "                     FILE:LINE, in every format (in the text format each\n"
+                          "                     finding ends with (FILE:LINE)); a format flag of a\n"
+                          "                     language gettext does not know is noted on standard\n"
+                          "                     error, its entries' parameters left unchecked\n"
+                          "      --check-accelerators[=CHAR]\n"
+                          "                     also: a form whose identifier has one keyboard\n"
+                          "                     accelerator mark CHAR (default '&'; doubled, it stands\n"
+                          "                     for itself) has exactly one\n"
+                          "      --check-header also: the translation's header has the fields gettext\n"
+                          "                     wants, none left as the template has it, and a\n"
+                          "                     portable charset name\n"),
           TranslateUIText(L"Formats:\n"
                           "  text   the report; with several translations each report is headed by a\n"
                           "         line '==> FILE <==' and followed by an empty line\n"
@@ -100,7 +113,8 @@ std::string helpText()
           TranslateUIText(L"The report and the messages are in the language named by LANGUAGE, LC_ALL,\n"
                           "LC_MESSAGES or LANG, where Polyvet has a translation for it. Scripts that read\n"
                           "the text or gnu output should set LC_ALL=C, or read --format=json, whose\n"
-                          "field names and kinds never change.\n"),
+                          "field names never change and whose kinds may be added to, never renamed or\n"
+                          "removed.\n"),
           TranslateUIText(L"Exit status:\n"
                           "  0   no translation has a problem\n"
                           "  1   a translation has problems, and every one could be checked\n"
@@ -269,6 +283,9 @@ public:
             diagnose(check.Catalogue.File, check.Catalogue.Reason);
         if (check.Error)
             diagnose(check.Catalogue.File, ErrorMessage(check.Error));
+        for (const auto& note : check.Notes)
+            std::cerr << "polyvet-check: "
+                      << FormatUIText(L"%s:%d: note: %s", {note.File, std::int64_t(note.Line), note.Text}) << '\n';
         Status = std::max(Status, CheckStatus(FOriginal, check));
     }
 
@@ -300,59 +317,12 @@ std::string outOfMemory()
     }
 }
 
-// The entry check: the original read once, each translation in turn
-// checked against it and handed to the writer of the format. The next
-// catalogue loads while the one before is checked.
-int runEntries(const std::string& originalName, const std::vector<std::string>& translations, int mode,
-               TOutputFormat format)
-{
-    const auto writer = MakeFindingWriter(format, std::cout);
-    const auto collator = TLineCollator::UserDefault();
-    auto diagnose = [](const TCatalogueLoad& load) {
-        if (!load.Loaded)
-            std::cerr << "polyvet-check: " << load.File << ": " << load.Reason << '\n';
-    };
-    TPoCatalogue original;
-    TCatalogueLoad originalLoad;
-    TPoCatalogue translated[2];
-    TCatalogueLoad translatedLoad[2];
-    RunOnThreads(2, [&](unsigned k) {
-        if (k == 0)
-            originalLoad = LoadEntryCatalogue(originalName, original, collator);
-        else
-            translatedLoad[0] = LoadEntryCatalogue(translations[0], translated[0], collator);
-    });
-    diagnose(originalLoad);
-    writer->Begin(originalLoad, translations.size());
-    int status = exitClean;
-    for (std::size_t t = 0; t < translations.size(); ++t) {
-        const std::size_t now = t % 2;
-        const std::size_t next = 1 - now;
-        TTranslationCheck check;
-        RunOnThreads(t + 1 < translations.size() ? 2 : 1, [&](unsigned k) {
-            if (k == 0)
-                check = CheckEntryTranslation(originalLoad, original, translatedLoad[now], translated[now], mode,
-                                              *collator);
-            else
-                translatedLoad[next] = LoadEntryCatalogue(translations[t + 1], translated[next], collator);
-        });
-        translated[now] = TPoCatalogue();
-        diagnose(check.Catalogue);
-        if (check.Error)
-            std::cerr << "polyvet-check: " << check.Catalogue.File << ": " << ErrorMessage(check.Error) << '\n';
-        writer->Translation(check);
-        flushReport();
-        status = std::max(status, CheckStatus(originalLoad, check));
-    }
-    writer->End();
-    return status;
-}
-
 int run(int argc, char** argv)
 {
     int mode = pcmNumbered;
     TOutputFormat format = TOutputFormat::Text;
     bool entries = false;
+    TEntryCheckOptions entryOptions;
     std::vector<std::string> args;
     bool optionsEnded = false;
     // An option with a value, given as "--name=VALUE", "-xVALUE" or with
@@ -392,6 +362,20 @@ int run(int argc, char** argv)
                 return exitClean;
             } else if (arg == "--entries") {
                 entries = true;
+            } else if (arg == "--check-header") {
+                entryOptions.CheckHeader = true;
+            } else if (arg == "--check-accelerators" || arg.starts_with("--check-accelerators=")) {
+                const std::string_view mark = arg == "--check-accelerators" ? std::string_view("&")
+                                                                            : arg.substr(arg.find('=') + 1);
+                // One character of ASCII, as gettext takes it; not a letter,
+                // a digit or a blank, which every text has.
+                if (mark.size() != 1 || static_cast<unsigned char>(mark[0]) >= 0x80
+                    || std::isalnum(static_cast<unsigned char>(mark[0]))
+                    || std::isspace(static_cast<unsigned char>(mark[0])))
+                    throw EUsage(
+                        FormatUIText(L"the accelerator mark must be one punctuation character of ASCII, not '%s'",
+                                     {mark}));
+                entryOptions.AcceleratorMark = mark[0];
             } else if (const auto modeText = value(i, arg, "--mode", "-m"); modeText.Given) {
                 if (modeText.Missing)
                     throw EUsage(FormatUIText(L"option '%s' needs a mode", {arg}));
@@ -424,12 +408,18 @@ int run(int argc, char** argv)
         return usageError(e.what());
     }
 
-    if (entries)
-        return runEntries(args[0], translations, mode, format);
+    if (!entries && (entryOptions.CheckHeader || entryOptions.AcceleratorMark))
+        return usageError(
+            FormatUIText(L"--check-header and --check-accelerators belong to the entry check: add --entries"));
 
     const auto formatWriter = MakeFindingWriter(format, std::cout);
     TCliWriter writer(*formatWriter);
-    CheckTranslations(args[0], translations, mode, writer);
+    if (entries) {
+        entryOptions.Mode = mode;
+        CheckEntryTranslations(args[0], translations, entryOptions, writer);
+    } else {
+        CheckTranslations(args[0], translations, mode, writer);
+    }
     return writer.Status;
 }
 

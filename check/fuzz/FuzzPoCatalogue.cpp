@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every entry finds itself.
     const int mode = size > 0 ? data[0] % 3 : 0;
-    for (const auto& finding : CheckEntries(catalogue, catalogue, mode, *FuzzCollator(0)))
+    for (const auto& finding : CheckEntries(catalogue, catalogue, {.Mode = mode}, *FuzzCollator(0)))
         FUZZ_CHECK(finding.Kind != efMissing);
     return 0;
 }

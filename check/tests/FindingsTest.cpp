@@ -223,8 +223,8 @@ TEST(Findings, TheTextFormatHeadsEachOfSeveralReports)
 {
     TKeptRun run;
     run.Original = {"o.po", true, {}};
-    TTranslationCheck clean{{"a.po", true, {}}, true, {}, 0, {}};
-    TTranslationCheck missing{{"b.po", true, {}}, true, {{fkMissing, "o.po", 3, "msgid \"x\"", {}, false}}, 1, {}};
+    TTranslationCheck clean{{"a.po", true, {}}, true, {}, 0, {}, {}};
+    TTranslationCheck missing{{"b.po", true, {}}, true, {{fkMissing, "o.po", 3, "msgid \"x\"", {}, false}}, 1, {}, {}};
     const std::string cleanReport = "Loading original...\nLoading translation...\nChecking "
                                     "translation...\n\n\nFinished.\nCheck found no problems\n";
     const std::string missingReport = "Loading original...\nLoading translation...\nChecking translation...\n\n"

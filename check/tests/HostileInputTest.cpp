@@ -459,13 +459,13 @@ TEST(ShrinkingFile, AMappedCatalogueCutShortEndsTheEntryCheck)
         const TCatalogueLoad translatedLoad = LoadEntryCatalogue(translatedPath, translated, collator);
         ASSERT_TRUE(originalLoad.Loaded && translatedLoad.Loaded);
         const TTranslationCheck intact = CheckEntryTranslation(originalLoad, original, translatedLoad, translated,
-                                                               pcmNumbered, *collator);
+                                                               {.Mode = pcmNumbered}, *collator);
         EXPECT_TRUE(intact.Findings.empty() && !intact.Error) << cutOriginal;
 
         const std::string& cut = cutOriginal ? originalPath : translatedPath;
         ASSERT_EQ(::truncate(cut.c_str(), static_cast<off_t>(kept)), 0);
         const TTranslationCheck check = CheckEntryTranslation(originalLoad, original, translatedLoad, translated,
-                                                              pcmNumbered, *collator);
+                                                              {.Mode = pcmNumbered}, *collator);
         EXPECT_TRUE(check.Findings.empty()) << cutOriginal << ": " << check.Findings.size() << " findings";
         EXPECT_EQ(check.IssueCount, 0) << cutOriginal;
         ASSERT_TRUE(check.Error) << cutOriginal;

@@ -13,85 +13,53 @@ using namespace formats::cases;
 namespace {
 
 const TFormatTable* const tables[] = {
-    &CTable,
-    &ObjCTable,
-    &CxxTable,
-    &PythonTable,
-    &PythonBraceTable,
-    &JavaTable,
-    &JavaPrintfTable,
-    &CSharpTable,
-    &JavaScriptTable,
-    &SchemeTable,
-    &LispTable,
-    &ElispTable,
-    &LibrepTable,
-    &RustTable,
-    &GoTable,
-    &RubyTable,
-    &ShTable,
-    &ShPrintfTable,
-    &AwkTable,
-    &LuaTable,
-    &ObjectPascalTable,
-    &Modula2Table,
-    &DTable,
-    &OCamlTable,
-    &SmalltalkTable,
-    &QtTable,
-    &QtPluralTable,
-    &KdeTable,
-    &KdeKuitTable,
-    &BoostTable,
-    &TclTable,
-    &PerlTable,
-    &PerlBraceTable,
-    &PhpTable,
-    &GccInternalTable,
-    &GfcInternalTable,
+    &CTable,          &ObjCTable,   &CxxTable,          &PythonTable,  &PythonBraceTable, &JavaTable,
+    &JavaPrintfTable, &CSharpTable, &JavaScriptTable,   &SchemeTable,  &LispTable,        &ElispTable,
+    &LibrepTable,     &RustTable,   &GoTable,           &RubyTable,    &ShTable,          &ShPrintfTable,
+    &AwkTable,        &LuaTable,    &ObjectPascalTable, &Modula2Table, &DTable,           &OCamlTable,
+    &SmalltalkTable,  &QtTable,     &QtPluralTable,     &KdeTable,     &KdeKuitTable,     &BoostTable,
+    &TclTable,        &PerlTable,   &PerlBraceTable,    &PhpTable,     &GccInternalTable, &GfcInternalTable,
     &YcpTable,
 };
 
 // The format flags of gettext's manual, "The Format of PO Files".
-constexpr std::string_view manualLanguages[] = {
-    "c",
-    "objc",
-    "c++",
-    "python",
-    "python-brace",
-    "java",
-    "java-printf",
-    "csharp",
-    "javascript",
-    "scheme",
-    "lisp",
-    "elisp",
-    "librep",
-    "rust",
-    "go",
-    "ruby",
-    "sh",
-    "sh-printf",
-    "awk",
-    "lua",
-    "object-pascal",
-    "modula2",
-    "d",
-    "ocaml",
-    "smalltalk",
-    "qt",
-    "qt-plural",
-    "kde",
-    "kde-kuit",
-    "boost",
-    "tcl",
-    "perl",
-    "perl-brace",
-    "php",
-    "gcc-internal",
-    "gfc-internal",
-    "ycp"
-};
+constexpr std::string_view manualLanguages[] = {"c",
+                                                "objc",
+                                                "c++",
+                                                "python",
+                                                "python-brace",
+                                                "java",
+                                                "java-printf",
+                                                "csharp",
+                                                "javascript",
+                                                "scheme",
+                                                "lisp",
+                                                "elisp",
+                                                "librep",
+                                                "rust",
+                                                "go",
+                                                "ruby",
+                                                "sh",
+                                                "sh-printf",
+                                                "awk",
+                                                "lua",
+                                                "object-pascal",
+                                                "modula2",
+                                                "d",
+                                                "ocaml",
+                                                "smalltalk",
+                                                "qt",
+                                                "qt-plural",
+                                                "kde",
+                                                "kde-kuit",
+                                                "boost",
+                                                "tcl",
+                                                "perl",
+                                                "perl-brace",
+                                                "php",
+                                                "gcc-internal",
+                                                "gfc-internal",
+                                                "ycp"};
 
 } // namespace
 
@@ -115,8 +83,7 @@ TEST(FormatLanguages, EveryLanguageOfTheManualHasAUnitAndATable)
 }
 
 class FormatTable : public testing::TestWithParam<const TFormatTable*>
-{
-};
+{};
 
 TEST_P(FormatTable, TextsAreReadAsTheLanguageReadsThem)
 {
@@ -142,6 +109,8 @@ TEST_P(FormatTable, FormsAreHeldToTheirIdentifiers)
 INSTANTIATE_TEST_SUITE_P(Languages, FormatTable, testing::ValuesIn(tables),
                          [](const testing::TestParamInfo<const TFormatTable*>& param) {
                              std::string name(param.param->Language);
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                              return name;
                          });
