@@ -297,12 +297,17 @@ TJson catalogueJson(const TCatalogueLoad& catalogue)
 class TJsonWriter : public TFindingWriter
 {
 public:
+    // The version of docs/polyvet-check.schema.json that the document
+    // follows: a new kind is a new version.
+    static constexpr int schemaVersion = 2;
+
     explicit TJsonWriter(std::ostream& out) : FOut(out) {}
 
     void Begin(const TCatalogueLoad& original, std::size_t) override
     {
         FOriginal = original;
-        FOut << "{\n  \"original\": " << dump(catalogueJson(original)) << ",\n  \"translations\": [";
+        FOut << "{\n  \"version\": " << schemaVersion << ",\n  \"original\": " << dump(catalogueJson(original))
+             << ",\n  \"translations\": [";
     }
 
     // The translation's object is written a finding at a time, as its

@@ -435,18 +435,18 @@ const TFormProblemText formProblemTexts[formProblemCount] = {
     {efFormatNotSimple,
      [](const TPoEntry& target, std::size_t k, const std::string&, const std::string& quote) {
          return target.HasPlural
-             ? FormatUIText(L"msgstr[%d] has an L flag or a two-digit argument number, which arg() of several "
-                            "arguments does not take as the identifier's simple ones, for: %s",
+             ? FormatUIText(L"Argument numbers in msgstr[%d] not simple (an L flag or two digits) where the "
+                            "identifier's are, for: %s",
                             {number(k), quote})
-             : FormatUIText(L"The translation has an L flag or a two-digit argument number, which arg() of several "
-                            "arguments does not take as the identifier's simple ones, for: %s",
+             : FormatUIText(L"Argument numbers not simple (an L flag or two digits) where the identifier's are, "
+                            "for: %s",
                             {quote});
      },
      [](std::size_t count, std::size_t from, std::size_t to, const std::string&, const std::string& quote) {
-         return FormatUIPlural(L"%d form, msgstr[%d] to msgstr[%d], has an L flag or a two-digit argument number "
-                               "where the identifier's are simple, for: %s",
-                               L"%d forms, msgstr[%d] to msgstr[%d], have an L flag or a two-digit argument number "
-                               "where the identifier's are simple, for: %s",
+         return FormatUIPlural(L"Argument numbers not simple in %d form, msgstr[%d] to msgstr[%d], where the "
+                               "identifier's are, for: %s",
+                               L"Argument numbers not simple in %d forms, msgstr[%d] to msgstr[%d], where the "
+                               "identifier's are, for: %s",
                                number(count), {number(count), number(from), number(to), quote});
      }},
     {efNewlines,

@@ -120,6 +120,12 @@ TEST_F(Cli, UsageErrorsExplainThemselves)
         {{"--mode=", "a.po", "b.po"}, "unknown mode ''"},
         {{"a.po", "b.po", "-m"}, "option '-m' needs a mode"},
         {{"--verbose", "a.po", "b.po"}, "unknown option '--verbose'"},
+        {{"--check-header", "a.po", "b.po"},
+         "--check-header and --check-accelerators belong to the entry check: add --entries"},
+        {{"--entries", "--check-accelerators=ab", "a.po", "b.po"},
+         "the accelerator mark must be one punctuation character of ASCII, not 'ab'"},
+        {{"--entries", "--check-accelerators=x", "a.po", "b.po"},
+         "the accelerator mark must be one punctuation character of ASCII, not 'x'"},
     };
     for (const auto& c : cases) {
         const TCliRun run = Run(c.Args);
@@ -291,6 +297,48 @@ TEST_F(Cli, TheEntryCheckSaysWhereInEachFormat)
     const TCliRun unloadable = Run({"--entries", original, (FDir / "none.po").string()});
     EXPECT_EQ(unloadable.Status, 2);
     EXPECT_NE(unloadable.Err.find("none.po: No such file or directory"), std::string::npos) << unloadable.Err;
+}
+
+// What the entry check adds on request, and the note for a format flag it
+// does not know, which leaves the report and the status alone.
+TEST_F(Cli, TheEntryCheckChecksAcceleratorsAndTheHeaderWhenAsked)
+{
+    const std::string original = Write("menu.pot",
+                                       "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                       "msgid \"&Open\"\nmsgstr \"\"\n\n"
+                                       "#, klingon-format\nmsgid \"_Save\"\nmsgstr \"\"\n");
+    const std::string translation = Write("menu.po",
+                                          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                          "msgid \"&Open\"\nmsgstr \"Öffnen\"\n\n"
+                                          "msgid \"_Save\"\nmsgstr \"Speichern\"\n");
+    const TCliRun plain = Run({"--entries", "--format=gnu", original, translation});
+    EXPECT_EQ(plain.Status, 0) << plain.Out;
+    EXPECT_EQ(plain.Out, "");
+    EXPECT_EQ(plain.Err,
+              "polyvet-check: " + original
+                  + ":8: note: unknown format flag klingon-format on 1 entry, whose parameters are not "
+                    "checked\n");
+
+    const TCliRun marks = Run({"--entries", "--format=gnu", "--check-accelerators", original, translation});
+    EXPECT_EQ(marks.Status, 1);
+    EXPECT_EQ(marks.Out,
+              translation + ":5: The translation lacks the keyboard accelerator mark '&' of: msgid \"&Open\"\n");
+    const TCliRun underscore = Run({"--entries", "--format=gnu", "--check-accelerators=_", original, translation});
+    EXPECT_EQ(underscore.Out,
+              translation + ":8: The translation lacks the keyboard accelerator mark '_' of: msgid \"_Save\"\n");
+
+    const TCliRun header = Run({"--entries", "--format=json", "--check-header", original, translation});
+    EXPECT_EQ(header.Status, 1);
+    nlohmann::json document;
+    ASSERT_NO_THROW(document = nlohmann::json::parse(header.Out)) << header.Out;
+    EXPECT_EQ(document.at("version"), 2);
+    const nlohmann::json findings = document.at("translations").at(0).at("findings");
+    ASSERT_EQ(findings.size(), 7u) << header.Out;
+    for (const auto& finding : findings) {
+        EXPECT_EQ(finding.at("kind"), "header");
+        EXPECT_EQ(finding.at("line"), 2);
+    }
+    EXPECT_EQ(findings[0].at("message"), "The header lacks the field Project-Id-Version");
 }
 
 TEST_F(Cli, AFolderStandsForItsPoFilesInByteOrder)
