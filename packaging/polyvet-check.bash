@@ -41,7 +41,7 @@ _polyvet_check()
     done
 
     if ! $ended && [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "-m --mode -f --format= --entries -h --help --version --" -- "$cur"))
+        COMPREPLY=($(compgen -W "-m --mode -f --format= --entries --check-accelerators --check-header -h --help --version --" -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

@@ -7,6 +7,7 @@
 #include "FormatLanguage.h"
 
 #include <ostream>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct TPairCase {
     TFormatFault Expected = TFormatFault::None;
     std::string_view Why;
     bool MayOmitCount = false;
+    // msgfmt -c of GNU gettext 0.21 says otherwise, and Why says why we do
+    // not follow it.
+    bool PeerDiffers = false;
 };
 
 struct TFormatTable {
@@ -43,6 +47,9 @@ struct TFormatTable {
     std::vector<TParseCase> Texts;
     std::vector<TPairCase> Pairs;
 };
+
+// Every language's table, in the order of the manual.
+std::span<const TFormatTable* const> AllTables();
 
 // Each language's table, defined in its Format*Test.cpp.
 extern const TFormatTable CTable;

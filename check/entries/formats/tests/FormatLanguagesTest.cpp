@@ -63,6 +63,11 @@ constexpr std::string_view manualLanguages[] = {"c",
 
 } // namespace
 
+std::span<const TFormatTable* const> formats::cases::AllTables()
+{
+    return tables;
+}
+
 TEST(FormatLanguages, EveryLanguageOfTheManualHasAUnitAndATable)
 {
     ASSERT_EQ(FormatLanguages().size(), std::size(manualLanguages));
