@@ -32,7 +32,7 @@ public:
                         value = value * 10 + static_cast<unsigned long>(FText[FPos++] - '0'); // wraps, as gettext's
                     Emit(TPluralExpression::pcNumber, value, +1);
                     operand = false;
-                } else if (c == '!' && !Next('=')) {
+                } else if (c == '!') { // "!=" here fails on its '='
                     ++FPos;
                     FPending.push_back({TPluralExpression::pcNot, prefixLevel, 0});
                 } else if (c == '(') {

@@ -268,6 +268,14 @@ TEST(PluralExpression, LongAndDeepTextsUpToTheLimit)
             EXPECT_EQ(expression->Evaluate(n), value) << row.Name << " for " << n;
     }
 
+    // As many values held at once as the evaluation keeps at hand, and one
+    // more, nested to the right so that each sum waits for its right operand.
+    for (const std::size_t held : {2, 31, 32, 33, 34, 64, 65, 200}) {
+        const auto expression = TPluralExpression::Parse(repeated("n+(", held - 1) + "1" + repeated(")", held - 1));
+        ASSERT_TRUE(expression) << held;
+        EXPECT_EQ(expression->Evaluate(3), 3 * (held - 1) + 1) << held;
+    }
+
     const struct {
         const char* Name;
         std::string Text;
