@@ -68,7 +68,7 @@ public:
                     return false;
                 const std::size_t question = FPending.back().Patch;
                 FPending.back() = {colonCode, choiceLevel, FOut.FSteps.size()};
-                Emit(TPluralExpression::pcJump, 0, -1); // the value taken is dropped for the other one
+                Emit(TPluralExpression::pcJump, 0, -1); // the other branch's value takes the same place
                 FOut.FSteps[question].Value = FOut.FSteps.size();
                 operand = true;
                 continue;

@@ -15,10 +15,12 @@
 // NUL, as in a header; what follows is not read.
 //
 // Texts of MaxText bytes and more are refused whatever they hold; any
-// shorter one is taken however long or deeply nested it is. Neither the
-// parser nor the evaluation recurses: the expression is compiled into a
-// postfix program in which ?:, && and || jump over the operand they do not
-// take, so that "n == 0 || 5 / n" does not divide for n = 0.
+// shorter one is taken however long or deeply nested it is (gettext's own
+// parser gives up near 10,000 levels of nesting, which no real rule comes
+// near). Neither the parser nor the evaluation recurses: the expression is
+// compiled into a postfix program in which ?:, && and || jump over the
+// operand they do not take, so that "n == 0 || 5 / n" does not divide for
+// n = 0.
 class TPluralExpression
 {
 public:
