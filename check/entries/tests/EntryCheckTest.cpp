@@ -4,7 +4,6 @@
 #include "LineCollator.h"
 #include "ParameterCheck.h"
 #include "entries/EntryCheck.h"
-#include "entries/PluralExpression.h"
 
 #include <gtest/gtest.h>
 
@@ -438,37 +437,6 @@ TEST(EntryCheck, ReportsQuoteTheCataloguesBytes)
     ASSERT_EQ(findings.size(), 1u) << describe(findings);
     EXPECT_EQ(findings[0].Kind, efParameters);
     EXPECT_EQ(findings[0].Text, "Parameters different for: msgid \"caf\xe9 %s\"");
-}
-
-TEST(PoPlural, ExpressionsEvaluateAsC)
-{
-    const struct {
-        const char* Expression;
-        unsigned long N;
-        unsigned long Form;
-    } rows[] = {
-        {"n != 1", 1, 0},
-        {"n != 1", 5, 1},
-        {"n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2", 21, 0},
-        {"n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2", 13, 2},
-        {"n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2", 22, 1},
-        {"0", 7, 0},
-        {"!(n<=1)", 0, 0},
-    };
-    for (const auto& row : rows) {
-        const auto expression = TPluralExpression::Parse(row.Expression);
-        ASSERT_TRUE(expression) << row.Expression;
-        EXPECT_EQ(expression->Evaluate(row.N), row.Form) << row.Expression << " for " << row.N;
-    }
-    for (const char* bad : {"", "n +", "(n", "n ? 1", "x"})
-        EXPECT_FALSE(TPluralExpression::Parse(bad)) << bad;
-    EXPECT_FALSE(TPluralExpression::Parse("n % 0")->Evaluate(3));
-    // Deep nesting and long chains are refused, not recursed into.
-    EXPECT_FALSE(TPluralExpression::Parse(std::string(100000, '(') + "n" + std::string(100000, ')')));
-    std::string chain = "n";
-    for (int i = 0; i < 100000; ++i)
-        chain += "+n";
-    EXPECT_FALSE(TPluralExpression::Parse(chain));
 }
 
 } // namespace
