@@ -374,9 +374,11 @@ TPluralForms pluralForms(const TPoCatalogue& catalogue, std::vector<TEntryFindin
                 {efMalformed,
                  false,
                  catalogue.HeaderLine(),
-                 form ? FormatUIText(L"The header's plural expression gives form %d for n = %d, "
+                 // The form is unsigned, as the runtime computes it: n - 1
+                 // for n = 0 is 2^64 - 1, not -1.
+                 form ? FormatUIText(L"The header's plural expression gives form %s for n = %d, "
                                      "beyond nplurals",
-                                     {std::int64_t(*form), std::int64_t(n)})
+                                     {std::to_string(*form), std::int64_t(n)})
                       : FormatUIText(L"The header's plural expression divides by zero for n = %d", {std::int64_t(n)}),
                  {}});
         }

@@ -249,6 +249,32 @@ TEST(EntryCheck, AcceleratorsAndHeaderWhenAsked)
     }
 }
 
+// A header whose plural expression the runtime cannot use: the form it
+// gives is named as the runtime computes it, unsigned.
+TEST(EntryCheck, PluralExpressionsBeyondNplurals)
+{
+    const struct {
+        const char* Expression;
+        const char* Finding;
+    } rows[] = {
+        {"n", "The header's plural expression gives form 2 for n = 2, beyond nplurals"},
+        {"n - 1", "The header's plural expression gives form 18446744073709551615 for n = 0, beyond nplurals"},
+        {"1 / (n - 3)", "The header's plural expression divides by zero for n = 3"},
+        {"n +", "The header's plural expression is not valid: n +"},
+    };
+    for (const auto& row : rows) {
+        TPoCatalogue a;
+        TPoCatalogue b;
+        a.SetText(header + "msgid \"a\"\nmsgstr \"\"\n");
+        b.SetText(std::string("msgid \"\"\nmsgstr \"\"\n\"Plural-Forms: nplurals=2; plural=") + row.Expression
+                  + ";\\n\"\n\nmsgid \"a\"\nmsgstr \"b\"\n");
+        const auto findings = CheckEntries(a, b, {}, *TLineCollator::Create("C"));
+        ASSERT_EQ(findings.size(), 1u) << row.Expression << "\n" << describe(findings);
+        EXPECT_EQ(findings[0].Kind, efMalformed);
+        EXPECT_EQ(findings[0].Text, row.Finding);
+    }
+}
+
 // A fault of the original's own: its identifiers disagree on newlines.
 TEST(EntryCheck, IdentifiersThatDisagreeOnNewlines)
 {
