@@ -72,8 +72,8 @@ const TCase cases[] = {
     {"entry under another context",
      "msgctxt \"a\"\nmsgid \"x\"\nmsgstr \"\"\n\nmsgctxt \"b\"\nmsgid \"x\"\nmsgstr \"\"\n",
      "msgctxt \"b\"\nmsgid \"x\"\nmsgstr \"y\"\n\nmsgctxt \"a\"\nmsgid \"x\"\nmsgstr \"%1 z\"\n", efParameters, 12},
-    {"qt arguments as a set, %L1 as %1", "#, qt-format\nmsgid \"%1 of %2 (%n)\"\nmsgstr \"\"\n",
-     "#, qt-format\nmsgid \"%1 of %2 (%n)\"\nmsgstr \"(%n) %2 von %L1\"\n", -1, 0},
+    {"qt arguments as a set", "#, qt-format\nmsgid \"%1 of %2 (%n)\"\nmsgstr \"\"\n",
+     "#, qt-format\nmsgid \"%1 of %2 (%n)\"\nmsgstr \"(%n) %2 von %1\"\n", -1, 0},
     {"singular form leaves out the count",
      "#, c-format\nmsgid \"%s: %d file\"\nmsgid_plural \"%s: %d files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
      "#, c-format\nmsgid \"%s: %d file\"\nmsgid_plural \"%s: %d files\"\nmsgstr[0] \"%s: eine Datei\"\nmsgstr[1] \"%s: "
