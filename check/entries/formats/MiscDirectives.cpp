@@ -99,4 +99,31 @@ TFormatFault TMiscKdeLanguage::Compare(const TDirectives& identifier, const TDir
                                                                               : TFormatFault::Differ;
 }
 
+std::unique_ptr<TDirectives> TMiscDigitLanguage::Parse(std::string_view text, bool) const
+{
+    auto directives = std::make_unique<TMiscArgumentDirectives>();
+    for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i)) {
+        ++i;
+        if (i >= text.size())
+            return nullptr;
+        const char c = text[i++];
+        if (c == '%')
+            continue;
+        if (c < '1' || c > '9')
+            return nullptr;
+        directives->FArguments.Add(static_cast<std::uint32_t>(c - '0'), 0);
+    }
+    directives->FArguments.Settle(MiscSameType);
+    return directives;
+}
+
+TFormatFault TMiscDigitLanguage::Compare(const TDirectives& identifier, const TDirectives& form,
+                                         bool mayOmitCount) const
+{
+    const auto& want = static_cast<const TMiscArgumentDirectives&>(identifier).FArguments;
+    const auto& got = static_cast<const TMiscArgumentDirectives&>(form).FArguments;
+    return MiscArgumentsServe(want, got, mayOmitCount, sameType, anyArgument) ? TFormatFault::None
+                                                                              : TFormatFault::Differ;
+}
+
 } // namespace formats

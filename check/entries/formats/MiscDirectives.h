@@ -2,8 +2,9 @@
 
 // What several of the languages of this directory share: arguments taken
 // by number, each with a type of its language, held against an
-// identifier's; and KDE's numbered directives, which kde-format and
-// kde-kuit-format read alike.
+// identifier's; KDE's numbered directives, which kde-format and
+// kde-kuit-format read alike; and the one-digit directives of Smalltalk and
+// YCP.
 
 #include "FormatLanguage.h"
 
@@ -69,6 +70,17 @@ public:
 // every number below N but at most one; a form may leave out one argument
 // of a plural entry's identifier.
 class TMiscKdeLanguage : public TFormatLanguage
+{
+public:
+    std::unique_ptr<TDirectives> Parse(std::string_view text, bool translation) const override;
+    TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override;
+};
+
+// smalltalk-format and ycp-format: '%' and a digit from 1 to 9, or "%%"
+// for a '%'; any other '%' makes the text no valid format string. Numbers
+// may repeat, leave gaps and be reordered; a form for a single count may
+// leave out one of them.
+class TMiscDigitLanguage : public TFormatLanguage
 {
 public:
     std::unique_ptr<TDirectives> Parse(std::string_view text, bool translation) const override;
