@@ -55,6 +55,10 @@ public:
     bool Read()
     {
         while (FAt < FText.size()) {
+            // Most of a text is plain ASCII that needs no more than a look.
+            FAt = skipPlain(FAt);
+            if (FAt >= FText.size())
+                break;
             const char c = FText[FAt];
             if (c == '<') {
                 if (!markup())
@@ -72,6 +76,19 @@ public:
     }
 
 private:
+    std::size_t skipPlain(std::size_t at) const
+    {
+        const char* data = FText.data();
+        const std::size_t size = FText.size();
+        while (at < size) {
+            const char c = data[at];
+            if (c < 0x20 || c >= 0x7F || c == '<' || c == '&' || c == ']')
+                break;
+            ++at;
+        }
+        return at;
+    }
+
     // The code point at FAt, in `c`, FAt past it; false for a byte that
     // starts no UTF-8 sequence.
     bool decode(std::uint32_t& c)
