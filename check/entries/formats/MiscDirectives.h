@@ -28,8 +28,8 @@ class TMiscArguments
 {
 public:
     // How two directives of one text taking the same argument go together:
-    // false when they cannot (a text is then no valid format string), else
-    // the type that the argument keeps in `kept`.
+    // false when they cannot (the text is then no valid format string),
+    // else true with the type that the argument keeps in `merged`.
     using TMerge = bool (*)(std::uint8_t kept, std::uint8_t added, std::uint8_t& merged);
 
     void Add(std::uint32_t number, std::uint8_t type) { FItems.push_back({number, type}); }
@@ -39,7 +39,6 @@ public:
     bool Settle(TMerge merge);
 
     std::span<const TMiscArgument> Items() const { return FItems; }
-    bool Empty() const { return FItems.empty(); }
     std::uint32_t Largest() const { return FItems.empty() ? 0 : FItems.back().Number; }
 
 private:
@@ -66,9 +65,9 @@ public:
     TMiscArguments FArguments;
 };
 
-// kde-format: "%" and a number from 1 on. A text that uses %N must use
-// every number below N but at most one; a form may leave out one argument
-// of a plural entry's identifier.
+// kde-format: '%' and a number from 1 on. A text that uses %N must use
+// every number below N but at most one. A form takes the same numbers in
+// any order; a form for a single count may leave out any one of them.
 class TMiscKdeLanguage : public TFormatLanguage
 {
 public:
