@@ -1,23 +1,23 @@
-// PENDING: the kde-format unit is being written.
+// kde-format: ki18n's directives, '%' and a number from 1 on (%1 .. %99 and
+// beyond); read in MiscDirectives.cpp, shared with kde-kuit-format.
 #include "FormatUnits.h"
+#include "MiscDirectives.h"
 
 namespace formats {
 
 namespace {
 
-class TPending final : public TFormatLanguage
+class TKdeLanguage final : public TMiscKdeLanguage
 {
 public:
     std::string_view Name() const override { return "kde"; }
-    std::unique_ptr<TDirectives> Parse(std::string_view, bool) const override { return nullptr; }
-    TFormatFault Compare(const TDirectives&, const TDirectives&, bool) const override { return TFormatFault::None; }
 };
 
 } // namespace
 
 const TFormatLanguage& KdeFormat()
 {
-    static const TPending language;
+    static const TKdeLanguage language;
     return language;
 }
 

@@ -1,23 +1,23 @@
-// PENDING: the smalltalk-format unit is being written.
+// smalltalk-format: GNU Smalltalk's bindWith:, '%' and a digit from 1 to 9,
+// "%%" for a '%'; read in MiscDirectives.cpp, shared with ycp-format.
 #include "FormatUnits.h"
+#include "MiscDirectives.h"
 
 namespace formats {
 
 namespace {
 
-class TPending final : public TFormatLanguage
+class TSmalltalkLanguage final : public TMiscDigitLanguage
 {
 public:
     std::string_view Name() const override { return "smalltalk"; }
-    std::unique_ptr<TDirectives> Parse(std::string_view, bool) const override { return nullptr; }
-    TFormatFault Compare(const TDirectives&, const TDirectives&, bool) const override { return TFormatFault::None; }
 };
 
 } // namespace
 
 const TFormatLanguage& SmalltalkFormat()
 {
-    static const TPending language;
+    static const TSmalltalkLanguage language;
     return language;
 }
 

@@ -1,23 +1,23 @@
-// PENDING: the ycp-format unit is being written.
+// ycp-format: YCP's sformat, '%' and a digit from 1 to 9, "%%" for a '%';
+// read in MiscDirectives.cpp, shared with smalltalk-format.
 #include "FormatUnits.h"
+#include "MiscDirectives.h"
 
 namespace formats {
 
 namespace {
 
-class TPending final : public TFormatLanguage
+class TYcpLanguage final : public TMiscDigitLanguage
 {
 public:
     std::string_view Name() const override { return "ycp"; }
-    std::unique_ptr<TDirectives> Parse(std::string_view, bool) const override { return nullptr; }
-    TFormatFault Compare(const TDirectives&, const TDirectives&, bool) const override { return TFormatFault::None; }
 };
 
 } // namespace
 
 const TFormatLanguage& YcpFormat()
 {
-    static const TPending language;
+    static const TYcpLanguage language;
     return language;
 }
 
