@@ -51,3 +51,54 @@ const TFormatTable PhpTable{
 };
 
 } // namespace formats::cases
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+// Each printf-like language of this group reads megabytes of crafted
+// directives, unterminated or not, in about linear time and without
+// failing.
+TEST(FormatPrintfLike, CraftedTextsAreReadInLinearTime)
+{
+    const std::string_view languages[] = {"php", "ruby", "perl", "java-printf", "object-pascal", "boost", "ocaml"};
+    const std::string_view pieces[] = {"%",
+                                       "%%",
+                                       "%1$",
+                                       "%<",
+                                       "%<a>s",
+                                       "%{",
+                                       "%{a}",
+                                       "%|",
+                                       "%||",
+                                       "%*v",
+                                       "%*",
+                                       "%(",
+                                       "%)",
+                                       "%s",
+                                       "%1$s",
+                                       "%d%<d",
+                                       "%9999999999999$d",
+                                       "%*:*.*d"};
+    for (const std::string_view name : languages) {
+        const formats::TFormatLanguage* language = formats::FindFormatLanguage(name);
+        ASSERT_NE(language, nullptr) << name;
+        for (const std::string_view piece : pieces) {
+            std::string text;
+            while (text.size() < 2000000)
+                text += piece;
+            const auto start = std::chrono::steady_clock::now();
+            for (const bool translation : {false, true}) {
+                const auto directives = language->Parse(text, translation);
+                if (directives)
+                    language->Compare(*directives, *directives, translation);
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << name << ": " << piece;
+        }
+    }
+}
+
+} // namespace
