@@ -105,7 +105,9 @@ public:
                 } else if (IsDigit(c)) {
                     const unsigned n = pfx::ReadNumber(text, p);
                     if (p < text.size() && text[p] == '$') {
-                        if (n == 0 || position != 0 || named || width)
+                        // Even on a percent sign, a position may not
+                        // follow arguments taken otherwise.
+                        if (n == 0 || position != 0 || named || width || (way != byNone && way != byPosition))
                             return nullptr;
                         position = n;
                         ++p;
@@ -117,7 +119,7 @@ public:
                 } else if (c == '<' || c == '{') {
                     const char close = c == '<' ? '>' : '}';
                     const std::size_t end = text.find(close, p + 1);
-                    if (end == std::string_view::npos || named || position != 0)
+                    if (end == std::string_view::npos || named || position != 0 || (way != byNone && way != byName))
                         return nullptr;
                     name = text.substr(p + 1, end - p - 1);
                     named = true;
