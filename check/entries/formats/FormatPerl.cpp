@@ -30,8 +30,8 @@ enum : unsigned char
     kString,
     kPointer,
     kCount,  // 'n'
-    kVector, // a version string read as integers
-    kJoiner, // the string between a vector's numbers
+    kVector, // a version string read as integers, or the string between
+             // them, which gettext holds to the same kind
 };
 
 bool countable(unsigned char kind)
@@ -186,27 +186,25 @@ public:
                 return nullptr;
             const char conversion = text[p];
             i = p + 1;
-            if (conversion == '%') {
-                // "%1$%" and "%5%" print a percent sign; one that takes
-                // arguments is none.
-                if (joiner != -2 || starWidth || starPrecision || size != 0)
-                    return nullptr;
-                continue;
-            }
-            const int base = baseKind(conversion);
+            // A '%' conversion prints a percent sign: "%5%", "%1$%", "%h%"
+            // take no argument, though its '*' width, precision and vector
+            // still take theirs, as gettext reads them.
+            const bool percent = conversion == '%';
+            const int base = percent ? kString : baseKind(conversion);
             if (base < 0)
                 return nullptr;
             auto add = [&](long at, unsigned char kind) {
                 arguments->Add(at > 0 ? static_cast<unsigned>(at) : next++, kind);
             };
             if (joiner >= 0)
-                add(joiner, kJoiner);
+                add(joiner, static_cast<unsigned char>(kVector | (size << 4)));
             // A width or precision is an int, as "%d" reads it.
             if (starWidth)
                 add(widthAt, kSigned);
             if (starPrecision)
                 add(precisionAt, kSigned);
-            add(own, static_cast<unsigned char>((joiner != -2 ? kVector : base) | (size << 4)));
+            if (!percent || joiner != -2)
+                add(own, static_cast<unsigned char>((joiner != -2 ? kVector : base) | (size << 4)));
         }
         if (!arguments->Settle(pfx::SameKindOnly))
             return nullptr;
