@@ -4,7 +4,7 @@
 // 't' and 'T' take a date or time suffix. "%n" and "%%" take no
 // argument. Which flags, and whether a precision, a conversion allows is
 // Formatter's table below: where gettext 0.21 lets a flag go that
-// Formatter throws for (',' with 'e', '#' with 'b' or 'g', a repeated
+// Formatter throws for (',' with 'e', '#' with 'b', 'h' or 'g', a repeated
 // flag, '-' or '0' without a width), this reads no format string, as
 // Formatter reads none. Unnumbered directives count on whatever
 // positions the others name.
@@ -32,16 +32,6 @@ enum : unsigned char
 bool countable(unsigned char kind)
 {
     return kind == kInteger || kind == kGeneral;
-}
-
-// A general conversion takes what another reference to the argument asks.
-int mergeKinds(unsigned char a, unsigned char b)
-{
-    if (a == kGeneral)
-        return b;
-    if (b == kGeneral || a == b)
-        return a;
-    return -1;
 }
 
 struct TConversion {
@@ -179,7 +169,7 @@ public:
             arguments->Add(argument, static_cast<unsigned char>(c.Kind));
             previous = argument;
         }
-        if (!arguments->Settle(mergeKinds))
+        if (!arguments->Settle(pfx::SameKindOnly))
             return nullptr;
         return arguments;
     }
