@@ -21,7 +21,7 @@ const TFormatTable PerlTable{
         {"%{a}", false, "no names"},
         {"%0$d", false, "positions count from 1"},
         {"%h", false, "ends after the size"},
-        {"%.*vd", false, "the vector flag comes before the width and precision (gettext 0.21 takes it)"},
+        {"%.*vd", false, "the vector flag comes before the width and precision"},
         {"%h% %ll% %*%", true, "a percent sign after a size or a '*' width"},
         {"%s %1$d", false, "argument 1 read as a string and as an integer"},
     },
