@@ -14,7 +14,6 @@ namespace formats {
 
 namespace {
 
-using pfx::IsDigit;
 using pfx::TArguments;
 
 enum : unsigned char

@@ -17,7 +17,6 @@ namespace formats {
 
 namespace {
 
-using pfx::IsDigit;
 using pfx::TArguments;
 
 enum : unsigned char

@@ -13,7 +13,6 @@ namespace formats {
 
 namespace {
 
-using pfx::IsDigit;
 using pfx::TArguments;
 
 // A kind is a base in the low four bits and a size above them: Perl's
