@@ -1,8 +1,62 @@
-// PENDING: the boost-format table is being written.
 #include "FormatCases.h"
 
 namespace formats::cases {
 
-const TFormatTable BoostTable{"boost", {}, {}};
+const TFormatTable BoostTable{
+    "boost",
+    {
+        {"no directive", true, "plain text"},
+        {"100%% %n", true, "a percent sign, and %n takes no argument"},
+        {"%1% %2% %10%", true, "arguments as they print"},
+        {"%|1$s| %|2$-5d| %|3$| %|4$ |", true, "bracketed, with or without a conversion"},
+        {"%|| %|5| %|=5d|", true, "bracketed and unnumbered"},
+        {"%d %i %u %o %x %X %e %E %f %g %G %c %C %s %S %p", true, "every conversion"},
+        {"%F", false, "no upper-case 'F'"},
+        {"%-+ 0#_'=5.3d %*d %.*f", true, "flags, widths, precisions, '*'"},
+        {"%hd %hhd %ld %lld %Lf", true, "sizes"},
+        {"%1$s %1$d", true, "an argument printed as a string and as an integer"},
+        {"50%", false, "a lone percent sign"},
+        {"%1", false, "ends inside the directive"},
+        {"%|1$s", false, "an unterminated bracket"},
+        {"%|1 |", false, "a bracket with a width but no conversion before a space"},
+        {"%y", false, "no such conversion"},
+        {"%a", false, "no hexadecimal floats"},
+        {"%qd", false, "no 'q' size"},
+        {"%jd", false, "no 'j' size"},
+        {"%0%", false, "arguments count from 1"},
+        {"%0$d", false, "positions count from 1"},
+        {"%1$5%", false, "a percent sign takes no position"},
+        {"%1% %s", false, "positions mixed with unnumbered"},
+        {"%d %1$d", false, "unnumbered mixed with positions"},
+        {"%1$c %1$d", false, "argument 1 as a character and as an integer"},
+    },
+    {
+        {"%1% and %2%", "%2% und %1%", TFormatFault::None, "reordered"},
+        {"%1%", "%1$s", TFormatFault::None, "%1% prints like %1$s"},
+        {"%1% %2%", "%1$s%|2$s|", TFormatFault::None, "in every notation"},
+        {"%1% %1%", "%1%", TFormatFault::None, "an argument used twice or once"},
+        {"%1% %1$d", "%1$d", TFormatFault::None, "printed as it is and as an integer is an integer"},
+        {"%s %d", "%s %d", TFormatFault::None, "unnumbered, the same"},
+        {"%d", "%x", TFormatFault::None, "integer conversions are alike"},
+        {"%f", "%e", TFormatFault::None, "float conversions are alike"},
+        {"%*d", "%d %d", TFormatFault::None, "a '*' width is an integer argument"},
+        {"%s %d", "%d %s", TFormatFault::Differ, "unnumbered arguments swapped"},
+        {"%1%", "%1$d", TFormatFault::Differ, "as it prints against an integer"},
+        {"%1$s %1$d", "%1$s", TFormatFault::Differ, "an integer against any"},
+        {"%d", "%c", TFormatFault::Differ, "an integer against a character"},
+        {"%s", "%p", TFormatFault::Differ, "a string against a pointer"},
+        {"%1%", "%2%", TFormatFault::Differ, "another argument"},
+        {"%*d", "%d", TFormatFault::Differ, "the value left out"},
+        {"%1%", "%1", TFormatFault::Invalid, "the form is no format string"},
+        {"%1% %s", "x", TFormatFault::None, "an identifier that is no format string holds nothing"},
+        {"%1% %2%", "%2%", TFormatFault::None, "a count's form may leave out any one argument", true},
+        {"%s %d", "%s", TFormatFault::None, "the count last", true},
+        {"%1%", "one", TFormatFault::None, "the only argument", true},
+        {"%d %s", "%s", TFormatFault::Differ, "unnumbered: only the last can be left out", true},
+        {"%1% %2%", "x", TFormatFault::Differ,
+         "only one argument may be left out (gettext 0.21 lets a form leave out any)", true},
+        {"%1$f %2%", "%2%", TFormatFault::Differ, "a float is no count (gettext 0.21 lets it go)", true},
+    },
+};
 
 } // namespace formats::cases

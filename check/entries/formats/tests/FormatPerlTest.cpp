@@ -1,8 +1,62 @@
-// PENDING: the perl-format table is being written.
 #include "FormatCases.h"
 
 namespace formats::cases {
 
-const TFormatTable PerlTable{"perl", {}, {}};
+const TFormatTable PerlTable{
+    "perl",
+    {
+        {"no directive", true, "plain text"},
+        {"100%% and %5% and %1$%", true, "percent signs, with or without flags"},
+        {"%c %s %d %i %u %o %x %X %e %E %f %F %g %G %b %p %n %D %U %O", true, "every conversion of gettext 0.21"},
+        {"%B", true, "Perl's upper-case binary (gettext 0.21 rejects it)"},
+        {"%-+ 0#5.3d %*d %.*f %hd %ld %lld %qd %Ld %Vd", true, "flags, '*' widths and precisions, sizes"},
+        {"%1$s %2$*3$d %4$.*5$f", true, "positions, for the width and precision too"},
+        {"%vd %*vX %-v2d %v.3d", true, "vectors, with a joining string from an argument"},
+        {"%v02x %*v02x %0*v8b", true, "a '0' flag after the vector flag (gettext 0.21 rejects it)"},
+        {"%2$s %s", true, "unnumbered and positions mix"},
+        {"50%", false, "a lone percent sign"},
+        {"%y", false, "no such conversion"},
+        {"%a %A", false, "no hexadecimal floats"},
+        {"%hhd", false, "no 'hh' size"},
+        {"%{a}", false, "no names"},
+        {"%0$d", false, "positions count from 1"},
+        {"%h", false, "ends after the size"},
+        {"%.*vd", false, "the vector flag comes before the width and precision"},
+        {"%h% %ll% %*%", true, "a percent sign after a size or a '*' width"},
+        {"%s %1$d", false, "argument 1 read as a string and as an integer"},
+    },
+    {
+        {"%s of %d", "%s von %d", TFormatFault::None, "the same arguments"},
+        {"%1$s %2$d", "%2$d %1$s", TFormatFault::None, "reordered by position"},
+        {"%1$s %s", "%1$s", TFormatFault::None, "the unnumbered one is argument 1 again"},
+        {"%*d", "%2$d %1$d", TFormatFault::None, "a '*' width is an int like %d"},
+        {"%*vd", "%2$*1$vd", TFormatFault::None, "the joining string by position"},
+        {"%v*d", "%2$v*1$d", TFormatFault::None,
+         "Perl reads a vector's '*' width before the vector (gettext 0.21 the other way round)"},
+        {"%d", "%i", TFormatFault::None, "d and i are alike"},
+        {"%x", "%o", TFormatFault::None, "unsigned conversions are alike"},
+        {"%vd", "%vx", TFormatFault::None, "vectors of any integer conversion are alike"},
+        {"%lld", "%qd", TFormatFault::None, "ll and q are the same size"},
+        {"%s %d", "%d %s", TFormatFault::Differ, "unnumbered arguments swapped"},
+        {"%d", "%u", TFormatFault::Differ, "signed against unsigned"},
+        {"%d", "%ld", TFormatFault::Differ, "sizes differ"},
+        {"%D", "%ld", TFormatFault::Differ, "gettext keeps D apart from ld"},
+        {"%vd", "%d", TFormatFault::Differ, "a vector against an integer"},
+        {"%*vd", "%s %vd", TFormatFault::Differ, "a joining string is held to the vector's kind, not a %s"},
+        {"%*vd", "%vd %vd", TFormatFault::None, "a joining string is held to the vector's kind"},
+        {"%vd", "%*vd", TFormatFault::Differ, "a joining string the identifier does not pass"},
+        {"%d", "%*%", TFormatFault::None, "a percent sign's '*' width still takes its argument"},
+        {"%s", "%2$s", TFormatFault::Differ, "argument 1 left out, argument 2 added"},
+        {"%d", "%h", TFormatFault::Invalid, "the form is no format string"},
+        {"%{a}", "%d", TFormatFault::None, "an identifier that is no format string holds nothing"},
+        {"%s %d", "%s", TFormatFault::None, "a count's form may leave out the count", true},
+        {"%1$d %2$s", "%2$s", TFormatFault::None, "any one position", true},
+        {"%d %d", "%d", TFormatFault::None, "the last integer", true},
+        {"%d %s", "%s", TFormatFault::Differ, "unnumbered: only the last can be left out", true},
+        {"%d %d", "x", TFormatFault::Differ,
+         "only one argument may be left out (gettext 0.21 lets a form leave out any)", true},
+        {"%s", "x", TFormatFault::Differ, "a string is no count (gettext 0.21 lets it go)", true},
+    },
+};
 
 } // namespace formats::cases

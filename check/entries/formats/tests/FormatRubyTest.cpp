@@ -1,8 +1,59 @@
-// PENDING: the ruby-format table is being written.
 #include "FormatCases.h"
 
 namespace formats::cases {
 
-const TFormatTable RubyTable{"ruby", {}, {}};
+const TFormatTable RubyTable{
+    "ruby",
+    {
+        {"no directive", true, "plain text"},
+        {"100%% and %5% and %1$%", true, "percent signs, with or without flags"},
+        {"%s %p %c %d %i %u %o %x %X %b %B %e %E %f %g %G %a %A", true, "every conversion"},
+        {"%+-0# 5.3d %*d %.*f", true, "flags, widths, precisions, '*' widths"},
+        {"%1$s %2$*3$d", true, "positions, a width by position"},
+        {"%<a>5.2f %5<b>s %-{c} %{}", true, "names before or after the width, an empty name"},
+        {"%{a}%{a}", true, "a name used twice"},
+        {"50%", false, "a lone percent sign"},
+        {"%<a", false, "an unterminated name"},
+        {"%{a", false, "an unterminated name in braces"},
+        {"%<a>", false, "a name without its conversion"},
+        {"%ld", false, "no length modifiers"},
+        {"%0$d", false, "positions count from 1"},
+        {"%c %1$s", false, "unnumbered mixed with positions"},
+        {"%<a>s %s", false, "names mixed with unnumbered"},
+        {"%{a} %1$s", false, "names mixed with positions"},
+        {"%1$*d", false, "an unnumbered width in a numbered directive"},
+        {"%d%1$%", false, "a position after unnumbered arguments, even on a percent sign"},
+        {"%1$%%d", true, "a percent sign's position takes no argument"},
+        {"%1$s %1$d", false, "argument 1 as a string and as an integer"},
+        {"%<a>s %<a>d", false, "name a as a string and as an integer"},
+    },
+    {
+        {"%s of %d", "%s von %d", TFormatFault::None, "the same arguments"},
+        {"%1$s %2$d", "%2$d %1$s", TFormatFault::None, "reordered by position"},
+        {"%s", "%1$s", TFormatFault::None, "unnumbered and numbered say the same"},
+        {"%<a>s %<b>d", "%<b>d %<a>s", TFormatFault::None, "reordered by name"},
+        {"%<a>s", "%{a}", TFormatFault::None, "%{a} is a's string"},
+        {"%d", "%x", TFormatFault::None, "integer conversions are alike"},
+        {"%f", "%a", TFormatFault::None, "float conversions are alike"},
+        {"%s %d", "%d %s", TFormatFault::Differ, "unnumbered arguments swapped"},
+        {"%2$d", "%1$d", TFormatFault::Differ,
+         "positions are kept, gaps and all, as Ruby reads them (gettext 0.21 closes the gaps)"},
+        {"%{a}", "%<a>d", TFormatFault::Differ, "string against integer"},
+        {"%s", "%p", TFormatFault::Differ, "to_s against inspect"},
+        {"%d", "%c", TFormatFault::Differ, "integer against character"},
+        {"%s", "%<a>s", TFormatFault::Differ, "a list against a hash"},
+        {"%<a>s %<b>s", "%<a>s", TFormatFault::Differ, "name b left out"},
+        {"%<a>d", "%<a>d %<b>d", TFormatFault::Differ, "a name the identifier does not pass"},
+        {"%s", "%", TFormatFault::Invalid, "the form is no format string"},
+        {"%1$s %s", "x", TFormatFault::None, "an identifier that is no format string holds nothing"},
+        {"%<n>d %<what>s", "%<what>s", TFormatFault::None, "a count's form may leave out a named integer", true},
+        {"%{n} %{what}", "%{what}", TFormatFault::None, "or a named string, which takes any value", true},
+        {"%<n>d %<m>d", "x", TFormatFault::Differ,
+         "only one argument may be left out (gettext 0.21 lets a form leave out any)", true},
+        {"%<n>d %<t>f", "%<n>d", TFormatFault::Differ, "a float is no count (gettext 0.21 lets it go)", true},
+        {"%s %d", "%s", TFormatFault::Differ, "a list's arguments are all consumed", true},
+        {"%1$d %2$s", "%2$s", TFormatFault::Differ, "by position too", true},
+    },
+};
 
 } // namespace formats::cases
