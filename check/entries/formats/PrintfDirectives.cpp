@@ -71,6 +71,52 @@ unsigned PrintfPosition(std::string_view text, std::size_t& p, bool& bad)
     return n;
 }
 
+std::unique_ptr<TDirectives> ParsePrintf(std::string_view text, const TPrintfSyntax& syntax)
+{
+    TPrintfArguments arguments;
+    const bool positions = syntax.Numbering != TPrintfNumbering::Unnumbered;
+    bool bad = false;
+    for (std::size_t i = text.find('%'); i != std::string_view::npos && !bad; i = text.find('%', i + 1)) {
+        std::size_t p = i + 1;
+        if (p < text.size() && text[p] == '%') {
+            i = p;
+            continue;
+        }
+        const unsigned number = positions ? PrintfPosition(text, p, bad) : 0;
+        while (p < text.size() && syntax.Flags.find(text[p]) != std::string_view::npos)
+            ++p;
+        for (int part = 0; part < 2; ++part) {
+            if (part == 1) {
+                if (!syntax.Precision || p >= text.size() || text[p] != '.')
+                    break;
+                ++p;
+            } else if (!syntax.Width) {
+                continue;
+            }
+            if (syntax.Stars && p < text.size() && text[p] == '*') {
+                ++p;
+                const unsigned star = positions ? PrintfPosition(text, p, bad) : 0;
+                if ((number == 0) != (star == 0))
+                    bad = true;
+                arguments.Add(star, syntax.StarType);
+            } else {
+                PrintfNumber(text, p);
+            }
+        }
+        while (p < text.size() && syntax.Sizes.find(text[p]) != std::string_view::npos)
+            ++p;
+        const TPrintfType type = p < text.size() ? syntax.Conversion(text[p]) : 0;
+        if (type == 0)
+            bad = true;
+        else if (type != PrintfNoArgument)
+            arguments.Add(number, type);
+        i = p;
+    }
+    if (bad)
+        arguments.Fail();
+    return arguments.Finish(syntax.Numbering);
+}
+
 TFormatFault PrintfCompare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount,
                            TPrintfCountable countable)
 {

@@ -92,6 +92,30 @@ using TPrintfCountable = bool (*)(TPrintfType);
 TFormatFault PrintfCompare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount,
                            TPrintfCountable countable);
 
+// What a directive that takes no argument ("%%") reads as.
+constexpr TPrintfType PrintfNoArgument = ~TPrintfType(0);
+
+// The syntax of a plain printf-like language: "%", a position "N$" where
+// numbering allows, flags, a width, a precision, size letters (ignored)
+// and a conversion letter.
+struct TPrintfSyntax {
+    std::string_view Flags;
+    bool Width = true;
+    bool Stars = false; // '*' (or "*N$") for width and precision, taking an int
+    TPrintfType StarType = 0;
+    bool Precision = true;
+    std::string_view Sizes; // letters before a conversion, ignored
+    // A conversion's argument type, PrintfNoArgument for one that takes
+    // none, 0 for no conversion of the language.
+    TPrintfType (*Conversion)(char c) = nullptr;
+    TPrintfNumbering Numbering = TPrintfNumbering::Unnumbered;
+    // "%%" is read before anything else (a conversion '%' after flags or
+    // a width is then the Conversion's to accept or not).
+};
+
+// The directives of a text in such a language, or null.
+std::unique_ptr<TDirectives> ParsePrintf(std::string_view text, const TPrintfSyntax& syntax);
+
 // C's printf directives, the reading of c-format (FormatC.cpp) that
 // objc-format shares: `translation` allows the 'I' flag, `objects` the
 // Objective-C "%@".
