@@ -51,11 +51,8 @@ bool countable(TPrintfType type)
 
 constexpr TPrintfSyntax syntax{
     .Flags = "-+ #0",
-    .Width = true,
     .Stars = true,
     .StarType = tyInt,
-    .Precision = true,
-    .Sizes = "",
     .Conversion = conversion,
     .Numbering = TPrintfNumbering::GapsAllowed,
 };

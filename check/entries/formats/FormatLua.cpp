@@ -49,11 +49,8 @@ TPrintfType conversion(char c)
 // know ("%-5d" is no format string to it).
 constexpr TPrintfSyntax syntax{
     .Flags = "-+ #0",
-    .Width = true,
     .Stars = false,
     .StarType = 0,
-    .Precision = true,
-    .Sizes = "",
     .Conversion = conversion,
     .Numbering = TPrintfNumbering::Unnumbered,
 };

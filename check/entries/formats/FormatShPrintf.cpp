@@ -53,11 +53,8 @@ bool countable(TPrintfType type)
 
 constexpr TPrintfSyntax syntax{
     .Flags = "#0- +",
-    .Width = true,
     .Stars = false,
     .StarType = 0,
-    .Precision = true,
-    .Sizes = "",
     .Conversion = conversion,
     .Numbering = TPrintfNumbering::NoGaps,
 };

@@ -87,11 +87,9 @@ std::unique_ptr<TDirectives> ParsePrintf(std::string_view text, const TPrintfSyn
             ++p;
         for (int part = 0; part < 2; ++part) {
             if (part == 1) {
-                if (!syntax.Precision || p >= text.size() || text[p] != '.')
+                if (p >= text.size() || text[p] != '.')
                     break;
                 ++p;
-            } else if (!syntax.Width) {
-                continue;
             }
             if (syntax.Stars && p < text.size() && text[p] == '*') {
                 ++p;
@@ -103,8 +101,6 @@ std::unique_ptr<TDirectives> ParsePrintf(std::string_view text, const TPrintfSyn
                 PrintfNumber(text, p);
             }
         }
-        while (p < text.size() && syntax.Sizes.find(text[p]) != std::string_view::npos)
-            ++p;
         const TPrintfType type = p < text.size() ? syntax.Conversion(text[p]) : 0;
         if (type == 0)
             bad = true;

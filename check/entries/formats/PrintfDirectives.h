@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -53,9 +52,7 @@ public:
     void Add(unsigned position, TPrintfType type);
     // The text is no valid format string.
     void Fail() { FValid = false; }
-    bool Valid() const { return FValid; }
-    bool AnyNumbered() const { return FAnyNumbered; }
-    bool AnyUnnumbered() const { return FNext > 0; }
+    // A directive that takes no argument but must be kept.
     void Mark(unsigned bits) { FMarks |= bits; }
 
     // The directives, or null when the text is no valid format string: a
@@ -96,24 +93,21 @@ TFormatFault PrintfCompare(const TDirectives& identifier, const TDirectives& for
 constexpr TPrintfType PrintfNoArgument = ~TPrintfType(0);
 
 // The syntax of a plain printf-like language: "%", a position "N$" where
-// numbering allows, flags, a width, a precision, size letters (ignored)
-// and a conversion letter.
+// the numbering allows, flags, a width of digits, a precision of '.' and
+// digits, and a conversion letter.
 struct TPrintfSyntax {
     std::string_view Flags;
-    bool Width = true;
-    bool Stars = false; // '*' (or "*N$") for width and precision, taking an int
+    bool Stars = false; // '*' (or "*N$") for width and precision
     TPrintfType StarType = 0;
-    bool Precision = true;
-    std::string_view Sizes; // letters before a conversion, ignored
     // A conversion's argument type, PrintfNoArgument for one that takes
     // none, 0 for no conversion of the language.
     TPrintfType (*Conversion)(char c) = nullptr;
     TPrintfNumbering Numbering = TPrintfNumbering::Unnumbered;
-    // "%%" is read before anything else (a conversion '%' after flags or
-    // a width is then the Conversion's to accept or not).
 };
 
-// The directives of a text in such a language, or null.
+// The directives of a text in such a language, or null. "%%" is read
+// before anything else; a conversion '%' after flags or a width is the
+// Conversion's to accept or not.
 std::unique_ptr<TDirectives> ParsePrintf(std::string_view text, const TPrintfSyntax& syntax);
 
 // C's printf directives, the reading of c-format (FormatC.cpp) that
