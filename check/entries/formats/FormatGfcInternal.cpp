@@ -1,8 +1,9 @@
 // gfc-internal-format: the directives of gfortran's diagnostics: "%[N$]"
 // and the conversion: s, c, d or i (an 'l' before them or before u for a
-// long), u, L (a locus); %C (the current locus) takes nothing but is kept
-// by a translation, %% takes nothing. A directive without a number takes
-// the position after the previous directive's, so the two kinds mix.
+// long), u, L (a locus), C (the current locus: no argument is passed, but
+// it holds a position as if one were), and %%. A directive without a
+// number takes the position after the previous directive's, so the two
+// kinds mix.
 #include "FormatUnits.h"
 #include "PrintfDirectives.h"
 
@@ -19,10 +20,8 @@ enum TType : TPrintfType
     tyUnsigned,
     tyUnsignedLong,
     tyLocus,
+    tyCurrentLocus,
 };
-
-// A %C in a text.
-constexpr unsigned markLocus = 1;
 
 bool countable(TPrintfType type)
 {
@@ -71,17 +70,13 @@ public:
                 type = tyLocus;
                 break;
             case 'C':
-                if (number != 0)
-                    bad = true;
-                arguments.Mark(markLocus);
+                type = tyCurrentLocus;
                 break;
             default:
                 bad = true;
                 break;
             }
             i = p;
-            if (type == TType{})
-                continue;
             if (isLong && type != tyLong && type != tyUnsignedLong)
                 bad = true;
             previous = number != 0 ? number : previous + 1;

@@ -32,7 +32,7 @@ public:
     // By position, each position once.
     std::vector<TPrintfArgument> FArguments;
     // The language's bits for directives that take no argument but must
-    // be kept by a translation (gfc-internal's %C).
+    // be kept by a translation (gcc-internal's %m).
     unsigned FMarks = 0;
 };
 
