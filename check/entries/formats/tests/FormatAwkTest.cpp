@@ -49,3 +49,35 @@ const TFormatTable AwkTable{
 };
 
 } // namespace formats::cases
+
+#include "FormatUnits.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace formats;
+
+// The plain printf reader that awk shares with lua and sh-printf reads
+// megabytes of directives, whole or crafted, in one pass.
+TEST(AwkFormat, LongTextsAreReadInOnePass)
+{
+    std::string many;
+    while (many.size() < 2000000)
+        many += "%s %*d ";
+    const auto directives = AwkFormat().Parse(many, false);
+    ASSERT_NE(directives, nullptr);
+    EXPECT_EQ(AwkFormat().Compare(*directives, *directives, false), TFormatFault::None);
+    for (const char* unit : {"%1$", "%*", "%.", "%%%", "%-", "%99999999$s"}) {
+        std::string text;
+        while (text.size() < 2000000)
+            text += unit;
+        (void)AwkFormat().Parse(text, true);
+        (void)LuaFormat().Parse(text, true);
+        (void)ShPrintfFormat().Parse(text, true);
+    }
+}
+
+} // namespace
