@@ -1,4 +1,10 @@
 // c-format: the directives of C's printf, as msgfmt -c holds them.
+// "%[N$][flags][width][.precision][size]C" or "%<PRIxNN>" for the macros of
+// <inttypes.h>; '*' ("*N$" in a numbered directive) takes an int. Numbered
+// and unnumbered directives never mix, positions run from 1 without a gap
+// and keep one type. %%, %m and a '%' after flags take nothing; the 'I'
+// flag is a translator's. L and q read as ll, Z as z; each macro is a size
+// of its own but MAX, which is j's.
 #include "FormatUnits.h"
 #include "PrintfDirectives.h"
 
