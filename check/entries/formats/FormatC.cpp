@@ -110,8 +110,8 @@ std::unique_ptr<TDirectives> ParseCPrintf(std::string_view text, bool translatio
         }
         // Width and precision: digits, or '*' taking an int, numbered when
         // the directive is.
-        for (int part = 0; part < 2; ++part) {
-            if (part == 1) {
+        for (int field = 0; field < 2; ++field) {
+            if (field == 1) {
                 if (p >= text.size() || text[p] != '.')
                     break;
                 ++p;

@@ -85,8 +85,8 @@ std::unique_ptr<TDirectives> ParsePrintf(std::string_view text, const TPrintfSyn
         const unsigned number = positions ? PrintfPosition(text, p, bad) : 0;
         while (p < text.size() && syntax.Flags.find(text[p]) != std::string_view::npos)
             ++p;
-        for (int part = 0; part < 2; ++part) {
-            if (part == 1) {
+        for (int field = 0; field < 2; ++field) {
+            if (field == 1) {
                 if (p >= text.size() || text[p] != '.')
                     break;
                 ++p;
