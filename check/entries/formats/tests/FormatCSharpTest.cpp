@@ -37,7 +37,7 @@ const TFormatTable CSharpTable{
         {"{0}", "{0} {1}", Differ, "a number higher than the identifier's"},
         {"x", "{0}", Differ, "the identifier takes no argument"},
         {"{0} {1}", "{0}", Differ, "the last left out"},
-        {"{0} {1}", "{1}", Differ, "the first left out (msgfmt 0.21 compares the highest numbers only)"},
+        {"{0} {1}", "{1}", Differ, "the first left out (msgfmt 0.21 compares the highest numbers only)", false, true},
         {"{0}{{", "{0}}}", None, "doubled braces take nothing"},
         {"{a}", "{0}", None, "an identifier that is no format string holds the form to nothing"},
         {"{0}", "{0 }", Invalid, "the form is no format string"},

@@ -31,7 +31,7 @@ const TFormatTable LuaTable{
         {"%s %d", "%d %s", TFormatFault::Differ, "no reordering"},
         {"%d", "%d %d", TFormatFault::Differ, "an argument added"},
         {"%d", "%1$d", TFormatFault::Invalid, "a form with a position"},
-        {"%d", "%-5d", TFormatFault::None, "a flag in a form (msgfmt 0.21 finds it no format string)"},
+        {"%d", "%-5d", TFormatFault::None, "a flag in a form (msgfmt 0.21 finds it no format string)", false, true},
         {"%s %d", "%s", TFormatFault::Differ, "no argument may be left out, not even for one count", true},
     },
 };

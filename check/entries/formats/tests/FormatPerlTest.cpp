@@ -32,7 +32,7 @@ const TFormatTable PerlTable{
         {"%*d", "%2$d %1$d", TFormatFault::None, "a '*' width is an int like %d"},
         {"%*vd", "%2$*1$vd", TFormatFault::None, "the joining string by position"},
         {"%v*d", "%2$v*1$d", TFormatFault::None,
-         "Perl reads a vector's '*' width before the vector (gettext 0.21 the other way round)"},
+         "Perl reads a vector's '*' width before the vector (gettext 0.21 the other way round)", false, true},
         {"%d", "%i", TFormatFault::None, "d and i are alike"},
         {"%x", "%o", TFormatFault::None, "unsigned conversions are alike"},
         {"%vd", "%vx", TFormatFault::None, "vectors of any integer conversion are alike"},

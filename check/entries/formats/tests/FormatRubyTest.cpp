@@ -37,7 +37,7 @@ const TFormatTable RubyTable{
         {"%f", "%a", TFormatFault::None, "float conversions are alike"},
         {"%s %d", "%d %s", TFormatFault::Differ, "unnumbered arguments swapped"},
         {"%2$d", "%1$d", TFormatFault::Differ,
-         "positions are kept, gaps and all, as Ruby reads them (gettext 0.21 closes the gaps)"},
+         "positions are kept, gaps and all, as Ruby reads them (gettext 0.21 closes the gaps)", false, true},
         {"%{a}", "%<a>d", TFormatFault::Differ, "string against integer"},
         {"%s", "%p", TFormatFault::Differ, "to_s against inspect"},
         {"%d", "%c", TFormatFault::Differ, "integer against character"},
