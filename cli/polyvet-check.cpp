@@ -5,6 +5,7 @@
 // error, any other error); with several translations the highest of theirs.
 
 #include "CheckRun.h"
+#include "FileOpen.h"
 #include "Findings.h"
 #include "Kivi18n.h"
 #include "Messages.h"
@@ -450,6 +451,7 @@ int main(int argc, char** argv)
     } output;
     try {
         KivSetupTranslation();
+        GuardMappedFiles();
         const int status = run(argc, argv);
         flushStandardOutput(FormatUIText(L"cannot write to standard output"));
         return status;

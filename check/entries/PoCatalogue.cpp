@@ -201,7 +201,9 @@ TMultiByte multiByteKind(std::string_view charset)
     return mbNone;
 }
 
-// The length of the character that begins at p (at least 1, at most left).
+// The length of the character that begins at p (at least 1, at most left):
+// a lead byte whose next byte cannot follow it is a character of its own, as
+// the converter that gettext reads with takes it.
 std::size_t characterLength(TMultiByte kind, const unsigned char* p, std::size_t left)
 {
     const unsigned char c = p[0];
@@ -211,16 +213,24 @@ std::size_t characterLength(TMultiByte kind, const unsigned char* p, std::size_t
         break;
     case mbShiftJis:
         if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
-            length = 2;
+            length = left >= 2 && ((p[1] >= 0x40 && p[1] <= 0x7E) || (p[1] >= 0x80 && p[1] <= 0xFC)) ? 2 : 1;
         break;
     case mbBig5:
+        if (c >= 0x81 && c <= 0xFE)
+            length = left >= 2 && ((p[1] >= 0x40 && p[1] <= 0x7E) || (p[1] >= 0xA1 && p[1] <= 0xFE)) ? 2 : 1;
+        break;
     case mbGbk:
         if (c >= 0x81 && c <= 0xFE)
-            length = 2;
+            length = left >= 2 && ((p[1] >= 0x40 && p[1] <= 0x7E) || (p[1] >= 0x80 && p[1] <= 0xFE)) ? 2 : 1;
         break;
     case mbGb18030:
-        if (c >= 0x81 && c <= 0xFE)
-            length = left >= 4 && p[1] >= 0x30 && p[1] <= 0x39 ? 4 : 2;
+        if (c >= 0x81 && c <= 0xFE) {
+            if (left >= 4 && p[1] >= 0x30 && p[1] <= 0x39 && p[2] >= 0x81 && p[2] <= 0xFE && p[3] >= 0x30
+                && p[3] <= 0x39)
+                length = 4;
+            else
+                length = left >= 2 && ((p[1] >= 0x40 && p[1] <= 0x7E) || (p[1] >= 0x80 && p[1] <= 0xFE)) ? 2 : 1;
+        }
         break;
     case mbJohab:
         if ((c >= 0x84 && c <= 0xD3) || (c >= 0xD8 && c <= 0xF9))
@@ -278,6 +288,69 @@ std::size_t skipAscii(const std::uint8_t* p, std::size_t pos, std::size_t size)
     while (pos < size && p[pos] < 0x80)
         ++pos;
     return pos;
+}
+
+// A converter of its own for each reader, whose errors stop the conversion:
+// it tells whether bytes are text of the charset.
+struct TConverterClose {
+    void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
+};
+using TOwnConverter = std::unique_ptr<UConverter, TConverterClose>;
+
+TOwnConverter strictConverter(const std::string& charset)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    TOwnConverter converter(ucnv_open(charset.c_str(), &status));
+    if (U_FAILURE(status) || !converter)
+        return nullptr;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status))
+        return nullptr;
+    return converter;
+}
+
+// Whether the converter reads the bytes as text, without a byte it cannot
+// read. ASCII before the first other byte is passed over.
+bool readableIn(UConverter* converter, std::string_view text)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t from = skipAscii(p, 0, text.size());
+    if (from == text.size())
+        return true;
+    ucnv_reset(converter);
+    const char* source = text.data() + from;
+    const char* const sourceEnd = text.data() + text.size();
+    UChar buffer[512];
+    for (;;) {
+        UErrorCode status = U_ZERO_ERROR;
+        UChar* target = buffer;
+        ucnv_toUnicode(converter, &target, buffer + std::size(buffer), &source, sourceEnd, nullptr, true, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR)
+            continue;
+        return U_SUCCESS(status);
+    }
+}
+
+// Whether the charset writes ASCII text as ASCII, byte for byte, as the
+// keywords and quotes of a PO file must be.
+bool asciiCompatible(UConverter* converter)
+{
+    static constexpr std::string_view sample = "\t\n !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                               "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+    if (ucnv_getMinCharSize(converter) != 1)
+        return false;
+    UChar out[sample.size() + 1];
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    const std::int32_t length = ucnv_toUChars(converter, out, static_cast<std::int32_t>(std::size(out)), sample.data(),
+                                              static_cast<std::int32_t>(sample.size()), &status);
+    ucnv_reset(converter);
+    if (U_FAILURE(status) || length != static_cast<std::int32_t>(sample.size()))
+        return false;
+    for (std::size_t i = 0; i < sample.size(); ++i)
+        if (out[i] != static_cast<UChar>(sample[i]))
+            return false;
+    return true;
 }
 
 bool isBlank(char c)
@@ -422,6 +495,8 @@ public:
         : FCatalogue(first.FCatalogue), FMultiByte(first.FMultiByte), FCheckUtf8(first.FCheckUtf8), FSeenHeader(true),
           FEntries(&entries), FProblems(&problems), FStorage(&storage)
     {
+        if (first.FStrict)
+            FStrict = strictConverter(FCatalogue.FCharset);
     }
 
     void ReadLines(std::span<const std::string_view> lines, std::size_t from, std::size_t to);
@@ -518,6 +593,8 @@ private:
     long FFormIndex = 0;
     TMultiByte FMultiByte = mbNone;
     bool FCheckUtf8 = false;
+    // Of a charset other than UTF-8 and ASCII, to tell bytes it cannot read.
+    TOwnConverter FStrict;
     bool FSeenHeader = false; // the header's fields are taken
     bool FSawHeader = false;  // an entry of this reader's was a header
     TEntrySink* FEntries;
@@ -674,11 +751,14 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
         token.Decoded = std::string_view(FEscaped).substr(0, FEscaped.find('\0'));
         token.Escaped = true;
     } else {
-        token.Decoded = token.Text;
+        // So does a zero byte as it stands.
+        token.Decoded = token.Text.substr(0, token.Text.find('\0'));
         token.Escaped = false;
     }
     if (token.Decoded.find('\x04') != std::string_view::npos)
         Problem(token.Line, FormatUIText(L"Context separator (byte 4) within a string"));
+    if (FStrict && !readableIn(FStrict.get(), token.Text))
+        Problem(token.Line, FormatUIText(L"Invalid multibyte sequence in a string"));
     if (FCheckUtf8) {
         // The bytes as written: an escape may well make bytes of another charset.
         const auto* p = reinterpret_cast<const std::uint8_t*>(token.Text.data());
@@ -898,9 +978,14 @@ void TPoCatalogue::TReader::UseHeader(const TPoEntry& header)
             owner.reset();
             HeaderProblem(header.StringLine,
                           FormatUIText(L"Unknown charset \"%s\": its texts are compared byte for byte", {charset}));
+        } else if (!asciiCompatible(owner->Converter)) {
+            FCatalogue.FRefusal = FormatUIText(
+                L"The header's charset \"%s\" does not write ASCII text as ASCII: the catalogue cannot be read in it",
+                {charset});
         } else {
             FCatalogue.FConverter = std::move(owner);
             FMultiByte = multiByteKind(charset);
+            FStrict = strictConverter(charset);
         }
     }
 
@@ -1211,7 +1296,7 @@ TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&& other) noexcept
 {
     if (this == &other)
         return *this;
-    FLines = std::move(other.FLines);
+    FFile = std::move(other.FFile);
     FText = std::move(other.FText);
     FStorage = std::move(other.FStorage);
     FEntries = std::move(other.FEntries);
@@ -1227,6 +1312,7 @@ TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&& other) noexcept
     FPluralCount = std::exchange(other.FPluralCount, std::nullopt);
     FPluralExpression = std::move(other.FPluralExpression);
     FConverter = std::move(other.FConverter);
+    FRefusal = std::move(other.FRefusal);
     return *this;
 }
 
@@ -1355,6 +1441,7 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
     FPluralCount.reset();
     FPluralExpression.clear();
     FConverter.reset();
+    FRefusal.clear();
     FLineCount = lines.size();
     const std::size_t storageBefore = FStorage.size();
 
@@ -1479,6 +1566,7 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
             FPluralCount.reset();
             FPluralExpression.clear();
             FConverter.reset();
+            FRefusal.clear();
             FStorage.resize(storageBefore);
             array.reset();
             TEntrySink whole;
@@ -1494,6 +1582,17 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
             join(1);
         }
     }
+    if (!FRefusal.empty()) {
+        // Nothing of it reads as it is meant.
+        FEntries.clear();
+        FJoined.reset();
+        FFirst = nullptr;
+        FCount = 0;
+        FProblems.clear();
+        FHeaderProblems.clear();
+        FConverter.reset();
+        return;
+    }
     RemoveDuplicates();
     for (const auto& entry : Entries())
         if (entry.IsHeader()) {
@@ -1502,26 +1601,59 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
         }
 }
 
+namespace {
+
+// The lines as gettext reads them: a line feed ends a line, and nothing
+// else does (a carriage return and a zero byte are bytes of the line); the
+// last line needs no line feed, and one at the very end adds no line.
+std::vector<std::string_view> gettextLines(std::string_view bytes)
+{
+    std::vector<std::string_view> lines;
+    lines.reserve(bytes.size() / 32 + 1);
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p != end) {
+        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        const char* const stop = lf ? static_cast<const char*>(lf) : end;
+        lines.emplace_back(p, static_cast<std::size_t>(stop - p));
+        p = lf ? stop + 1 : end;
+    }
+    return lines;
+}
+
+} // namespace
+
 void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator)
 {
-    auto lines = std::make_unique<TLineList>(std::move(collator));
-    lines->LoadFromFile(path);
-    FStorage.clear();
-    FText.reset();
-    FLines = std::move(lines);
-    Read(FLines->Lines());
+    (void)collator;
+    const TCatalogueFile file(path);
+    auto bytes = file.Bytes();
+    TPoCatalogue read;
+    read.Read(gettextLines(bytes->Bytes()));
+    if (const auto seam = EngineTuning().AfterReading)
+        seam(file.Path());
+    if (bytes->Change() != TFileChange::None)
+        file.Fail(FileChangeReason(TFileChange::Changed));
+    if (!read.FRefusal.empty())
+        file.Fail(read.FRefusal);
+    read.FFile = std::move(bytes);
+    *this = std::move(read);
 }
 
 void TPoCatalogue::SetText(std::string_view bytes)
 {
     auto text = std::make_unique_for_overwrite<char[]>(bytes.empty() ? 1 : bytes.size());
     std::memcpy(text.get(), bytes.data(), bytes.size());
-    std::vector<std::string_view> lines;
-    SplitCatalogueText(std::string_view(text.get(), bytes.size()), lines);
+    const auto lines = gettextLines(std::string_view(text.get(), bytes.size()));
     FStorage.clear();
-    FLines.reset();
+    FFile.reset();
     FText = std::move(text);
     Read(lines);
+}
+
+TFileChange TPoCatalogue::Change() const noexcept
+{
+    return FFile ? FFile->Change() : TFileChange::None;
 }
 
 std::string TPoCatalogue::Comparable(std::string_view text) const

@@ -16,7 +16,9 @@ namespace {
 TEST(PoCatalogue, EntriesKnowTheirLines)
 {
     TPoCatalogue catalogue;
-    // CR LF, a lone CR and LF each end a line.
+    // Only LF ends a line, as gettext reads: a CR before it is a blank, and
+    // a lone CR a byte of its line (here of a comment, which takes the
+    // msgctxt behind it along).
     catalogue.SetText("msgid \"\"\r\nmsgstr \"Plural-Forms: nplurals=3; plural=n>2?2:n;\\n\"\r\n\r\n"
                       "#, c-format\rmsgctxt \"c\"\nmsgid \"\"\n\"a %d\"\nmsgid_plural \"b\"\nmsgstr[0] \"x\"\n"
                       "msgstr[1] \"y\"\nmsgstr[2] \"z\"\n");
@@ -26,9 +28,10 @@ TEST(PoCatalogue, EntriesKnowTheirLines)
     EXPECT_EQ(catalogue.PluralCount(), 3);
     EXPECT_EQ(catalogue.PluralExpression(), "n>2?2:n");
     const TPoEntry& entry = catalogue.Entries()[1];
-    EXPECT_EQ(entry.Line, 6u);
-    EXPECT_EQ(entry.StringLine, 9u);
-    EXPECT_EQ(entry.FormLines, (std::vector<std::size_t>{9, 10, 11}));
+    EXPECT_FALSE(entry.HasContext);
+    EXPECT_EQ(entry.Line, 5u);
+    EXPECT_EQ(entry.StringLine, 8u);
+    EXPECT_EQ(entry.FormLines, (std::vector<std::size_t>{8, 9, 10}));
     EXPECT_EQ(entry.RawId, "a %d");
     EXPECT_EQ(entry.FormatMark("c"), TPoEntry::fmYes);
     EXPECT_EQ(entry.FormatMark("qt"), TPoEntry::fmUnset);
