@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <unordered_set>
 #include <utility>
+
+#include <iconv.h>
 
 bool TPoEntry::HasFlag(std::string_view flag) const
 {
@@ -290,45 +293,92 @@ std::size_t skipAscii(const std::uint8_t* p, std::size_t pos, std::size_t size)
     return pos;
 }
 
-// A converter of its own for each reader, whose errors stop the conversion:
-// it tells whether bytes are text of the charset.
-struct TConverterClose {
-    void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
-};
-using TOwnConverter = std::unique_ptr<UConverter, TConverterClose>;
-
-TOwnConverter strictConverter(const std::string& charset)
+// The C library's converter of a charset, which gettext reads with: a
+// reader of a catalogue in a charset other than UTF-8 and ASCII has one of
+// its own, to tell bytes the charset cannot read as gettext tells them.
+class TStrictConverter
 {
-    UErrorCode status = U_ZERO_ERROR;
-    TOwnConverter converter(ucnv_open(charset.c_str(), &status));
-    if (U_FAILURE(status) || !converter)
-        return nullptr;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status))
-        return nullptr;
-    return converter;
+public:
+    explicit TStrictConverter(const std::string& charset) : FConverter(::iconv_open("UTF-8", charset.c_str())) {}
+    ~TStrictConverter()
+    {
+        if (Usable())
+            ::iconv_close(FConverter);
+    }
+    TStrictConverter(const TStrictConverter&) = delete;
+    TStrictConverter& operator=(const TStrictConverter&) = delete;
+
+    bool Usable() const noexcept { return FConverter != reinterpret_cast<iconv_t>(-1); }
+
+    // Whether the bytes are text of the charset, whole characters each.
+    // ASCII before the first other byte is passed over.
+    bool Readable(std::string_view text) noexcept
+    {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+        const std::size_t from = skipAscii(p, 0, text.size());
+        if (from == text.size())
+            return true;
+        ::iconv(FConverter, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(text.data() + from);
+        std::size_t inLeft = text.size() - from;
+        char buffer[1024];
+        while (inLeft > 0) {
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            if (::iconv(FConverter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) && errno != E2BIG)
+                return false; // EILSEQ: not of the charset; EINVAL: cut short
+        }
+        return true;
+    }
+
+    // Whether the text begins with a whole character of the charset, as
+    // gettext reads the one character after a comment's '#'.
+    bool BeginsReadable(std::string_view text) noexcept
+    {
+        char buffer[16];
+        for (std::size_t n = 1; n <= std::min<std::size_t>(text.size(), 4); ++n) {
+            ::iconv(FConverter, nullptr, nullptr, nullptr, nullptr);
+            char* in = const_cast<char*>(text.data());
+            std::size_t inLeft = n;
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            if (::iconv(FConverter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
+                return true;
+            if (errno != EINVAL)
+                return false;
+        }
+        return false; // cut short by the line's end
+    }
+
+private:
+    iconv_t FConverter;
+};
+
+// The charsets gettext reads with a converter: those of its list of portable
+// names. Another name it only warns of, and reads its bytes unchecked.
+bool portableCharset(std::string_view charset)
+{
+    static constexpr std::string_view names[] = {
+        "ASCII",       "ANSI_X3.4-1968", "US-ASCII",    "ISO-8859-1", "ISO-8859-2", "ISO-8859-3",  "ISO-8859-4",
+        "ISO-8859-5",  "ISO-8859-6",     "ISO-8859-7",  "ISO-8859-8", "ISO-8859-9", "ISO-8859-13", "ISO-8859-14",
+        "ISO-8859-15", "KOI8-R",         "KOI8-U",      "KOI8-T",     "CP850",      "CP866",       "CP874",
+        "CP932",       "CP949",          "CP950",       "CP1250",     "CP1251",     "CP1252",      "CP1253",
+        "CP1254",      "CP1255",         "CP1256",      "CP1257",     "GB2312",     "EUC-JP",      "EUC-KR",
+        "EUC-TW",      "BIG5",           "BIG5-HKSCS",  "GBK",        "GB18030",    "SHIFT_JIS",   "JOHAB",
+        "TIS-620",     "VISCII",         "GEORGIAN-PS", "UTF-8",
+    };
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](std::string_view name) { return equalsIgnoringAsciiCase(charset, name); });
 }
 
-// Whether the converter reads the bytes as text, without a byte it cannot
-// read. ASCII before the first other byte is passed over.
-bool readableIn(UConverter* converter, std::string_view text)
+std::unique_ptr<TStrictConverter> strictConverter(const std::string& charset)
 {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::size_t from = skipAscii(p, 0, text.size());
-    if (from == text.size())
-        return true;
-    ucnv_reset(converter);
-    const char* source = text.data() + from;
-    const char* const sourceEnd = text.data() + text.size();
-    UChar buffer[512];
-    for (;;) {
-        UErrorCode status = U_ZERO_ERROR;
-        UChar* target = buffer;
-        ucnv_toUnicode(converter, &target, buffer + std::size(buffer), &source, sourceEnd, nullptr, true, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR)
-            continue;
-        return U_SUCCESS(status);
-    }
+    if (!portableCharset(charset))
+        return nullptr;
+    auto converter = std::make_unique<TStrictConverter>(charset);
+    if (!converter->Usable())
+        return nullptr; // a charset the C library does not know is not read for faults
+    return converter;
 }
 
 // Whether the charset writes ASCII text as ASCII, byte for byte, as the
@@ -594,7 +644,7 @@ private:
     TMultiByte FMultiByte = mbNone;
     bool FCheckUtf8 = false;
     // Of a charset other than UTF-8 and ASCII, to tell bytes it cannot read.
-    TOwnConverter FStrict;
+    std::unique_ptr<TStrictConverter> FStrict;
     bool FSeenHeader = false; // the header's fields are taken
     bool FSawHeader = false;  // an entry of this reader's was a header
     TEntrySink* FEntries;
@@ -757,7 +807,7 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
     }
     if (token.Decoded.find('\x04') != std::string_view::npos)
         Problem(token.Line, FormatUIText(L"Context separator (byte 4) within a string"));
-    if (FStrict && !readableIn(FStrict.get(), token.Text))
+    if (FStrict && !FStrict->Readable(token.Text))
         Problem(token.Line, FormatUIText(L"Invalid multibyte sequence in a string"));
     if (FCheckUtf8) {
         // The bytes as written: an escape may well make bytes of another charset.
@@ -825,6 +875,8 @@ void TPoCatalogue::TReader::ReadLine(std::string_view line, std::size_t number)
                 if (ch < 0)
                     Problem(number, FormatUIText(L"Invalid UTF-8 sequence"));
             }
+            if (FStrict && static_cast<unsigned char>(next) >= 0x80 && !FStrict->BeginsReadable(line.substr(pos + 1)))
+                Problem(number, FormatUIText(L"Invalid multibyte sequence"));
             token.Kind = tComment;
             token.Text = line.substr(pos);
             FPreviousCarried = previous;
