@@ -96,6 +96,11 @@ std::string helpText()
                           "over several lines has the number of its first. A catalogue that cannot be\n"
                           "loaded is named on standard error with the reason: 'polyvet-check: FILE:\n"
                           "REASON'.\n"),
+          TranslateUIText(L"With --entries, lines end and are numbered as gettext reads them: only LF\n"
+                          "ends a line (a CR is a blank, or a byte of a string or comment), and a zero\n"
+                          "byte is read on (in a string it ends that piece of it). Bytes that are not\n"
+                          "text of the header's charset are a finding of their line; a charset that\n"
+                          "does not write ASCII as ASCII (UTF-16, UTF-32, EBCDIC) is refused.\n"),
           TranslateUIText(L"Lines are compared without regard to letter case under the collation of the\n"
                           "locale named by LC_ALL, LC_COLLATE or LANG.\n"),
           TranslateUIText(L"The report and the messages are in the language named by LANGUAGE, LC_ALL,\n"

@@ -1642,6 +1642,8 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
         FCount = 0;
         FProblems.clear();
         FHeaderProblems.clear();
+        FPluralCount.reset();
+        FPluralExpression.clear();
         FConverter.reset();
         return;
     }

@@ -102,7 +102,7 @@ TEST(PoCatalogue, PartsReadAsInOneGo)
         whole.SetText(text);
         TEngineTuning tuning = EngineTuning();
         tuning.PoLinesPerPart = 2;
-        tuning.MaxThreads = 4;
+        tuning.Threads = 4;
         const TEngineTuningScope scope(tuning);
         TPoCatalogue parted;
         parted.SetText(text);
