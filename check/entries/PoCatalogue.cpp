@@ -1659,19 +1659,61 @@ namespace {
 
 // The lines as gettext reads them: a line feed ends a line, and nothing
 // else does (a carriage return and a zero byte are bytes of the line); the
-// last line needs no line feed, and one at the very end adds no line.
-std::vector<std::string_view> gettextLines(std::string_view bytes)
+// last line needs no line feed, and one at the very end adds no line. A
+// large text is split in pieces that begin after a line feed, each counted
+// first and then written into its place, on several threads. Bytes that
+// changed between the two (a mapped file being written) leave the lines
+// whole but not all of them: the load's test of the file refuses it then.
+using TTextLines = std::vector<std::string_view, THugePageAllocator<std::string_view>>;
+
+std::size_t fillLines(std::string_view piece, std::string_view* out, std::size_t room)
 {
-    std::vector<std::string_view> lines;
-    lines.reserve(bytes.size() / 32 + 1);
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    while (p != end) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    std::size_t written = 0;
+    while (p != end && written < room) {
         const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
         const char* const stop = lf ? static_cast<const char*>(lf) : end;
-        lines.emplace_back(p, static_cast<std::size_t>(stop - p));
+        out[written++] = std::string_view(p, static_cast<std::size_t>(stop - p));
         p = lf ? stop + 1 : end;
     }
+    return written;
+}
+
+TTextLines gettextLines(std::string_view bytes)
+{
+    const std::size_t pieceSize = std::max<std::size_t>(1, EngineTuning().SplitPieceSize);
+    const auto threads = static_cast<unsigned>(std::clamp<std::size_t>(bytes.size() / pieceSize, 1, EngineThreads()));
+    std::vector<std::size_t> cuts{0};
+    for (unsigned t = 1; t < threads; ++t) {
+        const std::size_t from = std::max(cuts.back(), t * (bytes.size() / threads));
+        const void* lf = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+        if (!lf)
+            break;
+        const auto cut = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+        if (cut < bytes.size() && cut > cuts.back())
+            cuts.push_back(cut);
+    }
+    cuts.push_back(bytes.size());
+    const std::size_t pieces = cuts.size() - 1;
+    auto piece = [&](std::size_t k) { return bytes.substr(cuts[k], cuts[k + 1] - cuts[k]); };
+    std::vector<std::size_t> offsets(pieces + 1, 0);
+    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
+        const std::string_view text = piece(k);
+        const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        offsets[k + 1] = feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+    });
+    for (std::size_t k = 0; k < pieces; ++k)
+        offsets[k + 1] += offsets[k];
+    TTextLines lines;
+    lines.reserve(offsets.back());
+    AdviseHugePages(lines.data(), offsets.back() * sizeof(std::string_view));
+    lines.resize(offsets.back());
+    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
+        const std::size_t room = offsets[k + 1] - offsets[k];
+        const std::size_t written = fillLines(piece(k), lines.data() + offsets[k], room);
+        std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], std::string_view());
+    });
     return lines;
 }
 
