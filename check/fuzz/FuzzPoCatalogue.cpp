@@ -190,6 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         TEngineTuning tuning = EngineTuning();
         tuning.PoLinesPerPart = 2;
+        tuning.SplitPieceSize = 64;
+        tuning.Threads = 3;
         const TEngineTuningScope scope(tuning);
         TPoCatalogue parted;
         parted.SetText(bytes);

@@ -58,8 +58,8 @@ std::string writeAged(const TTempDir& dir, const std::string& name, const std::s
 }
 
 // A child process that changes a file when asked: rewrites it in place with
-// the same bytes shifted by one ('r'), or cuts it to nothing ('t'); then it
-// answers. It ends when the pipe closes.
+// the same bytes shifted by one ('r'), or cuts it to nothing ('t') or to
+// half ('h'); then it answers. It ends when the pipe closes.
 class TChangerChild
 {
 public:
@@ -110,8 +110,8 @@ private:
             const int fd = ::open(path.c_str(), O_RDWR);
             struct stat info {};
             if (fd >= 0 && ::fstat(fd, &info) == 0) {
-                if (how == 't') {
-                    done = ::ftruncate(fd, 0) == 0;
+                if (how == 't' || how == 'h') {
+                    done = ::ftruncate(fd, how == 't' ? 0 : info.st_size / 2) == 0;
                 } else if (info.st_size > 1) {
                     // Every byte moves one place on: the last comes first.
                     const auto size = static_cast<std::size_t>(info.st_size);
@@ -182,7 +182,7 @@ struct TChangeCase {
     const char* Name;
     bool Mapped;  // the files are large enough to be mapped
     bool Loading; // changed while it loads, else while it is checked
-    char How;     // 'r' rewritten in place, 't' cut to nothing
+    char How;     // 'r' rewritten in place, 't' cut to nothing, 'h' to half
     std::string Reason;
 };
 
@@ -192,6 +192,9 @@ const TChangeCase changeCases[] = {
     {"rewritten during the walk, read", false, false, 'r', changedReason},
     {"rewritten during the walk, mapped", true, false, 'r', changedReason},
     {"cut to nothing while it loads, mapped", true, true, 't', changedReason},
+    {"cut to half while it loads, read", false, true, 'h', changedReason},
+    {"cut to half while it loads, mapped", true, true, 'h', changedReason},
+    {"cut to half during the walk, read", false, false, 'h', cutReason},
     {"cut to nothing during the walk, mapped", true, false, 't', cutReason},
 };
 

@@ -161,6 +161,8 @@ class HostileInput : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // Large inputs are mapped, as polyvet-check maps them.
+        ASSERT_TRUE(GuardMappedFiles());
         FDir = new TTempDir;
         const auto& dir = FDir->Path();
         auto path = [&](const std::string& name) { return (dir / name).string(); };
