@@ -90,8 +90,9 @@ public:
     ~TCatalogueFile();
 
     // All bytes up to the size taken at the open, or fewer when the file
-    // shrank. Large files are mapped unless mayMap is false; small ones are
-    // always read.
+    // shrank. Large files are mapped where GuardMappedFiles was called and
+    // mayMap is not false; small ones are always read. Whether the file
+    // changed meanwhile, the bytes tell (TFileBytes::Change).
     std::unique_ptr<TFileBytes> Bytes(bool mayMap = true) const;
 
     const std::string& Path() const noexcept { return FPath; }
