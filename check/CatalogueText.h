@@ -65,15 +65,19 @@ public:
     // Replaces the content with the lines of the file. The file must be an
     // existing regular file that no other process holds open for writing;
     // it is held whole at once (mapped or read), and one larger than the
-    // machine's memory is never held. When it cannot be opened or held, the
-    // list keeps its previous content (EFileOpenError, std::bad_alloc).
+    // machine's memory is never held. When it cannot be opened or held, or
+    // it changed while it was read, the list keeps its previous content
+    // (EFileOpenError, std::bad_alloc).
     void LoadFromFile(const std::string& path);
     // The same, from a file already open.
     void LoadFromFile(const TCatalogueFile& file);
 
-    // False when lines of a mapped file were lost after the load because
-    // another process cut the file short (they read as zeros now).
-    bool Intact() const noexcept;
+    // What became of the loaded file since it was opened (TFileChange):
+    // lines of a mapped file that was cut short read as zeros now, and
+    // those of one that was written may hold its new bytes. None for a list
+    // not loaded from a file.
+    TFileChange Change() const noexcept;
+    bool Intact() const noexcept { return Change() == TFileChange::None; }
 
     // Replaces the content with the lines of the given bytes (the same split
     // as LoadFromFile).

@@ -299,13 +299,15 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
             check.Findings.push_back(std::move(problem.Finding));
         }
     // A mapped catalogue that another process cut short while it was checked
-    // reads as zeros where it lost bytes: its findings would be wrong.
-    const bool originalIntact = untranslated.Intact();
-    if (!originalIntact || !translated.Intact()) {
+    // reads as zeros where it lost bytes, and one written meanwhile may show
+    // its new bytes: its findings would be wrong.
+    const TFileChange originalChange = untranslated.Change();
+    const TFileChange change = originalChange != TFileChange::None ? originalChange : translated.Change();
+    if (change != TFileChange::None) {
         check.Findings.clear();
         check.IssueCount = 0;
-        throw EFileOpenError(originalIntact ? check.Catalogue.File : untranslatedName,
-                             FormatUIText(L"The file was cut short while it was checked"));
+        throw EFileOpenError(originalChange != TFileChange::None ? untranslatedName : check.Catalogue.File,
+                             FileChangeReason(change));
     }
     if (failure)
         std::rethrow_exception(failure);

@@ -62,12 +62,15 @@ bool heldOpenForWriting(int fd)
 }
 
 // Mappings that another process can cut short. Touching a page beyond the
-// file's new end raises SIGBUS; the handler puts a page of zeros in its place
-// and notes the damage, so the access goes on and the loss is seen. A fault
-// outside these ranges goes to whatever handled SIGBUS before.
+// file's new end raises SIGBUS; the handler maps zeros over the rest of the
+// range, from the faulting page to its end, in one mapping, and notes the
+// damage, so the access goes on and the loss is seen. A range thus holds
+// two mappings at most however many pages fault (one per faulting page
+// would split it until the kernel refuses the next). A fault outside these
+// ranges goes to whatever handled SIGBUS before.
 struct TGuardedRange {
     std::atomic<std::uintptr_t> Begin{0};
-    std::atomic<std::uintptr_t> End{0};
+    std::atomic<std::uintptr_t> End{0}; // rounded up to a page
     std::atomic<bool> Damaged{false};
     std::atomic<bool> Taken{false};  // the slot belongs to a mapping
     std::atomic<bool> Active{false}; // and the handler may look at it
@@ -77,6 +80,7 @@ constexpr int guardedRanges = 64;
 TGuardedRange guarded[guardedRanges];
 std::uintptr_t pageSize = 4096;
 struct sigaction previousBusHandler {};
+std::atomic<bool> guardInstalled{false};
 
 void onBusError(int signal, siginfo_t* info, void* context)
 {
@@ -84,11 +88,12 @@ void onBusError(int signal, siginfo_t* info, void* context)
     for (auto& range : guarded) {
         if (!range.Active.load(std::memory_order_acquire))
             continue;
-        if (address < range.Begin.load(std::memory_order_relaxed)
-            || address >= range.End.load(std::memory_order_relaxed))
+        const std::uintptr_t end = range.End.load(std::memory_order_relaxed);
+        if (address < range.Begin.load(std::memory_order_relaxed) || address >= end)
             continue;
-        void* page = reinterpret_cast<void*>(address & ~(pageSize - 1));
-        if (::mmap(page, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+        const std::uintptr_t page = address & ~(pageSize - 1);
+        if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
+            != MAP_FAILED) {
             range.Damaged.store(true, std::memory_order_relaxed);
             return;
         }
@@ -108,31 +113,17 @@ void onBusError(int signal, siginfo_t* info, void* context)
     ::sigaction(SIGBUS, &fallback, nullptr);
 }
 
-bool installBusHandler()
-{
-    static const bool installed = [] {
-        const long size = ::sysconf(_SC_PAGESIZE);
-        if (size > 0)
-            pageSize = static_cast<std::uintptr_t>(size);
-        struct sigaction action {};
-        action.sa_sigaction = onBusError;
-        action.sa_flags = SA_SIGINFO | SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        return ::sigaction(SIGBUS, &action, &previousBusHandler) == 0;
-    }();
-    return installed;
-}
-
 TGuardedRange* guard(const void* begin, std::size_t size)
 {
-    if (!installBusHandler())
+    if (!guardInstalled.load(std::memory_order_acquire))
         return nullptr;
+    const auto from = reinterpret_cast<std::uintptr_t>(begin);
     for (auto& range : guarded) {
         bool free = false;
         if (!range.Taken.compare_exchange_strong(free, true, std::memory_order_acq_rel))
             continue;
-        range.Begin.store(reinterpret_cast<std::uintptr_t>(begin), std::memory_order_relaxed);
-        range.End.store(reinterpret_cast<std::uintptr_t>(begin) + size, std::memory_order_relaxed);
+        range.Begin.store(from, std::memory_order_relaxed);
+        range.End.store((from + size + pageSize - 1) & ~(pageSize - 1), std::memory_order_relaxed);
         range.Damaged.store(false, std::memory_order_relaxed);
         range.Active.store(true, std::memory_order_release);
         return &range;
@@ -150,10 +141,15 @@ void unguard(TGuardedRange* range, void* base, std::size_t size)
 class TMappedBytes : public TFileBytes
 {
 public:
-    TMappedBytes(void* base, std::size_t size, TGuardedRange* range) : FBase(base), FSize(size), FRange(range) {}
+    TMappedBytes(int handle, const TFileStamp& stamp, void* base, std::size_t size, TGuardedRange* range)
+        : TFileBytes(handle, stamp), FBase(base), FSize(size), FRange(range)
+    {
+    }
     ~TMappedBytes() override { unguard(FRange, FBase, FSize); }
     std::string_view Bytes() const noexcept override { return {static_cast<const char*>(FBase), FSize}; }
-    bool Intact() const noexcept override { return !FRange->Damaged.load(std::memory_order_relaxed); }
+
+protected:
+    bool Damaged() const noexcept override { return FRange->Damaged.load(std::memory_order_relaxed); }
 
 private:
     void* FBase;
@@ -164,11 +160,11 @@ private:
 class TReadBytes : public TFileBytes
 {
 public:
-    explicit TReadBytes(std::size_t capacity) : FBuffer(std::make_unique_for_overwrite<char[]>(capacity ? capacity : 1))
+    TReadBytes(int handle, const TFileStamp& stamp, std::unique_ptr<char[]> buffer)
+        : TFileBytes(handle, stamp), FBuffer(std::move(buffer))
     {
     }
     std::string_view Bytes() const noexcept override { return {FBuffer.get(), FSize}; }
-    bool Intact() const noexcept override { return true; }
     char* Data() noexcept { return FBuffer.get(); }
     void SetSize(std::size_t size) noexcept { FSize = size; }
 
@@ -177,8 +173,19 @@ private:
     std::size_t FSize = 0;
 };
 
-std::unique_ptr<TFileBytes> mapFile(int fd, std::size_t size)
+// A duplicate of the descriptor, for bytes that outlive the open file.
+int duplicate(int fd, const std::string& path)
 {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        failOpen(path, errno);
+    return copy;
+}
+
+std::unique_ptr<TFileBytes> mapFile(int fd, const TFileStamp& stamp, std::size_t size, const std::string& path)
+{
+    if (!guardInstalled.load(std::memory_order_acquire))
+        return nullptr;
     void* base = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (base == MAP_FAILED)
         return nullptr;
@@ -187,12 +194,22 @@ std::unique_ptr<TFileBytes> mapFile(int fd, std::size_t size)
         ::munmap(base, size);
         return nullptr;
     }
+    int copy = -1;
     try {
-        return std::make_unique<TMappedBytes>(base, size, range);
+        copy = duplicate(fd, path);
+        return std::make_unique<TMappedBytes>(copy, stamp, base, size, range);
     } catch (...) {
+        if (copy >= 0)
+            ::close(copy);
         unguard(range, base, size);
         throw;
     }
+}
+
+TFileStamp stampOf(const struct stat& info)
+{
+    return {static_cast<std::uint64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+            static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
 }
 
 } // namespace
@@ -221,7 +238,7 @@ TCatalogueFile::TCatalogueFile(const std::string& path) : FPath(path)
         // (a sparse file costs no disk, but all of its size in memory).
         if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > physicalMemory())
             throw std::bad_alloc();
-        FSize = static_cast<std::uint64_t>(info.st_size);
+        FStamp = stampOf(info);
     } catch (...) {
         ::close(FHandle);
         throw;
@@ -235,12 +252,20 @@ TCatalogueFile::~TCatalogueFile()
 
 std::unique_ptr<TFileBytes> TCatalogueFile::Bytes(bool mayMap) const
 {
-    const auto size = static_cast<std::size_t>(FSize);
-    if (mayMap && FSize >= MapFrom)
-        if (auto mapped = mapFile(FHandle, size))
+    const auto size = static_cast<std::size_t>(FStamp.Size);
+    if (mayMap && FStamp.Size >= MapFrom)
+        if (auto mapped = mapFile(FHandle, FStamp, size, FPath))
             return mapped;
 
-    auto bytes = std::make_unique<TReadBytes>(size);
+    auto buffer = std::make_unique_for_overwrite<char[]>(size ? size : 1);
+    const int copy = duplicate(FHandle, FPath);
+    std::unique_ptr<TReadBytes> bytes;
+    try {
+        bytes = std::make_unique<TReadBytes>(copy, FStamp, std::move(buffer));
+    } catch (...) {
+        ::close(copy);
+        throw;
+    }
     std::size_t got = 0;
     while (got < size) {
         const ssize_t n = ::pread(FHandle, bytes->Data() + got, size - got, static_cast<off_t>(got));
@@ -250,11 +275,57 @@ std::unique_ptr<TFileBytes> TCatalogueFile::Bytes(bool mayMap) const
             failOpen(FPath, errno);
         }
         if (n == 0)
-            break; // the file shrank: lines come only from what was read
+            break; // the file shrank, or holds fewer bytes than it says
         got += static_cast<std::size_t>(n);
     }
     bytes->SetSize(got);
     return bytes;
+}
+
+void TCatalogueFile::Fail(const std::string& reason) const
+{
+    throw EFileOpenError(fullPath(FPath), reason);
+}
+
+TFileBytes::~TFileBytes()
+{
+    ::close(FHandle);
+}
+
+TFileChange TFileBytes::Change() const noexcept
+{
+    struct stat info {};
+    if (::fstat(FHandle, &info) != 0)
+        return TFileChange::Changed; // nothing can be known of it
+    const TFileStamp now = stampOf(info);
+    if (Damaged() || now.Size < FStamp.Size)
+        return TFileChange::CutShort;
+    if (now.Size != FStamp.Size || now.Seconds != FStamp.Seconds || now.Nanoseconds != FStamp.Nanoseconds)
+        return TFileChange::Changed;
+    return TFileChange::None;
+}
+
+std::string FileChangeReason(TFileChange change)
+{
+    return change == TFileChange::CutShort ? FormatUIText(L"The file was cut short while it was checked")
+                                           : FormatUIText(L"The file changed while it was read");
+}
+
+bool GuardMappedFiles() noexcept
+{
+    static const bool installed = [] {
+        const long size = ::sysconf(_SC_PAGESIZE);
+        if (size > 0)
+            pageSize = static_cast<std::uintptr_t>(size);
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        const bool ok = ::sigaction(SIGBUS, &action, &previousBusHandler) == 0;
+        guardInstalled.store(ok, std::memory_order_release);
+        return ok;
+    }();
+    return installed;
 }
 
 namespace {

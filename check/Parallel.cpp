@@ -6,8 +6,9 @@
 
 unsigned EngineThreads() noexcept
 {
-    unsigned threads = UsableProcessors();
-    if (const unsigned most = EngineTuning().MaxThreads)
+    const TEngineTuning& tuning = EngineTuning();
+    unsigned threads = tuning.Threads ? tuning.Threads : UsableProcessors();
+    if (const unsigned most = tuning.MaxThreads)
         threads = std::min(threads, most);
     return std::max(1u, threads);
 }

@@ -13,8 +13,9 @@
 #include <vector>
 
 // How many threads the engine's work may use at once, the caller's
-// included: the processors the process may use (UsableProcessors), at most
-// EngineTuning().MaxThreads when that is set; at least 1.
+// included: the processors the process may use (UsableProcessors), or
+// EngineTuning().Threads when that is set, at most EngineTuning().MaxThreads
+// when that is set; at least 1.
 unsigned EngineThreads() noexcept;
 
 // How many parts to share n items out in, at least perPart items each

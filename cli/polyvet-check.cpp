@@ -5,6 +5,7 @@
 // error, any other error); with several translations the highest of theirs.
 
 #include "CheckRun.h"
+#include "FileOpen.h"
 #include "Findings.h"
 #include "Kivi18n.h"
 #include "Messages.h"
@@ -108,6 +109,11 @@ std::string helpText()
                           "over several lines has the number of its first. A catalogue that cannot be\n"
                           "loaded is named on standard error with the reason: 'polyvet-check: FILE:\n"
                           "REASON'.\n"),
+          TranslateUIText(L"With --entries, lines end and are numbered as gettext reads them: only LF\n"
+                          "ends a line (a CR is a blank, or a byte of a string or comment), and a zero\n"
+                          "byte is read on (in a string it ends that piece of it). Bytes that are not\n"
+                          "text of the header's charset are a finding of their line; a charset that\n"
+                          "does not write ASCII as ASCII (UTF-16, UTF-32, EBCDIC) is refused.\n"),
           TranslateUIText(L"Lines are compared without regard to letter case under the collation of the\n"
                           "locale named by LC_ALL, LC_COLLATE or LANG.\n"),
           TranslateUIText(L"The report and the messages are in the language named by LANGUAGE, LC_ALL,\n"
@@ -440,6 +446,7 @@ int main(int argc, char** argv)
     } output;
     try {
         KivSetupTranslation();
+        GuardMappedFiles();
         const int status = run(argc, argv);
         flushStandardOutput(FormatUIText(L"cannot write to standard output"));
         return status;

@@ -1,5 +1,6 @@
 #include "Main_F.h"
 
+#include "FileOpen.h"
 #include "KivAnchors.h"
 #include "KivErrors.h"
 #include "KivFilenameEdit_U.h"
@@ -458,6 +459,7 @@ int RunApplication(int argc, char* argv[])
     QApplication application(argc, argv);
     KivSetupUITranslation();
     SetupApplication();
+    GuardMappedFiles();
     try {
         TMain main;
         main.show();

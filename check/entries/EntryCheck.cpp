@@ -979,15 +979,17 @@ TTranslationCheck CheckEntryTranslation(const TCatalogueLoad& originalLoad, cons
         check.Notes.push_back(
             {note.InOriginal ? originalLoad.File : translatedName, note.Line, std::move(note.Text), note.InOriginal});
     // A mapped catalogue that another process cut short while it was read
-    // or checked reads as zeros where it lost bytes: its findings would be
-    // wrong.
-    const bool originalIntact = original.Intact();
-    if (!originalIntact || !translated.Intact()) {
+    // or checked reads as zeros where it lost bytes, and one written
+    // meanwhile may show its new bytes: its findings would be wrong.
+    const TFileChange originalChange = original.Change();
+    const TFileChange change = originalChange != TFileChange::None ? originalChange : translated.Change();
+    if (change != TFileChange::None) {
         check.Findings.clear();
+        check.Notes.clear();
         check.IssueCount = 0;
         check.Error = std::make_exception_ptr(
-            EFileOpenError(originalIntact ? translatedName : originalLoad.File,
-                           FormatUIText(L"The file was cut short while it was checked")));
+            EFileOpenError(originalChange != TFileChange::None ? originalLoad.File : translatedName,
+                           FileChangeReason(change)));
     }
     return check;
 }

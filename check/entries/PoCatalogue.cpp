@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <unordered_set>
 #include <utility>
+
+#include <iconv.h>
 
 bool TPoEntry::HasFlag(std::string_view flag) const
 {
@@ -201,7 +204,9 @@ TMultiByte multiByteKind(std::string_view charset)
     return mbNone;
 }
 
-// The length of the character that begins at p (at least 1, at most left).
+// The length of the character that begins at p (at least 1, at most left):
+// a lead byte whose next byte cannot follow it is a character of its own, as
+// the converter that gettext reads with takes it.
 std::size_t characterLength(TMultiByte kind, const unsigned char* p, std::size_t left)
 {
     const unsigned char c = p[0];
@@ -211,16 +216,24 @@ std::size_t characterLength(TMultiByte kind, const unsigned char* p, std::size_t
         break;
     case mbShiftJis:
         if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
-            length = 2;
+            length = left >= 2 && ((p[1] >= 0x40 && p[1] <= 0x7E) || (p[1] >= 0x80 && p[1] <= 0xFC)) ? 2 : 1;
         break;
     case mbBig5:
+        if (c >= 0x81 && c <= 0xFE)
+            length = left >= 2 && ((p[1] >= 0x40 && p[1] <= 0x7E) || (p[1] >= 0xA1 && p[1] <= 0xFE)) ? 2 : 1;
+        break;
     case mbGbk:
         if (c >= 0x81 && c <= 0xFE)
-            length = 2;
+            length = left >= 2 && ((p[1] >= 0x40 && p[1] <= 0x7E) || (p[1] >= 0x80 && p[1] <= 0xFE)) ? 2 : 1;
         break;
     case mbGb18030:
-        if (c >= 0x81 && c <= 0xFE)
-            length = left >= 4 && p[1] >= 0x30 && p[1] <= 0x39 ? 4 : 2;
+        if (c >= 0x81 && c <= 0xFE) {
+            if (left >= 4 && p[1] >= 0x30 && p[1] <= 0x39 && p[2] >= 0x81 && p[2] <= 0xFE && p[3] >= 0x30
+                && p[3] <= 0x39)
+                length = 4;
+            else
+                length = left >= 2 && ((p[1] >= 0x40 && p[1] <= 0x7E) || (p[1] >= 0x80 && p[1] <= 0xFE)) ? 2 : 1;
+        }
         break;
     case mbJohab:
         if ((c >= 0x84 && c <= 0xD3) || (c >= 0xD8 && c <= 0xF9))
@@ -278,6 +291,116 @@ std::size_t skipAscii(const std::uint8_t* p, std::size_t pos, std::size_t size)
     while (pos < size && p[pos] < 0x80)
         ++pos;
     return pos;
+}
+
+// The C library's converter of a charset, which gettext reads with: a
+// reader of a catalogue in a charset other than UTF-8 and ASCII has one of
+// its own, to tell bytes the charset cannot read as gettext tells them.
+class TStrictConverter
+{
+public:
+    explicit TStrictConverter(const std::string& charset) : FConverter(::iconv_open("UTF-8", charset.c_str())) {}
+    ~TStrictConverter()
+    {
+        if (Usable())
+            ::iconv_close(FConverter);
+    }
+    TStrictConverter(const TStrictConverter&) = delete;
+    TStrictConverter& operator=(const TStrictConverter&) = delete;
+
+    bool Usable() const noexcept { return FConverter != reinterpret_cast<iconv_t>(-1); }
+
+    // Whether the bytes are text of the charset, whole characters each.
+    // ASCII before the first other byte is passed over.
+    bool Readable(std::string_view text) noexcept
+    {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+        const std::size_t from = skipAscii(p, 0, text.size());
+        if (from == text.size())
+            return true;
+        ::iconv(FConverter, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(text.data() + from);
+        std::size_t inLeft = text.size() - from;
+        char buffer[1024];
+        while (inLeft > 0) {
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            if (::iconv(FConverter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) && errno != E2BIG)
+                return false; // EILSEQ: not of the charset; EINVAL: cut short
+        }
+        return true;
+    }
+
+    // Whether the text begins with a whole character of the charset, as
+    // gettext reads the one character after a comment's '#'.
+    bool BeginsReadable(std::string_view text) noexcept
+    {
+        char buffer[16];
+        for (std::size_t n = 1; n <= std::min<std::size_t>(text.size(), 4); ++n) {
+            ::iconv(FConverter, nullptr, nullptr, nullptr, nullptr);
+            char* in = const_cast<char*>(text.data());
+            std::size_t inLeft = n;
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            if (::iconv(FConverter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
+                return true;
+            if (errno != EINVAL)
+                return false;
+        }
+        return false; // cut short by the line's end
+    }
+
+private:
+    iconv_t FConverter;
+};
+
+// The charsets gettext reads with a converter: those of its list of portable
+// names. Another name it only warns of, and reads its bytes unchecked.
+bool portableCharset(std::string_view charset)
+{
+    static constexpr std::string_view names[] = {
+        "ASCII",       "ANSI_X3.4-1968", "US-ASCII",    "ISO-8859-1", "ISO-8859-2", "ISO-8859-3",  "ISO-8859-4",
+        "ISO-8859-5",  "ISO-8859-6",     "ISO-8859-7",  "ISO-8859-8", "ISO-8859-9", "ISO-8859-13", "ISO-8859-14",
+        "ISO-8859-15", "KOI8-R",         "KOI8-U",      "KOI8-T",     "CP850",      "CP866",       "CP874",
+        "CP932",       "CP949",          "CP950",       "CP1250",     "CP1251",     "CP1252",      "CP1253",
+        "CP1254",      "CP1255",         "CP1256",      "CP1257",     "GB2312",     "EUC-JP",      "EUC-KR",
+        "EUC-TW",      "BIG5",           "BIG5-HKSCS",  "GBK",        "GB18030",    "SHIFT_JIS",   "JOHAB",
+        "TIS-620",     "VISCII",         "GEORGIAN-PS", "UTF-8",
+    };
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](std::string_view name) { return equalsIgnoringAsciiCase(charset, name); });
+}
+
+std::unique_ptr<TStrictConverter> strictConverter(const std::string& charset)
+{
+    if (!portableCharset(charset))
+        return nullptr;
+    auto converter = std::make_unique<TStrictConverter>(charset);
+    if (!converter->Usable())
+        return nullptr; // a charset the C library does not know is not read for faults
+    return converter;
+}
+
+// Whether the charset writes ASCII text as ASCII, byte for byte, as the
+// keywords and quotes of a PO file must be.
+bool asciiCompatible(UConverter* converter)
+{
+    static constexpr std::string_view sample = "\t\n !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                               "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+    if (ucnv_getMinCharSize(converter) != 1)
+        return false;
+    UChar out[sample.size() + 1];
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    const std::int32_t length = ucnv_toUChars(converter, out, static_cast<std::int32_t>(std::size(out)), sample.data(),
+                                              static_cast<std::int32_t>(sample.size()), &status);
+    ucnv_reset(converter);
+    if (U_FAILURE(status) || length != static_cast<std::int32_t>(sample.size()))
+        return false;
+    for (std::size_t i = 0; i < sample.size(); ++i)
+        if (out[i] != static_cast<UChar>(sample[i]))
+            return false;
+    return true;
 }
 
 bool isBlank(char c)
@@ -422,6 +545,8 @@ public:
         : FCatalogue(first.FCatalogue), FMultiByte(first.FMultiByte), FCheckUtf8(first.FCheckUtf8), FSeenHeader(true),
           FEntries(&entries), FProblems(&problems), FStorage(&storage)
     {
+        if (first.FStrict)
+            FStrict = strictConverter(FCatalogue.FCharset);
     }
 
     void ReadLines(std::span<const std::string_view> lines, std::size_t from, std::size_t to);
@@ -518,6 +643,8 @@ private:
     long FFormIndex = 0;
     TMultiByte FMultiByte = mbNone;
     bool FCheckUtf8 = false;
+    // Of a charset other than UTF-8 and ASCII, to tell bytes it cannot read.
+    std::unique_ptr<TStrictConverter> FStrict;
     bool FSeenHeader = false; // the header's fields are taken
     bool FSawHeader = false;  // an entry of this reader's was a header
     TEntrySink* FEntries;
@@ -674,11 +801,14 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
         token.Decoded = std::string_view(FEscaped).substr(0, FEscaped.find('\0'));
         token.Escaped = true;
     } else {
-        token.Decoded = token.Text;
+        // So does a zero byte as it stands.
+        token.Decoded = token.Text.substr(0, token.Text.find('\0'));
         token.Escaped = false;
     }
     if (token.Decoded.find('\x04') != std::string_view::npos)
         Problem(token.Line, FormatUIText(L"Context separator (byte 4) within a string"));
+    if (FStrict && !FStrict->Readable(token.Text))
+        Problem(token.Line, FormatUIText(L"Invalid multibyte sequence in a string"));
     if (FCheckUtf8) {
         // The bytes as written: an escape may well make bytes of another charset.
         const auto* p = reinterpret_cast<const std::uint8_t*>(token.Text.data());
@@ -745,6 +875,8 @@ void TPoCatalogue::TReader::ReadLine(std::string_view line, std::size_t number)
                 if (ch < 0)
                     Problem(number, FormatUIText(L"Invalid UTF-8 sequence"));
             }
+            if (FStrict && static_cast<unsigned char>(next) >= 0x80 && !FStrict->BeginsReadable(line.substr(pos + 1)))
+                Problem(number, FormatUIText(L"Invalid multibyte sequence"));
             token.Kind = tComment;
             token.Text = line.substr(pos);
             FPreviousCarried = previous;
@@ -898,9 +1030,14 @@ void TPoCatalogue::TReader::UseHeader(const TPoEntry& header)
             owner.reset();
             HeaderProblem(header.StringLine,
                           FormatUIText(L"Unknown charset \"%s\": its texts are compared byte for byte", {charset}));
+        } else if (!asciiCompatible(owner->Converter)) {
+            FCatalogue.FRefusal = FormatUIText(
+                L"The header's charset \"%s\" does not write ASCII text as ASCII: the catalogue cannot be read in it",
+                {charset});
         } else {
             FCatalogue.FConverter = std::move(owner);
             FMultiByte = multiByteKind(charset);
+            FStrict = strictConverter(charset);
         }
     }
 
@@ -1211,7 +1348,7 @@ TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&& other) noexcept
 {
     if (this == &other)
         return *this;
-    FLines = std::move(other.FLines);
+    FFile = std::move(other.FFile);
     FText = std::move(other.FText);
     FStorage = std::move(other.FStorage);
     FEntries = std::move(other.FEntries);
@@ -1227,6 +1364,7 @@ TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&& other) noexcept
     FPluralCount = std::exchange(other.FPluralCount, std::nullopt);
     FPluralExpression = std::move(other.FPluralExpression);
     FConverter = std::move(other.FConverter);
+    FRefusal = std::move(other.FRefusal);
     return *this;
 }
 
@@ -1355,6 +1493,7 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
     FPluralCount.reset();
     FPluralExpression.clear();
     FConverter.reset();
+    FRefusal.clear();
     FLineCount = lines.size();
     const std::size_t storageBefore = FStorage.size();
 
@@ -1479,6 +1618,7 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
             FPluralCount.reset();
             FPluralExpression.clear();
             FConverter.reset();
+            FRefusal.clear();
             FStorage.resize(storageBefore);
             array.reset();
             TEntrySink whole;
@@ -1494,6 +1634,19 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
             join(1);
         }
     }
+    if (!FRefusal.empty()) {
+        // Nothing of it reads as it is meant.
+        FEntries.clear();
+        FJoined.reset();
+        FFirst = nullptr;
+        FCount = 0;
+        FProblems.clear();
+        FHeaderProblems.clear();
+        FPluralCount.reset();
+        FPluralExpression.clear();
+        FConverter.reset();
+        return;
+    }
     RemoveDuplicates();
     for (const auto& entry : Entries())
         if (entry.IsHeader()) {
@@ -1502,26 +1655,101 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
         }
 }
 
+namespace {
+
+// The lines as gettext reads them: a line feed ends a line, and nothing
+// else does (a carriage return and a zero byte are bytes of the line); the
+// last line needs no line feed, and one at the very end adds no line. A
+// large text is split in pieces that begin after a line feed, each counted
+// first and then written into its place, on several threads. Bytes that
+// changed between the two (a mapped file being written) leave the lines
+// whole but not all of them: the load's test of the file refuses it then.
+using TTextLines = std::vector<std::string_view, THugePageAllocator<std::string_view>>;
+
+std::size_t fillLines(std::string_view piece, std::string_view* out, std::size_t room)
+{
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    std::size_t written = 0;
+    while (p != end && written < room) {
+        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        const char* const stop = lf ? static_cast<const char*>(lf) : end;
+        out[written++] = std::string_view(p, static_cast<std::size_t>(stop - p));
+        p = lf ? stop + 1 : end;
+    }
+    return written;
+}
+
+TTextLines gettextLines(std::string_view bytes)
+{
+    const std::size_t pieceSize = std::max<std::size_t>(1, EngineTuning().SplitPieceSize);
+    const auto threads = static_cast<unsigned>(std::clamp<std::size_t>(bytes.size() / pieceSize, 1, EngineThreads()));
+    std::vector<std::size_t> cuts{0};
+    for (unsigned t = 1; t < threads; ++t) {
+        const std::size_t from = std::max(cuts.back(), t * (bytes.size() / threads));
+        const void* lf = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+        if (!lf)
+            break;
+        const auto cut = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+        if (cut < bytes.size() && cut > cuts.back())
+            cuts.push_back(cut);
+    }
+    cuts.push_back(bytes.size());
+    const std::size_t pieces = cuts.size() - 1;
+    auto piece = [&](std::size_t k) { return bytes.substr(cuts[k], cuts[k + 1] - cuts[k]); };
+    std::vector<std::size_t> offsets(pieces + 1, 0);
+    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
+        const std::string_view text = piece(k);
+        const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        offsets[k + 1] = feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+    });
+    for (std::size_t k = 0; k < pieces; ++k)
+        offsets[k + 1] += offsets[k];
+    TTextLines lines;
+    lines.reserve(offsets.back());
+    AdviseHugePages(lines.data(), offsets.back() * sizeof(std::string_view));
+    lines.resize(offsets.back());
+    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
+        const std::size_t room = offsets[k + 1] - offsets[k];
+        const std::size_t written = fillLines(piece(k), lines.data() + offsets[k], room);
+        std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], std::string_view());
+    });
+    return lines;
+}
+
+} // namespace
+
 void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator)
 {
-    auto lines = std::make_unique<TLineList>(std::move(collator));
-    lines->LoadFromFile(path);
-    FStorage.clear();
-    FText.reset();
-    FLines = std::move(lines);
-    Read(FLines->Lines());
+    (void)collator;
+    const TCatalogueFile file(path);
+    auto bytes = file.Bytes();
+    TPoCatalogue read;
+    read.Read(gettextLines(bytes->Bytes()));
+    if (const auto seam = EngineTuning().AfterReading)
+        seam(file.Path());
+    if (bytes->Change() != TFileChange::None)
+        file.Fail(FileChangeReason(TFileChange::Changed));
+    if (!read.FRefusal.empty())
+        file.Fail(read.FRefusal);
+    read.FFile = std::move(bytes);
+    *this = std::move(read);
 }
 
 void TPoCatalogue::SetText(std::string_view bytes)
 {
     auto text = std::make_unique_for_overwrite<char[]>(bytes.empty() ? 1 : bytes.size());
     std::memcpy(text.get(), bytes.data(), bytes.size());
-    std::vector<std::string_view> lines;
-    SplitCatalogueText(std::string_view(text.get(), bytes.size()), lines);
+    const auto lines = gettextLines(std::string_view(text.get(), bytes.size()));
     FStorage.clear();
-    FLines.reset();
+    FFile.reset();
     FText = std::move(text);
     Read(lines);
+}
+
+TFileChange TPoCatalogue::Change() const noexcept
+{
+    return FFile ? FFile->Change() : TFileChange::None;
 }
 
 std::string TPoCatalogue::Comparable(std::string_view text) const

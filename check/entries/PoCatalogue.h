@@ -196,13 +196,23 @@ public:
     TPoCatalogue(TPoCatalogue&&) noexcept;
     TPoCatalogue& operator=(TPoCatalogue&&) noexcept;
 
-    // Reads the catalogue file (loaded and split as the line check loads
-    // it: EFileOpenError, std::bad_alloc). The collator only serves the
-    // line list that holds the file's bytes; null means the user's.
+    // Reads the catalogue file, opened and held as the line check holds
+    // it (EFileOpenError, std::bad_alloc), with its lines as gettext reads
+    // them: only a line feed ends a line, and carriage returns and zero
+    // bytes are read on. A file that changed while it was read, or whose
+    // header names a charset that is not ASCII-compatible (Refusal), is
+    // refused with EFileOpenError, and the catalogue is left as it was.
+    // The collator is not used.
     void LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator = nullptr);
 
-    // Reads the given bytes.
+    // Reads the given bytes, with the same lines.
     void SetText(std::string_view bytes);
+
+    // Why the catalogue cannot be read at all, or "": its header names a
+    // charset in which ASCII text is not written as ASCII (UTF-16, UTF-32,
+    // EBCDIC, BOCU-1), so that its keywords could not be written in it and
+    // its texts would not convert. The entries are then none.
+    const std::string& Refusal() const noexcept { return FRefusal; }
 
     std::span<const TPoEntry> Entries() const noexcept { return {FFirst, FCount}; }
     const std::vector<TPoProblem>& Problems() const noexcept { return FProblems; }
@@ -210,9 +220,11 @@ public:
     // hinder the reading.
     const std::vector<TPoProblem>& HeaderProblems() const noexcept { return FHeaderProblems; }
     std::size_t LineCount() const noexcept { return FLineCount; }
-    // False when bytes of a mapped file were lost after it was loaded
-    // (another process cut it short): the entries read zeros there.
-    bool Intact() const noexcept { return !FLines || FLines->Intact(); }
+    // What became of the loaded file since it was opened (TFileChange): the
+    // entries of a mapped file that was cut short read zeros where it lost
+    // bytes, and those of one that was written may hold its new bytes.
+    TFileChange Change() const noexcept;
+    bool Intact() const noexcept { return Change() == TFileChange::None; }
 
     // The entries by context and identifier, as written; the values are
     // indexes into Entries().
@@ -241,7 +253,7 @@ private:
     void Read(std::span<const std::string_view> lines);
     void RemoveDuplicates();
 
-    std::unique_ptr<TLineList> FLines; // the loaded file's bytes
+    std::unique_ptr<TFileBytes> FFile; // the loaded file's bytes
     std::unique_ptr<char[]> FText;     // or the bytes given
     std::vector<std::unique_ptr<char[]>> FStorage;
     std::vector<TPoEntry> FEntries;       // the entries of a text read in one part
@@ -257,4 +269,5 @@ private:
     std::optional<int> FPluralCount;
     std::string FPluralExpression;
     std::unique_ptr<TConverter> FConverter;
+    std::string FRefusal;
 };

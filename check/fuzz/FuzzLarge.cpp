@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tuning.SplitPieceSize = splitPiece;
     tuning.LinesPerThread = linesPerThread;
     tuning.WalkBlock = walkBlock;
-    tuning.MaxThreads = 1 + static_cast<unsigned>(size % 4);
+    tuning.Threads = 1 + static_cast<unsigned>(size % 4);
     if (size / 4 % 2 == 0)
         tuning.OneThreadBelowBytes = 0; // the catalogues load side by side
     const std::uint64_t masks[] = {~std::uint64_t(0), ~std::uint64_t(0) >> 8, 0};

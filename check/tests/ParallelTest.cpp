@@ -106,10 +106,8 @@ TEST(ThreadPool, StartsWorkersOnceAndNoMoreThanMayRun)
 TEST(ThreadPool, AWaitingCallerHelpsWithTheWorkOfItsHelpers)
 {
     TEngineTuning tuning;
-    tuning.MaxThreads = 2;
+    tuning.Threads = 2;
     const TEngineTuningScope scope(tuning);
-    if (EngineThreads() < 2)
-        GTEST_SKIP() << "one processor";
     using namespace std::chrono_literals;
     auto waitFor = [](const std::atomic<bool>& flag) {
         const auto until = std::chrono::steady_clock::now() + 10s;
@@ -200,7 +198,7 @@ TEngineTuning smallParts()
     tuning.SplitPieceSize = 512;
     tuning.LinesPerThread = 32;
     tuning.WalkBlock = 16;
-    tuning.MaxThreads = 4;
+    tuning.Threads = 4;
     tuning.OneThreadBelowBytes = 0;
     return tuning;
 }
