@@ -196,14 +196,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         makeChange();
     FUZZ_CHECK(change.Made == (kind != ckNone));
     const TTranslationCheck check = CheckEntryTranslation(originalLoad, originalCatalogue, translatedLoad,
-                                                          translatedCatalogue, mode, *collator);
+                                                          translatedCatalogue, {.Mode = mode}, *collator);
     if (kind == ckNone) {
         FUZZ_CHECK(originalLoad.Loaded && translatedLoad.Loaded && !check.Error);
         TPoCatalogue originalRead;
         TPoCatalogue translatedRead;
         originalRead.SetText(original);
         translatedRead.SetText(translated);
-        const auto expected = CheckEntries(originalRead, translatedRead, mode, *collator);
+        const auto expected = CheckEntries(originalRead, translatedRead, {.Mode = mode}, *collator);
         FUZZ_CHECK(expected.size() == check.Findings.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             FUZZ_CHECK(expected[i].Line == check.Findings[i].Line && expected[i].Text == check.Findings[i].Message);

@@ -138,7 +138,7 @@ void checkAgainstMutation(const TPoCatalogue& original, std::string_view bytes, 
     // A refused catalogue does not load: it is never checked.
     if (!original.Refusal().empty() || !translated.Refusal().empty())
         return;
-    const auto findings = CheckEntries(original, translated, mode, *FuzzCollator(0));
+    const auto findings = CheckEntries(original, translated, {.Mode = mode}, *FuzzCollator(0));
     for (const auto& finding : findings) {
         const std::size_t lines =
             std::max<std::size_t>(finding.InOriginal ? original.LineCount() : translated.LineCount(), 1);

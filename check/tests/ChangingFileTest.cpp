@@ -280,8 +280,8 @@ TEST(ChangingFile, TheEntryCheckEndsWithTheReasonAndNoFindings)
             const TCatalogueLoad load = LoadEntryCatalogue(translatedPath, translated, collator);
             ASSERT_TRUE(load.Loaded);
             ASSERT_TRUE(child.Change(c.How));
-            const TTranslationCheck check = CheckEntryTranslation(originalLoad, original, load, translated, pcmNumbered,
-                                                                  *collator);
+            const TTranslationCheck check = CheckEntryTranslation(originalLoad, original, load, translated,
+                                                                  {.Mode = pcmNumbered}, *collator);
             EXPECT_TRUE(check.Findings.empty()) << check.Findings.size() << " findings";
             ASSERT_TRUE(check.Error);
             try {
