@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """polyvet-check's sarif and github formats, and its statistics.
 
-    output_formats_test.py POLYVET_CHECK SARIF_SCHEMA CORPUS
+    output_formats_test.py POLYVET_CHECK SARIF_SCHEMA CORPUS PROBLEM_MATCHER
 
 The sarif log of runs on awkward catalogues follows SARIF 2.1.0's schema,
 each result naming its rule, level and place; the github workflow commands
 read back to the findings of the JSON document, whatever the file names
-hold; the statistics of --statistics are msgfmt --statistics' for every
+hold, and so do the gnu lines as the problem matcher reads them; the statistics of --statistics are msgfmt --statistics' for every
 catalogue of CORPUS that msgfmt reads. Exit status 77 when the schema or
 the corpus is not there.
 """
@@ -67,7 +67,10 @@ def write(path, text):
     return path
 
 
-def check_formats(program, sarif_schema):
+def check_formats(program, sarif_schema, matcher_path):
+    with open(matcher_path, encoding="utf-8") as f:
+        matcher = json.load(f)["problemMatcher"][0]["pattern"][0]
+    matcher_line = re.compile(matcher["regexp"])
     with open(sarif_schema, encoding="utf-8") as f:
         schema = json.load(f)
     validator = jsonschema.Draft4Validator(schema)
@@ -128,6 +131,23 @@ def check_formats(program, sarif_schema):
             failures = [c for c in commands if c[1].get("title") == "polyvet-check"]
             if len(failures) != sum(not t["loaded"] for t in document["translations"]):
                 sys.exit(f"load failures not annotated: {github.stdout!r}")
+            gnu = run(program, ["--format=gnu"] + args)
+            matched = []
+            for line in gnu.stdout.decode("utf-8", "replace").splitlines():
+                match = matcher_line.match(line)
+                if not match and re.search(r": \d+ translated messages?, ", line):
+                    continue  # no place, no problem: the statistics
+                if not match:
+                    sys.exit(f"the problem matcher does not take {line!r}")
+                matched.append((match.group(matcher["file"]), int(match.group(matcher["line"])),
+                                match.group(matcher["severity"]), match.group(matcher["message"])))
+            for (name, line, severity, message), finding in zip(matched, findings):
+                if (name, line, severity) != (finding["file"], finding["line"], finding["severity"]):
+                    sys.exit(f"the problem matcher reads {(name, line, severity)!r} for {finding!r}")
+                if "message" in finding and not message.endswith(finding["message"]):
+                    sys.exit(f"the problem matcher's message {message!r} is not {finding['message']!r}")
+            if len(matched) != len(findings):
+                sys.exit(f"{len(matched)} gnu lines for {len(findings)} findings")
             if github.returncode != document["status"] or sarif.returncode != document["status"]:
                 sys.exit(f"exit status differs between formats for {args!r}")
 
@@ -161,11 +181,11 @@ def check_statistics(program, corpus):
 
 
 def main():
-    program, sarif_schema, corpus = sys.argv[1:4]
+    program, sarif_schema, corpus, matcher = sys.argv[1:5]
     if not os.path.isfile(sarif_schema) or not os.path.isdir(corpus):
         print(f"skipped: no {sarif_schema} or {corpus}")
         sys.exit(SKIP)
-    check_formats(program, sarif_schema)
+    check_formats(program, sarif_schema, matcher)
     check_statistics(program, corpus)
     print("ok")
 
