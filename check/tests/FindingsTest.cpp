@@ -345,3 +345,73 @@ TEST(Findings, Utf8AndBase64)
         EXPECT_EQ(Base64(c.Bytes), c.Base64);
     }
 }
+
+// A gnu line's file name: nothing in it ends the line, and the escape reads
+// back to the name's bytes.
+TEST(Findings, GnuFileNamesEscapeWhatWouldBreakTheLine)
+{
+    const struct {
+        std::string Name;
+        std::string Written;
+    } cases[] = {
+        {"po/de.po", "po/de.po"},
+        {"a b:c,d%e.po", "a b:c,d%e.po"},
+        {"two\nlines.po", "two\\nlines.po"},
+        {"cr\r.po", "cr\\r.po"},
+        {"tab\t.po", "tab\\t.po"},
+        {"back\\slash\\n.po", "back\\\\slash\\\\n.po"},
+        {"\x01\x1f\x7f.po", "\\x01\\x1f\\x7f.po"},
+        {"nul\0.po"s, "nul\\x00.po"},
+        {"caf\xc3\xa9 \xff.po", "caf\xc3\xa9 \xff.po"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GnuFileName(c.Name), c.Written) << c.Written;
+}
+
+// Only findings of the severity --fail-on names, or a share below
+// --fail-under, fail; trouble stays trouble.
+TEST(Findings, TheStatusRuleWeighsSeveritiesAndTheTranslatedShare)
+{
+    const TCatalogueLoad original{"o.po", true, {}, false};
+    auto check = [](std::vector<TFindingKind> kinds, std::optional<TTranslationCheck::TStatistics> statistics) {
+        TTranslationCheck result{{"t.po", true, {}, false}, true, {}, 0, {}, {}, statistics};
+        for (const auto kind : kinds)
+            result.Findings.push_back({kind, "t.po", 1, "msgid \"x\"", {}, false});
+        result.IssueCount = static_cast<std::int32_t>(kinds.size());
+        return result;
+    };
+    TTranslationCheck::TStatistics half;
+    half.Translated = 1;
+    half.Original = 2;
+    const struct {
+        const char* Name;
+        TTranslationCheck Check;
+        TStatusRule Rule;
+        int Status;
+    } cases[] = {
+        {"clean", check({}, {}), {}, 0},
+        {"a warning", check({fkMissing}, {}), {}, 1},
+        {"a warning, failing on errors",
+         check({fkMissing, fkFuzzy, fkUnusedSuppression}, {}),
+         {TSeverity::Error, {}},
+         0},
+        {"an error, failing on errors", check({fkMissing, fkNewlines}, {}), {TSeverity::Error, {}}, 1},
+        {"half translated, 50 % wanted", check({}, half), {TSeverity::Error, 50.0}, 0},
+        {"half translated, 50.5 % wanted", check({}, half), {TSeverity::Error, 50.5}, 1},
+        {"no statistics, no share to hold", check({}, {}), {TSeverity::Error, 100.0}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckStatus(original, c.Check, c.Rule), c.Status) << c.Name;
+    TTranslationCheck unloaded = check({}, {});
+    unloaded.Catalogue.Loaded = false;
+    unloaded.Checked = false;
+    EXPECT_EQ(CheckStatus(original, unloaded, {TSeverity::Error, {}}), 2);
+    TTranslationCheck ended = check({fkMissing}, {});
+    ended.Error = std::make_exception_ptr(std::runtime_error("gone"));
+    EXPECT_EQ(CheckStatus(original, ended, {TSeverity::Error, {}}), 2);
+    for (unsigned k = 0; k < findingKindCount; ++k) {
+        TFindingKind kind = fkMissing;
+        EXPECT_TRUE(FindingKindByName(FindingKindName(TFindingKind(k)), kind));
+        EXPECT_EQ(kind, TFindingKind(k));
+    }
+}
