@@ -828,11 +828,13 @@ void readSuppressions(const TPoEntry& entry, std::vector<TSuppression>& out)
 }
 
 // Removes the findings from the given one on that concern the entry itself
-// and that its suppressions name, and notes which kinds they silenced.
-void silence(TEntrySuppressions& suppressions, std::vector<TEntryFinding>& findings, std::size_t from)
+// (not its identifier in the original, unless the original is the
+// translation) and that its suppressions name, and notes which kinds they
+// silenced.
+void silence(TEntrySuppressions& suppressions, std::vector<TEntryFinding>& findings, std::size_t from, bool alone)
 {
     auto named = [&](const TEntryFinding& finding) {
-        if (finding.InOriginal)
+        if (finding.InOriginal && !alone)
             return false;
         for (const auto& suppression : suppressions.Kinds)
             if (suppression.Kind == static_cast<int>(finding.Kind)) {
@@ -887,7 +889,7 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
     };
     if (const TPoEntry* header = translated.Header())
         if (TEntrySuppressions* own = suppressionsOf(*header))
-            silence(*own, findings, headerFrom);
+            silence(*own, findings, headerFrom, options.Alone);
 
     // Texts in UTF-8 for the comparison: the catalogue's own bytes, or
     // converted copies where its charset is another.
@@ -1041,8 +1043,8 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
             const TPoEntry& target = targets[matches[e]];
             const std::size_t first = out.size();
             checker.Check(entry, target, out);
-            // Alone, a catalogue's untranslated and fuzzy entries are its
-            // work to do, and its identifiers' faults are its own.
+            // Alone, a catalogue's untranslated and fuzzy entries are work
+            // still to do, not faults.
             if (options.Alone)
                 out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                                          [](const TEntryFinding& finding) {
@@ -1050,7 +1052,7 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
                                          }),
                           out.end());
             if (TEntrySuppressions* own = suppressionsOf(target))
-                silence(*own, out, first);
+                silence(*own, out, first, options.Alone);
         }
         originalUnknown[k] = checker.OriginalUnknown;
         translatedUnknown[k] = checker.TranslatedUnknown;

@@ -440,6 +440,14 @@ TEST_F(CliGate, ACatalogueIsCheckedOnItsOwnOrFromStandardInput)
     EXPECT_EQ(Run({"--entries", "--format=gnu", "--no-original", "--original=" + original, catalogue, second}).Out,
               given.Out);
 
+    // Alone, a suppression silences its identifier's own faults too.
+    const std::string plural = "msgid \"x\\n\"\nmsgid_plural \"xs\"\nmsgstr[0] \"y\\n\"\nmsgstr[1] \"ys\"\n";
+    EXPECT_EQ(Run({"--entries", "--select=newlines", Write("plural.po", header + plural)}).Status, 1);
+    EXPECT_EQ(Run({"--entries", "--select=newlines,unused-suppression",
+                   Write("quiet.po", header + "# polyvet: ignore newlines\n" + plural)})
+                  .Status,
+              0);
+
     const struct {
         std::vector<std::string> Args;
         std::string Message;
