@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -367,12 +368,12 @@ private:
         std::cerr << "polyvet-check: " << file << ": " << reason << '\n';
     }
 
-    // A share with one decimal at most, as "12.5" or "80".
+    // A share with one decimal at most, as "12.5" or "80", as C writes it.
     static std::string percentText(double percent)
     {
         char text[32];
-        std::snprintf(text, sizeof text, "%.1f", percent);
-        std::string result = text;
+        const auto [end, error] = std::to_chars(text, text + sizeof text, percent, std::chars_format::fixed, 1);
+        std::string result(text, error == std::errc() ? end : text);
         if (result.ends_with(".0"))
             result.resize(result.size() - 2);
         return result;
@@ -572,10 +573,11 @@ int run(int argc, char** argv)
                 entryOptions.Statistics = true;
                 break;
             case optFailUnder: {
-                char* end = nullptr;
-                errno = 0;
-                const double percent = std::strtod(value.c_str(), &end);
-                if (value.empty() || *end || errno || !(percent >= 0 && percent <= 100))
+                // Read as C reads it, whatever the locale's decimal mark.
+                double percent = -1;
+                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), percent);
+                if (value.empty() || error != std::errc() || end != value.data() + value.size()
+                    || !(percent >= 0 && percent <= 100))
                     throw EUsage(FormatUIText(L"the share must be a percentage from 0 to 100, not '%s'", {value}));
                 rule.FailUnder = percent;
                 entryOptions.Statistics = true;

@@ -375,6 +375,13 @@ TEST_F(CliGate, StatisticsCountAsMsgfmtAndFailUnderGatesOnThem)
                             translation}))["status"],
                   c.Status);
     }
+    // The share is read and written with a full stop in every locale.
+    TCliSetting german;
+    german.Environment = {"LC_ALL=de_DE.UTF-8"};
+    const TCliRun decimal = runCli({"--entries", "--select=header", "--fail-under=25.5", original, translation},
+                                   german);
+    EXPECT_EQ(decimal.Status, 1) << decimal.Err;
+    EXPECT_NE(decimal.Err.find("25.5"), std::string::npos) << decimal.Err;
     for (const char* bad : {"--fail-under=101", "--fail-under=-1", "--fail-under=half", "--fail-under="}) {
         const TCliRun run = Run({"--entries", bad, original, translation});
         EXPECT_EQ(run.Status, 2) << bad;
