@@ -6,6 +6,7 @@
 #include "KivFilenameEdit_U.h"
 #include "KivGeneral.h"
 #include "KivTranslate.h"
+#include "Messages.h"
 #include "ReportText.h"
 
 #include <QApplication>
@@ -30,8 +31,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <initializer_list>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -454,9 +458,42 @@ void SetupApplication()
     KivUseErrorBox();
 }
 
+namespace {
+
+QtMessageHandler qtMessageHandler = nullptr;
+
+// Qt ends the process with abort() when no window system plugin starts (no
+// display, say), before there is an application to show an error box: the
+// program ends as when its window cannot be built, with status 1 and a
+// message on standard error. Qt's own warnings before it say what failed.
+void startMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        qtMessageHandler(type, context, message);
+        return;
+    }
+    const std::string text = "polyvet: "
+        + FormatUIText(L"cannot open the window: no window system could be reached (see DISPLAY, WAYLAND_DISPLAY "
+                       "and QT_QPA_PLATFORM)")
+        + "\n";
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, text.data() + at, text.size() - at);
+        if (n <= 0)
+            break;
+        at += static_cast<std::size_t>(n);
+    }
+    std::_Exit(1);
+}
+
+} // namespace
+
 int RunApplication(int argc, char* argv[])
 {
+    // The messages of a failed start in the user's language, too.
+    KivSetupTranslation();
+    qtMessageHandler = qInstallMessageHandler(startMessageHandler);
     QApplication application(argc, argv);
+    qInstallMessageHandler(qtMessageHandler);
     KivSetupUITranslation();
     SetupApplication();
     GuardMappedFiles();

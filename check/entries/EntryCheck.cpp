@@ -749,20 +749,147 @@ void addUnknownNote(const TUnknownFlags& unknown, bool inOriginal, std::vector<T
 
 } // namespace
 
+namespace {
+
+// The finding kind of each kind of the entry check, which names it.
+constexpr TFindingKind findingKinds[] = {fkMissing,          fkUntranslated,     fkFuzzy,
+                                         fkParametersDiffer, fkPluralForms,      fkMalformed,
+                                         fkFormatNotSimple,  fkNewlines,         fkAccelerators,
+                                         fkHeader,           fkUnusedSuppression};
+static_assert(std::size(findingKinds) == efUnusedSuppression + 1);
+
+// One kind named by a translator comment "polyvet: ignore KIND, ...".
+struct TSuppression {
+    std::size_t Line = 0;
+    std::string_view Text;   // the kind's name, or the whole comment that is no suppression
+    int Kind = -1;           // TEntryFindingKind; -1: names none
+    bool Understood = false; // the comment reads as a suppression
+};
+
+// The suppressions of an entry of the translation, with the bits of the
+// kinds they silenced.
+struct TEntrySuppressions {
+    std::uint32_t Entry = 0; // index into the translation's entries
+    std::vector<TSuppression> Kinds;
+    std::uint32_t Used = 0;
+};
+
+bool isCommentBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isCommentBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && (isCommentBlank(text.back()) || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Reads the comments that begin with "polyvet:"; the others are the
+// translator's own.
+void readSuppressions(const TPoEntry& entry, std::vector<TSuppression>& out)
+{
+    for (const TPoComment& comment : entry.Comments) {
+        std::string_view text = trimmed(comment.Text);
+        if (!text.starts_with("polyvet:"))
+            continue;
+        std::string_view rest = trimmed(text.substr(8));
+        if (!rest.starts_with("ignore") || (rest.size() > 6 && !isCommentBlank(rest[6]))) {
+            out.push_back({comment.Line, text, -1, false});
+            continue;
+        }
+        rest.remove_prefix(6);
+        bool any = false;
+        for (std::size_t pos = 0; pos < rest.size();) {
+            while (pos < rest.size() && (rest[pos] == ',' || isCommentBlank(rest[pos])))
+                ++pos;
+            const std::size_t start = pos;
+            while (pos < rest.size() && rest[pos] != ',' && !isCommentBlank(rest[pos]))
+                ++pos;
+            if (pos == start)
+                continue;
+            const std::string_view name = rest.substr(start, pos - start);
+            TFindingKind kind = fkMissing;
+            int entryKind = -1;
+            if (name == "parameters")
+                entryKind = efParameters;
+            else if (FindingKindByName(name, kind))
+                entryKind = static_cast<int>(std::find(std::begin(findingKinds), std::end(findingKinds), kind)
+                                             - std::begin(findingKinds));
+            out.push_back({comment.Line, name, entryKind, true});
+            any = true;
+        }
+        if (!any)
+            out.push_back({comment.Line, text, -1, false});
+    }
+}
+
+// Removes the findings from the given one on that concern the entry itself
+// (not its identifier in the original, unless the original is the
+// translation) and that its suppressions name, and notes which kinds they
+// silenced.
+void silence(TEntrySuppressions& suppressions, std::vector<TEntryFinding>& findings, std::size_t from, bool alone)
+{
+    auto named = [&](const TEntryFinding& finding) {
+        if (finding.InOriginal && !alone)
+            return false;
+        for (const auto& suppression : suppressions.Kinds)
+            if (suppression.Kind == static_cast<int>(finding.Kind)) {
+                suppressions.Used |= 1u << finding.Kind;
+                return true;
+            }
+        return false;
+    };
+    findings.erase(std::remove_if(findings.begin() + static_cast<std::ptrdiff_t>(from), findings.end(), named),
+                   findings.end());
+}
+
+} // namespace
+
 std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoCatalogue& translated,
                                         const TEntryCheckOptions& options, const TLineCollator& collator,
                                         std::vector<TEntryNote>* notes)
 {
     std::vector<TEntryFinding> findings;
-    for (const auto& problem : original.Problems())
-        findings.push_back({efMalformed, true, problem.Line, problem.Message, {}});
+    if (!options.Alone)
+        for (const auto& problem : original.Problems())
+            findings.push_back({efMalformed, true, problem.Line, problem.Message, {}});
     for (const auto& problem : translated.Problems())
         findings.push_back({efMalformed, false, problem.Line, problem.Message, {}});
+    const std::size_t headerFrom = findings.size();
     for (const auto& problem : translated.HeaderProblems())
         findings.push_back({efMalformed, false, problem.Line, problem.Message, {}});
     const TPluralForms forms = pluralForms(translated, findings);
     if (options.CheckHeader)
         CheckHeader(translated, findings);
+
+    // The entries of the translation that have suppressions, in the order
+    // of the entries; the header's silence what was found of the header.
+    const auto& targets = translated.Entries();
+    std::vector<TEntrySuppressions> suppressed;
+    for (std::uint32_t i = 0; i < targets.size(); ++i) {
+        if (targets[i].Comments.empty())
+            continue;
+        TEntrySuppressions item;
+        item.Entry = i;
+        readSuppressions(targets[i], item.Kinds);
+        if (!item.Kinds.empty())
+            suppressed.push_back(std::move(item));
+    }
+    auto suppressionsOf = [&](const TPoEntry& target) -> TEntrySuppressions* {
+        const auto index = static_cast<std::uint32_t>(&target - targets.data());
+        const auto it = std::lower_bound(suppressed.begin(), suppressed.end(), index,
+                                         [](const TEntrySuppressions& item, std::uint32_t i) {
+                                             return item.Entry < i;
+                                         });
+        return it != suppressed.end() && it->Entry == index ? &*it : nullptr;
+    };
+    if (const TPoEntry* header = translated.Header())
+        if (TEntrySuppressions* own = suppressionsOf(*header))
+            silence(*own, findings, headerFrom, options.Alone);
 
     // Texts in UTF-8 for the comparison: the catalogue's own bytes, or
     // converted copies where its charset is another.
@@ -788,7 +915,6 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
                                                comparable(catalogue, entry.Id)));
         return hashes;
     };
-    const auto& targets = translated.Entries();
     const auto targetHashes = keyHashes(translated);
     TPoKeyIndex convertedIndex;
     if (translated.NeedsConversion()) {
@@ -910,16 +1036,54 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
             const TPoEntry& entry = sources[e];
             if (entry.Obsolete || entry.IsHeader())
                 continue;
-            if (matches[e] == TPoKeyIndex::None)
+            if (matches[e] == TPoKeyIndex::None) {
                 reportMissing(entry, out);
-            else
-                checker.Check(entry, targets[matches[e]], out);
+                continue;
+            }
+            const TPoEntry& target = targets[matches[e]];
+            const std::size_t first = out.size();
+            checker.Check(entry, target, out);
+            // Alone, a catalogue's untranslated and fuzzy entries are work
+            // still to do, not faults.
+            if (options.Alone)
+                out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                                         [](const TEntryFinding& finding) {
+                                             return finding.Kind == efUntranslated || finding.Kind == efFuzzy;
+                                         }),
+                          out.end());
+            if (TEntrySuppressions* own = suppressionsOf(target))
+                silence(*own, out, first, options.Alone);
         }
         originalUnknown[k] = checker.OriginalUnknown;
         translatedUnknown[k] = checker.TranslatedUnknown;
     });
     for (auto& part : partFindings)
         findings.insert(findings.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+
+    // Suppressions that silenced nothing, so that they do not outlive their
+    // cause unseen: those of the kinds reported and checked.
+    auto inForce = [&](int kind) {
+        return kind >= 0 && kind != efUnusedSuppression && (options.Kinds >> findingKinds[kind] & 1)
+            && (kind != efAccelerators || options.AcceleratorMark) && (kind != efHeader || options.CheckHeader)
+            && (!options.Alone || (kind != efUntranslated && kind != efFuzzy));
+    };
+    for (const auto& item : suppressed) {
+        const std::string quote = entryQuote(targets[item.Entry]);
+        for (const auto& suppression : item.Kinds) {
+            if (!suppression.Understood)
+                findings.push_back(
+                    {efUnusedSuppression, false, suppression.Line,
+                     FormatUIText(L"Not a suppression \"polyvet: ignore KIND, ...\": %s", {suppression.Text}), quote});
+            else if (suppression.Kind < 0)
+                findings.push_back({efUnusedSuppression, false, suppression.Line,
+                                    FormatUIText(L"The suppression names no kind of finding: %s", {suppression.Text}),
+                                    quote});
+            else if (inForce(suppression.Kind) && !(item.Used >> suppression.Kind & 1))
+                findings.push_back(
+                    {efUnusedSuppression, false, suppression.Line,
+                     FormatUIText(L"The suppression of %s silenced nothing: %s", {suppression.Text, quote}), quote});
+        }
+    }
     if (notes) {
         TUnknownFlags inOriginal;
         TUnknownFlags inTranslation;
@@ -927,7 +1091,8 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
             inOriginal.Merge(originalUnknown[k]);
             inTranslation.Merge(translatedUnknown[k]);
         }
-        addUnknownNote(inOriginal, true, *notes);
+        if (!options.Alone)
+            addUnknownNote(inOriginal, true, *notes);
         addUnknownNote(inTranslation, false, *notes);
     }
     return findings;
@@ -949,6 +1114,41 @@ TCatalogueLoad LoadEntryCatalogue(const std::string& name, TPoCatalogue& catalog
     return load;
 }
 
+namespace {
+
+// The translation's entries as msgfmt --statistics counts them: neither
+// obsolete nor the header (whose empty translation alone counts, as
+// untranslated), untranslated when the first form is empty, else fuzzy
+// when so marked, else translated; and the original's entries, and those
+// the findings name missing.
+TTranslationCheck::TStatistics countEntries(const TPoCatalogue& original, const TPoCatalogue& translated,
+                                            const std::vector<TFinding>& findings)
+{
+    TTranslationCheck::TStatistics statistics;
+    for (const TPoEntry& entry : translated.Entries()) {
+        if (entry.Obsolete)
+            continue;
+        const bool empty = entry.Forms.empty() || entry.Forms.front().empty();
+        if (empty)
+            ++statistics.Untranslated;
+        else if (entry.IsHeader())
+            continue;
+        else if (entry.Fuzzy)
+            ++statistics.Fuzzy;
+        else
+            ++statistics.Translated;
+    }
+    for (const TPoEntry& entry : original.Entries())
+        if (!entry.Obsolete && !entry.IsHeader())
+            ++statistics.Original;
+    statistics.Missing = static_cast<std::uint64_t>(
+        std::count_if(findings.begin(), findings.end(),
+                      [](const TFinding& finding) { return finding.Kind == fkMissing; }));
+    return statistics;
+}
+
+} // namespace
+
 TTranslationCheck CheckEntryTranslation(const TCatalogueLoad& originalLoad, const TPoCatalogue& original,
                                         const TCatalogueLoad& translatedLoad, const TPoCatalogue& translated,
                                         const TEntryCheckOptions& options, const TLineCollator& collator)
@@ -959,25 +1159,26 @@ TTranslationCheck CheckEntryTranslation(const TCatalogueLoad& originalLoad, cons
     if (!originalLoad.Loaded || !check.Catalogue.Loaded)
         return check;
     check.Checked = true;
-    static constexpr TFindingKind kinds[] = {fkMissing,      fkUntranslated, fkFuzzy,           fkParametersDiffer,
-                                             fkPluralForms,  fkMalformed,    fkFormatNotSimple, fkNewlines,
-                                             fkAccelerators, fkHeader};
-    static_assert(std::size(kinds) == efHeader + 1);
     std::vector<TEntryNote> notes;
     for (auto& found : CheckEntries(original, translated, options, collator, &notes)) {
         TFinding finding;
-        finding.Kind = kinds[found.Kind];
-        finding.File = found.InOriginal ? originalLoad.File : translatedName;
+        finding.Kind = findingKinds[found.Kind];
+        // Alone, the original is the translation.
+        finding.InOriginal = found.InOriginal && !originalLoad.Absent;
+        finding.File = finding.InOriginal ? originalLoad.File : translatedName;
         finding.Line = found.Line;
-        finding.InOriginal = found.InOriginal;
         finding.Text = found.Subject.empty() ? found.Text : std::move(found.Subject);
         finding.Message = std::move(found.Text);
         check.Findings.push_back(std::move(finding));
     }
     check.IssueCount = static_cast<std::int32_t>(std::min<std::size_t>(check.Findings.size(), INT32_MAX));
-    for (auto& note : notes)
+    for (auto& note : notes) {
+        const bool inOriginal = note.InOriginal && !originalLoad.Absent;
         check.Notes.push_back(
-            {note.InOriginal ? originalLoad.File : translatedName, note.Line, std::move(note.Text), note.InOriginal});
+            {inOriginal ? originalLoad.File : translatedName, note.Line, std::move(note.Text), inOriginal});
+    }
+    if (options.Statistics)
+        check.Statistics = countEntries(original, translated, check.Findings);
     // A mapped catalogue that another process cut short while it was read
     // or checked reads as zeros where it lost bytes, and one written
     // meanwhile may show its new bytes: its findings would be wrong.

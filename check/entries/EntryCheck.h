@@ -15,16 +15,17 @@ class TLineCollator;
 // What the entry check finds.
 enum TEntryFindingKind
 {
-    efMissing,         // no entry of the translation has the (context, identifier)
-    efUntranslated,    // a translated form is empty
-    efFuzzy,           // the translation is marked fuzzy: the runtime ignores it
-    efParameters,      // a form's parameters differ from its source's
-    efPluralForms,     // the number of plural forms is not the header's nplurals
-    efMalformed,       // a fault of a catalogue's text or header
-    efFormatNotSimple, // qt-format: the identifier suits arg() of several arguments, a form does not
-    efNewlines,        // a form and its identifier do not both begin, or both end, with a newline
-    efAccelerators,    // a form lacks its identifier's one keyboard accelerator mark, or has several
-    efHeader,          // a header field missing or left as the template has it, or a charset not portable
+    efMissing,           // no entry of the translation has the (context, identifier)
+    efUntranslated,      // a translated form is empty
+    efFuzzy,             // the translation is marked fuzzy: the runtime ignores it
+    efParameters,        // a form's parameters differ from its source's
+    efPluralForms,       // the number of plural forms is not the header's nplurals
+    efMalformed,         // a fault of a catalogue's text or header
+    efFormatNotSimple,   // qt-format: the identifier suits arg() of several arguments, a form does not
+    efNewlines,          // a form and its identifier do not both begin, or both end, with a newline
+    efAccelerators,      // a form lacks its identifier's one keyboard accelerator mark, or has several
+    efHeader,            // a header field missing or left as the template has it, or a charset not portable
+    efUnusedSuppression, // a translator comment "polyvet: ignore KIND" that silenced nothing
 };
 
 // What the entry check holds each entry to, beyond its lookup, fuzzy mark,
@@ -33,7 +34,23 @@ struct TEntryCheckOptions {
     int Mode = 0;             // the parameter check mode, for entries without a format flag
     char AcceleratorMark = 0; // the keyboard accelerator mark to check, 0 for none ('&' as msgfmt's)
     bool CheckHeader = false; // the header's fields, as msgfmt --check-header
+    // The catalogue is checked against its own identifiers: the original and
+    // the translation are one, whose faults count once, and whose fuzzy and
+    // untranslated entries are no findings.
+    bool Alone = false;
+    // The kinds reported (TKindSet of Findings.h): a suppression of a kind
+    // outside them, or of one the options leave unchecked, silences nothing
+    // and is not reported as unused.
+    std::uint32_t Kinds = UINT32_MAX;
+    bool Statistics = false; // count the entries (TTranslationCheck::Statistics)
 };
+
+// Suppressions: a translator comment of an entry of the translation
+//     # polyvet: ignore KIND[, KIND...]
+// with kinds by their names in JSON ("parameters" for parameters-different)
+// silences the findings of those kinds that concern that entry (for the
+// header: those of the header's fields and plural forms). A suppression
+// that silences nothing, or names no kind, is a finding of its own.
 
 // A remark about a catalogue that is no finding: it changes neither the
 // report nor the exit status.

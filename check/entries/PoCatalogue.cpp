@@ -555,7 +555,7 @@ public:
     bool BetweenEntries() const
     {
         return (FState == sIdle || FState == sStrStrings || FState == sFormStrings) && FPendingFlags.empty()
-            && !FPreviousCarried;
+            && FPendingComments.empty() && !FPreviousCarried;
     }
     bool SawHeader() const { return FSawHeader; }
     // Completes the last entry; true when that entry was the header, whose
@@ -632,6 +632,8 @@ private:
     TState FState = sIdle;
     TPoEntry FEntry;
     std::vector<std::string_view> FPendingFlags;
+    std::vector<TPoComment> FPendingComments;
+    std::vector<TPoComment> FComments;
     // The lists of the entry being read, until it is whole.
     std::vector<std::string_view> FFlags;
     std::vector<std::string_view> FForms;
@@ -967,6 +969,8 @@ void TPoCatalogue::TReader::StartEntry(const TToken& token)
     FEntry.Obsolete = token.Obsolete;
     FFlags.swap(FPendingFlags);
     FPendingFlags.clear();
+    FComments.swap(FPendingComments);
+    FPendingComments.clear();
     FForms.clear();
     FFormLines.clear();
     FEntry.Fuzzy = std::find(FFlags.begin(), FFlags.end(), std::string_view("fuzzy")) != FFlags.end();
@@ -987,6 +991,7 @@ void TPoCatalogue::TReader::Broken(const TToken& token, std::string message)
     Problem(token.Line, std::move(message));
     FEntryStarted = false;
     FPendingFlags.clear();
+    FPendingComments.clear();
     FList.Clear();
     FState = sRecover;
 }
@@ -1079,6 +1084,7 @@ void TPoCatalogue::TReader::CompleteEntry()
     entry.Forms = KeepList(FForms);
     entry.FormLines = KeepList(FFormLines);
     entry.Flags = KeepList(FFlags);
+    entry.Comments = KeepList(FComments);
     entry.KeyHash = TPoKeyIndex::Hash(entry.HasContext, entry.Context, entry.Id);
     const TPoEntry& added = FEntries->Add(entry);
     if (added.IsHeader())
@@ -1095,6 +1101,8 @@ void TPoCatalogue::TReader::Idle(const TToken& token)
     case tComment:
         if (token.Text.size() >= 2 && token.Text[1] == ',')
             TakeFlags(token.Text);
+        else if (!token.Obsolete && (token.Text.size() == 1 || isBlank(token.Text[1])))
+            FPendingComments.push_back({token.Line, token.Text.substr(1)});
         FState = sIdle;
         return;
     case tDomain:
@@ -1246,6 +1254,7 @@ void TPoCatalogue::TReader::Token(const TToken& token)
             Problem(FEntry.Line, FormatUIText(L"The entry lacks its msgstr"));
             FEntryStarted = false;
             FPendingFlags.clear();
+            FPendingComments.clear();
             FState = sIdle;
             Idle(token);
             return;
@@ -1266,6 +1275,7 @@ void TPoCatalogue::TReader::Token(const TToken& token)
             Problem(FEntry.Line, FormatUIText(L"The entry lacks its msgstr[N] forms"));
             FEntryStarted = false;
             FPendingFlags.clear();
+            FPendingComments.clear();
             FState = sIdle;
             Idle(token);
             return;

@@ -59,6 +59,12 @@ private:
     std::size_t FCount = 0;
 };
 
+// A translator comment: a line "# TEXT" (or a lone "#") before an entry.
+struct TPoComment {
+    std::size_t Line = 0;
+    std::string_view Text; // after the '#'
+};
+
 // One entry of a PO catalogue as gettext reads it. Texts are the strings of
 // the catalogue with their escape sequences decoded and their pieces joined,
 // still in the catalogue's charset; Raw texts are the same pieces as written
@@ -77,6 +83,7 @@ struct TPoEntry {
     TPoList<std::string_view> Forms; // msgstr, or msgstr[0], msgstr[1], ...
     TPoList<std::size_t> FormLines;  // the keyword line of each form
     TPoList<std::string_view> Flags; // of the "#," comments, in order, "fuzzy" among them
+    TPoList<TPoComment> Comments;    // the translator comments, in order
     std::string_view RawContext;
     std::string_view RawId;
     // The previous identifier of "#|" comments.
