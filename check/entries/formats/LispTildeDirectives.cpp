@@ -23,42 +23,61 @@ struct TArgList;
 // is not empty, what that list's elements may be (null: anything).
 struct TType {
     std::uint16_t Mask = kinds::Any;
+    // While the directives are read: neededBit where a directive after a
+    // "~^" took the argument, stopBit where "~^" may end the arguments. In a
+    // finished list: neededBit where the list cannot end before it.
+    std::uint8_t Presence = 0;
     std::shared_ptr<const TArgList> Sub;
 };
 
-// What a text asks of an argument list: the first arguments' kinds, how
-// many of them it needs at least, and what may follow them (a pattern
+constexpr std::uint16_t nonNil = kinds::Any & ~kinds::Nil;
+constexpr std::uint8_t neededBit = 1;
+constexpr std::uint8_t stopBit = 2;
+
+// What a text asks of an argument list: the first arguments' kinds and
+// where the list may end among them, and what may follow them (a pattern
 // repeated, or, when empty, anything; each round of the pattern may end
 // after its first RepeatedRequired elements).
 struct TArgList {
     std::vector<TType> Initial;
-    std::size_t Required = 0;
     std::vector<TType> Repeated;
     std::size_t RepeatedRequired = 0;
+    bool Closed = false; // nothing after Initial
 };
 
 bool operator==(const TType& a, const TType& b);
 
 bool operator==(const TArgList& a, const TArgList& b)
 {
-    return a.Required == b.Required && a.RepeatedRequired == b.RepeatedRequired && a.Initial == b.Initial
+    return a.RepeatedRequired == b.RepeatedRequired && a.Closed == b.Closed && a.Initial == b.Initial
         && a.Repeated == b.Repeated;
 }
 
 bool operator==(const TType& a, const TType& b)
 {
-    if (a.Mask != b.Mask)
+    if (a.Mask != b.Mask || a.Presence != b.Presence)
         return false;
     if (a.Sub == b.Sub)
         return true;
     return a.Sub && b.Sub && *a.Sub == *b.Sub;
 }
 
+// Whether a list that a description of its elements needs an element of
+// can still be empty.
+bool mayBeEmpty(const std::shared_ptr<const TArgList>& sub)
+{
+    return !sub || sub->Initial.empty() || sub->Initial[0].Presence == 0;
+}
+
 bool intersect(const TType& a, const TType& b, TType& result)
 {
     result.Mask = static_cast<std::uint16_t>(a.Mask & b.Mask);
+    // Where the argument can only be the empty list, that list must do.
+    if ((result.Mask & kinds::Cons) == 0 && (!mayBeEmpty(a.Sub) || !mayBeEmpty(b.Sub)))
+        result.Mask = static_cast<std::uint16_t>(result.Mask & ~kinds::Nil);
     if (result.Mask == 0)
         return false;
+    result.Presence = static_cast<std::uint8_t>(a.Presence | b.Presence);
     // Two different descriptions of a list's elements keep the first.
     result.Sub = (result.Mask & kinds::Cons) == 0 ? nullptr : a.Sub ? a.Sub : b.Sub;
     return true;
@@ -68,6 +87,8 @@ TType unite(const TType& a, const TType& b)
 {
     TType result;
     result.Mask = static_cast<std::uint16_t>(a.Mask | b.Mask);
+    result.Presence = static_cast<std::uint8_t>(((a.Presence | b.Presence) & stopBit)
+                                                | (a.Presence & b.Presence & neededBit));
     const bool aList = (a.Mask & kinds::Cons) != 0;
     const bool bList = (b.Mask & kinds::Cons) != 0;
     if (aList && bList)
@@ -97,7 +118,10 @@ struct TState {
     std::size_t Position = 0;
     bool Known = true; // whether Position is known
     std::size_t Required = 0;
-    bool Escaped = false; // after "~^" the arguments may have run out
+    bool Escaped = false;      // after "~^" the arguments may have run out
+    std::size_t Stop = growth; // where the last "~^" was, if known
+    bool Closed = false;       // no arguments after Elements
+    bool Dead = false;         // the directives ask what no arguments give
     std::vector<TChange>* Journal = nullptr;
 
     const TType& TailAt(std::size_t index) const
@@ -112,7 +136,6 @@ struct TState {
             return;
         if (Journal)
             Journal->push_back({growth, Elements.size(), Phase, {}});
-        Elements.reserve(size);
         while (Elements.size() < size) {
             Elements.push_back(TailAt(Elements.size()));
             if (!Tail.empty())
@@ -134,11 +157,20 @@ TArgList finishList(const TState& state)
 {
     TArgList list;
     list.Initial = state.Elements;
-    list.Required = std::min(state.Required, list.Initial.size());
+    for (std::size_t i = 0; i < list.Initial.size(); ++i) {
+        TType& type = list.Initial[i];
+        const bool needed = (i < state.Required || (type.Presence & neededBit) != 0) && (type.Presence & stopBit) == 0;
+        type.Presence = needed ? neededBit : 0;
+    }
     list.Repeated = state.Tail;
     list.RepeatedRequired = state.TailRequired;
-    if (list.Repeated.empty()) {
-        while (list.Initial.size() > list.Required && list.Initial.back() == anyType)
+    list.Closed = state.Closed;
+    if (list.Repeated.size() == 1 && list.Repeated[0] == anyType) {
+        list.Repeated.clear(); // any number of anything
+        list.RepeatedRequired = 0;
+    }
+    if (list.Repeated.empty() && !list.Closed) {
+        while (!list.Initial.empty() && list.Initial.back() == anyType)
             list.Initial.pop_back();
     }
     return list;
@@ -157,7 +189,7 @@ std::size_t roundRequired(const std::vector<TType>& pattern, std::size_t require
 
 bool unconstrained(const TArgList& list)
 {
-    return list.Initial.empty() && list.Required == 0 && list.Repeated.empty();
+    return list.Initial.empty() && list.Repeated.empty() && !list.Closed;
 }
 
 std::shared_ptr<const TArgList> share(TArgList list)
@@ -223,16 +255,33 @@ private:
         return false;
     }
 
+    // Narrows the argument at `index` to `type`; where nothing is left the
+    // sequence cannot run (a clause that cannot be chosen, say).
+    bool narrow(TState& state, std::size_t index, const TType& type, TType& result)
+    {
+        if (index >= maxArguments)
+            return fail();
+        if (state.Closed && index >= state.Elements.size()) {
+            state.Dead = true;
+            return false;
+        }
+        state.Grow(index + 1);
+        if (!intersect(state.Elements[index], type, result)) {
+            state.Dead = true;
+            return false;
+        }
+        return true;
+    }
+
     bool consume(TState& state, const TType& type)
     {
-        if (!state.Known)
+        if (!state.Known || state.Dead)
             return true;
-        if (state.Position >= maxArguments)
-            return fail();
-        state.Grow(state.Position + 1);
         TType result;
-        if (!intersect(state.Elements[state.Position], type, result))
-            return fail(); // one argument taken as two kinds that share no value
+        if (!narrow(state, state.Position, type, result))
+            return !FFailed;
+        if (state.Escaped && state.Stop != growth && state.Position > state.Stop)
+            result.Presence |= neededBit;
         if (!(result == state.Elements[state.Position]))
             state.Set(state.Position, std::move(result));
         ++state.Position;
@@ -241,7 +290,15 @@ private:
         return true;
     }
 
-    bool consume(TState& state, std::uint16_t mask) { return consume(state, TType{mask, nullptr}); }
+    bool consume(TState& state, std::uint16_t mask) { return consume(state, TType{mask, 0, nullptr}); }
+
+    // Narrows the argument at `index` without taking it.
+    void restrict(TState& state, std::size_t index, std::uint16_t mask)
+    {
+        TType result;
+        if (!state.Dead && narrow(state, index, TType{mask, 0, nullptr}, result) && !(result == state.Elements[index]))
+            state.Set(index, std::move(result));
+    }
 
     // Reads the parameters, modifiers and name after a '~'; takes the
     // arguments of 'V' parameters.
@@ -416,7 +473,7 @@ private:
                 }
                 break;
             case TTildeAction::Escape:
-                state.Escaped = true;
+                escape(state);
                 break;
             case TTildeAction::Separator:
             case TTildeAction::CloseCondition:
@@ -427,6 +484,22 @@ private:
             }
         }
         return {};
+    }
+
+    // "~^": the arguments may end here; past here they are needed again.
+    void escape(TState& state)
+    {
+        state.Escaped = true;
+        state.Stop = growth;
+        if (!state.Known || state.Position >= maxArguments)
+            return;
+        state.Grow(state.Position + 1);
+        if ((state.Elements[state.Position].Presence & stopBit) == 0) {
+            TType type = state.Elements[state.Position];
+            type.Presence |= stopBit;
+            state.Set(state.Position, std::move(type));
+        }
+        state.Stop = state.Position;
     }
 
     void skip(TState& state, bool colon, bool at, const TFirst& first)
@@ -458,7 +531,7 @@ private:
         explicit TMerge(TState& state)
             : FState(state), FOuter(state.Journal), FTail(state.Tail), FTailRequired(state.TailRequired),
               FPhase(state.Phase), FPosition(state.Position), FKnown(state.Known), FRequired(state.Required),
-              FEscaped(state.Escaped)
+              FEscaped(state.Escaped), FStop(state.Stop), FClosed(state.Closed), FDead(state.Dead)
         {
         }
 
@@ -471,6 +544,10 @@ private:
 
         void End()
         {
+            if (FState.Dead) {
+                rollback();
+                return;
+            }
             FIndices.clear();
             for (const TChange& change : FJournal) {
                 if (change.Index != growth) {
@@ -496,6 +573,8 @@ private:
                 FEndKnown = FState.Known;
                 FEndRequired = FState.Required;
                 FEndEscaped = FState.Escaped;
+                FEndStop = FState.Stop;
+                FEndClosed = FState.Closed;
             } else {
                 if (!(FEndTail == FState.Tail) || FEndPhase != FState.Phase
                     || FEndTailRequired != FState.TailRequired) {
@@ -506,22 +585,21 @@ private:
                 FEndKnown = FEndKnown && FState.Known && FEndPosition == FState.Position;
                 FEndRequired = std::min(FEndRequired, FState.Required);
                 FEndEscaped = FEndEscaped || FState.Escaped;
+                if (FEndStop != FState.Stop)
+                    FEndStop = growth;
+                FEndClosed = FEndClosed && FState.Closed;
             }
             ++FCount;
-            for (auto change = FJournal.rbegin(); change != FJournal.rend(); ++change) {
-                if (change->Index == growth) {
-                    FState.Elements.resize(change->OldSize);
-                    FState.Phase = change->OldPhase;
-                } else {
-                    FState.Elements[change->Index] = change->Old;
-                }
-            }
-            FState.Journal = FOuter;
+            rollback();
         }
 
         void Finish()
         {
             restore();
+            if (FCount == 0) {
+                FState.Dead = true; // no clause can be chosen
+                return;
+            }
             std::size_t size = FState.Elements.size();
             for (const auto& [index, merged] : FTouched)
                 size = std::max(size, index + 1);
@@ -542,10 +620,25 @@ private:
                 FState.Known = FEndKnown;
                 FState.Required = FEndRequired;
                 FState.Escaped = FEndEscaped;
+                FState.Stop = FEndStop;
+                FState.Closed = FEndClosed;
             }
         }
 
     private:
+        void rollback()
+        {
+            for (auto change = FJournal.rbegin(); change != FJournal.rend(); ++change) {
+                if (change->Index == growth) {
+                    FState.Elements.resize(change->OldSize);
+                    FState.Phase = change->OldPhase;
+                } else {
+                    FState.Elements[change->Index] = change->Old;
+                }
+            }
+            FState.Journal = FOuter;
+        }
+
         void restore()
         {
             FState.Tail = FTail;
@@ -555,6 +648,9 @@ private:
             FState.Known = FKnown;
             FState.Required = FRequired;
             FState.Escaped = FEscaped;
+            FState.Stop = FStop;
+            FState.Closed = FClosed;
+            FState.Dead = FDead;
         }
 
         TState& FState;
@@ -570,6 +666,9 @@ private:
         bool FKnown;
         std::size_t FRequired;
         bool FEscaped;
+        std::size_t FStop;
+        bool FClosed;
+        bool FDead;
         std::vector<TType> FEndTail;
         std::size_t FEndTailRequired = 0;
         std::size_t FEndPhase = 0;
@@ -577,6 +676,8 @@ private:
         bool FEndKnown = true;
         std::size_t FEndRequired = 0;
         bool FEndEscaped = false;
+        std::size_t FEndStop = growth;
+        bool FEndClosed = false;
     };
 
     // "~[...~;...~]": the argument chooses the clause (unless a parameter
@@ -589,6 +690,9 @@ private:
             fail();
             return;
         }
+        // The argument tested: false is nil, true anything else.
+        const bool tested = state.Known && (at || (colon && !parameter));
+        const std::size_t selector = state.Position;
         if (!at && !parameter && !consume(state, kinds::Any))
             return;
         TMerge merge(state);
@@ -601,17 +705,19 @@ private:
         bool fallback = false;
         for (;;) {
             merge.Begin();
+            if (tested && clauses < 2)
+                restrict(state, selector, colon && clauses == 0 ? kinds::Nil : nonNil);
             const TEnd end = parseBody(state, depth);
             merge.End();
             if (FFailed)
                 return;
             ++clauses;
             if (end.Directive && end.Directive->Action == TTildeAction::Separator) {
-                if (fallback || (end.Colon && (colon || at))) {
+                if (fallback || (end.Colon && at)) {
                     fail();
                     return;
                 }
-                fallback = end.Colon;
+                fallback = end.Colon && !colon;
                 continue;
             }
             if (!end.Directive || end.Directive->Action != TTildeAction::CloseCondition) {
@@ -641,7 +747,7 @@ private:
         for (std::size_t i = start; i < state.Elements.size(); ++i) {
             TType result;
             if (!intersect(state.Elements[i], pattern[(i - start) % pattern.size()], result)) {
-                fail();
+                state.Dead = true;
                 return;
             }
             if (!(result == state.Elements[i]))
@@ -668,11 +774,20 @@ private:
         const std::string_view rest = FText.substr(FPos);
         if (rest.starts_with("~}") || rest.starts_with("~:}")) {
             FPos += rest[1] == '}' ? 2 : 3;
-            if (consume(state, kinds::String)) {
-                if (at)
-                    state.Known = false;
-                else
-                    consume(state, kinds::List);
+            if (!consume(state, kinds::String))
+                return;
+            const std::vector<TType> lists{{kinds::List, 0, nullptr}};
+            if (at && colon) {
+                takeRest(state, lists, 1);
+            } else if (at) {
+                state.Known = false;
+            } else if (colon) {
+                TArgList list;
+                list.Repeated = lists;
+                list.RepeatedRequired = 1;
+                consume(state, TType{kinds::List, 0, std::make_shared<const TArgList>(std::move(list))});
+            } else {
+                consume(state, kinds::List);
             }
             return;
         }
@@ -684,16 +799,31 @@ private:
             fail();
             return;
         }
+        if (body.Dead) {
+            // The body cannot run: the list, or the arguments left, are empty.
+            if (!at) {
+                consume(state, kinds::Nil);
+            } else if (state.Known && !state.Dead) {
+                state.Grow(state.Position);
+                state.Closed = true;
+                state.Tail.clear();
+            }
+            return;
+        }
         std::vector<TType> pattern;
         std::size_t required = 1;
         std::shared_ptr<const TArgList> unknownEnd;
         if (colon) {
-            pattern.push_back({kinds::List, share(finishList(body))});
-        } else if (!body.Known) {
+            pattern.push_back({kinds::List, 0, share(finishList(body))});
+        } else if (!body.Known || (at && body.Position == 0)) {
+            // Where the body ends is unknown, or it takes nothing: what it asks
+            // of one round's arguments, then anything.
             unknownEnd = share(finishList(body));
         } else if (body.Position > 0) {
             body.Grow(body.Position);
             pattern.assign(body.Elements.begin(), body.Elements.begin() + static_cast<std::ptrdiff_t>(body.Position));
+            for (TType& type : pattern)
+                type.Presence = 0;
             required = roundRequired(pattern, body.Required);
         }
         if (!at) {
@@ -704,7 +834,7 @@ private:
                 list.RepeatedRequired = required;
                 sub = std::make_shared<const TArgList>(std::move(list));
             }
-            consume(state, TType{kinds::List, std::move(sub)});
+            consume(state, TType{kinds::List, 0, std::move(sub)});
             return;
         }
         if (!pattern.empty()) {
@@ -715,9 +845,14 @@ private:
             // The body's own arguments, from the current one on, then anything.
             for (const TType& type : unknownEnd->Initial) {
                 const bool escaped = state.Escaped;
+                const std::size_t stop = state.Stop;
                 state.Escaped = true;
-                const bool taken = consume(state, type);
+                state.Stop = growth;
+                TType element = type;
+                element.Presence = 0;
+                const bool taken = consume(state, element);
                 state.Escaped = escaped;
+                state.Stop = stop;
                 if (!taken)
                     return;
             }
@@ -741,46 +876,19 @@ std::unique_ptr<TDirectives> ParseTilde(const TTildeDialect& dialect, std::strin
         return directives;
     TState state;
     TParser parser(dialect, text);
-    if (!parser.Run(state))
+    if (!parser.Run(state) || state.Dead)
         return nullptr;
     directives->FList = finishList(state);
     return directives;
 }
 
-TFormatFault CompareTilde(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount)
+TFormatFault CompareTilde(const TDirectives& identifier, const TDirectives& form, bool)
 {
+    // A form for a single count is held to the same: msgfmt's check of such
+    // forms lets a form narrow an argument's kinds but leave none out.
     const TArgList& expected = static_cast<const TTildeList&>(identifier).FList;
     const TArgList& given = static_cast<const TTildeList&>(form).FList;
-    if (expected == given)
-        return TFormatFault::None;
-    if (!mayOmitCount)
-        return TFormatFault::Differ;
-    // The form may leave one argument that a count fills to its place: the
-    // identifier with that argument taken as anything, and not needed where
-    // it was the last one needed.
-    for (std::size_t i = 0; i < expected.Initial.size(); ++i) {
-        if ((expected.Initial[i].Mask & kinds::Integer) == 0 || expected.Initial[i] == anyType)
-            continue;
-        TState state;
-        state.Elements = expected.Initial;
-        state.Elements[i] = anyType;
-        state.Required = expected.Required == i + 1 ? i : expected.Required;
-        state.Tail = expected.Repeated;
-        state.TailRequired = expected.RepeatedRequired;
-        if (finishList(state) == given)
-            return TFormatFault::None;
-    }
-    // An untyped argument left out where it was the last one needed.
-    if (expected.Required > 0 && expected.Initial[expected.Required - 1] == anyType) {
-        TState state;
-        state.Elements = expected.Initial;
-        state.Required = expected.Required - 1;
-        state.Tail = expected.Repeated;
-        state.TailRequired = expected.RepeatedRequired;
-        if (finishList(state) == given)
-            return TFormatFault::None;
-    }
-    return TFormatFault::Differ;
+    return expected == given ? TFormatFault::None : TFormatFault::Differ;
 }
 
 } // namespace formats::lisp

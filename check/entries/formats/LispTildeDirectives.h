@@ -73,9 +73,8 @@ struct TTildeDialect {
 // its constructs too deep).
 std::unique_ptr<TDirectives> ParseTilde(const TTildeDialect& dialect, std::string_view text);
 
-// Strict: the form asks the same of the arguments as the identifier. With
-// mayOmitCount the form may in addition leave one argument that an integer
-// fills untouched.
+// The form must ask the same of the arguments as the identifier, also where
+// it serves a single count: none of them may be left out.
 TFormatFault CompareTilde(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount);
 
 } // namespace formats::lisp
