@@ -2,12 +2,13 @@
 
 // The '~' directives of Common Lisp's FORMAT and of Guile's (ice-9 format),
 // read into what the text asks of its arguments: the kind of each argument
-// it takes, how many it needs at least, and what may follow (any further
-// arguments, or a repeated pattern where "~@{" iterates over the rest).
-// Conditionals join the arguments their clauses take; iterations describe
-// the list they go through; after a directive that moves by an unknown count
-// ("~@?", "~V*", clauses that take different counts) the text asks nothing
-// more of the arguments until "~N@*" sets the place again.
+// it takes, where the arguments may end ("~^" lets them end where it is),
+// and what may follow (any further arguments, or a repeated pattern where
+// "~@{" iterates over the rest). Conditionals join what their clauses ask,
+// leaving out clauses no arguments can choose ("~:[" sees nil in its first
+// clause); iterations describe the list they go through; after a directive
+// that moves by an unknown count ("~@?", "~V*", clauses that take different
+// counts) the text asks nothing more until "~N@*" sets the place again.
 
 #include "FormatLanguage.h"
 
