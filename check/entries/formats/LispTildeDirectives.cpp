@@ -261,16 +261,36 @@ private:
     {
         if (index >= maxArguments)
             return fail();
-        if (state.Closed && index >= state.Elements.size()) {
-            state.Dead = true;
-            return false;
-        }
-        state.Grow(index + 1);
-        if (!intersect(state.Elements[index], type, result)) {
-            state.Dead = true;
+        if ((state.Closed && index >= state.Elements.size())
+            || (state.Grow(index + 1), !intersect(state.Elements[index], type, result))) {
+            impossible(state);
             return false;
         }
         return true;
+    }
+
+    // The directives cannot go on with any arguments: past a "~^" that
+    // means the arguments end there; otherwise the sequence cannot run.
+    void impossible(TState& state)
+    {
+        if (!state.Escaped || state.Stop == growth || state.Closed) {
+            state.Dead = true;
+            return;
+        }
+        const std::size_t stop = state.Stop;
+        const std::size_t size = state.Elements.size();
+        if (size > stop) {
+            for (std::size_t i = stop; i < size; ++i)
+                state.Set(i, state.Elements[i]);
+            if (state.Journal)
+                state.Journal->push_back({growth, size, state.Phase, {}});
+            state.Elements.resize(stop);
+        }
+        state.Tail.clear();
+        state.TailRequired = 0;
+        state.Phase = 0;
+        state.Closed = true;
+        state.Known = false;
     }
 
     bool consume(TState& state, const TType& type)
@@ -560,6 +580,8 @@ private:
             std::sort(FIndices.begin(), FIndices.end());
             FIndices.erase(std::unique(FIndices.begin(), FIndices.end()), FIndices.end());
             for (const std::size_t index : FIndices) {
+                if (index >= FState.Elements.size())
+                    continue; // cut where the arguments end
                 auto [it, fresh] = FTouched.try_emplace(index, FState.Elements[index], 0);
                 if (!fresh)
                     it->second.first = unite(it->second.first, FState.Elements[index]);
@@ -630,7 +652,7 @@ private:
         {
             for (auto change = FJournal.rbegin(); change != FJournal.rend(); ++change) {
                 if (change->Index == growth) {
-                    FState.Elements.resize(change->OldSize);
+                    FState.Elements.resize(change->OldSize); // back to fewer, or, where cut, more
                     FState.Phase = change->OldPhase;
                 } else {
                     FState.Elements[change->Index] = change->Old;
