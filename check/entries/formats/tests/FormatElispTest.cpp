@@ -1,8 +1,61 @@
-// PENDING: the elisp-format table is being written.
 #include "FormatCases.h"
 
 namespace formats::cases {
 
-const TFormatTable ElispTable{"elisp", {}, {}};
+const TFormatTable ElispTable{
+    "elisp",
+    {
+        {"no directives at all", true, "plain text"},
+        {"%s %S %d %i %o %x %X %c %e %f %g %E %G %%", true, "every conversion"},
+        {"%-+ #05.3d %.f %.s", true, "flags, width, precision, an empty precision"},
+        {"%*d %-*.*f", true, "'*' width and precision"},
+        {"%2$s %1$d %99999$s", true, "argument numbers, gaps allowed"},
+        {"%s %1$s", true, "an unnumbered directive then a number"},
+        {"%1$d %1$x", true, "one argument twice as the same kind"},
+        {"%2$% %s", true, "a number before '%'"},
+        {"%12345678901234567890$s", true, "an argument number beyond any count"},
+        {"%1$s %1$d", false, "one argument as two kinds"},
+        {"100%", false, "ends in the middle of a directive"},
+        {"%5", false, "ends after the width"},
+        {"%1$", false, "ends after the number"},
+        {"%z %n %a %b %l", false, "unknown conversions"},
+        {"%ld", false, "no length modifiers"},
+        {"%0$s", false, "argument number 0"},
+        {"%*1$d", false, "no numbered '*'"},
+        {"%.5.3s", false, "two precisions"},
+        {"%^s", false, "'^' is librep's flag, not Emacs's"},
+        {"%z", false, "read alike as a form", true},
+    },
+    {
+        {"%s of %d", "%s von %d", TFormatFault::None, "the same directives"},
+        {"%d %s", "%2$s %1$d", TFormatFault::None, "reordered by number"},
+        {"%s %s", "%1$s %s", TFormatFault::None, "the unnumbered one after a number takes the next"},
+        {"%2$% %s", "%2$s", TFormatFault::None, "a numbered '%' moves to that argument"},
+        {"%d", "%x", TFormatFault::None, "d and x are both integers"},
+        {"%e", "%g", TFormatFault::None, "e and g are both floating"},
+        {"%*d", "%d %d", TFormatFault::None, "'*' takes an integer"},
+        {"%3$s %1$s", "%1$s %3$s", TFormatFault::None, "the same gap"},
+        {"%d", "%s", TFormatFault::Differ, "integer against object"},
+        {"%s", "%S", TFormatFault::Differ, "princ against prin1"},
+        {"%d", "%c", TFormatFault::Differ, "integer against character"},
+        {"%d", "%e", TFormatFault::Differ, "integer against floating"},
+        {"%s %d", "%d %s", TFormatFault::Differ, "swapped kinds"},
+        {"%s", "nothing", TFormatFault::Differ, "an argument left out"},
+        {"%s", "%s %s", TFormatFault::Differ, "an argument added"},
+        {"%d %d", "%2$d", TFormatFault::Differ, "strict: the first left out"},
+        {"%s", "%z", TFormatFault::Invalid, "the form is no format string"},
+        {"100%", "%s", TFormatFault::None, "an identifier that is no format string holds to nothing"},
+        {"%d file", "one file", TFormatFault::None, "the count left out", true},
+        {"%d %s", "%2$s", TFormatFault::None, "the count, first, left out", true},
+        {"%s %d", "%s", TFormatFault::None, "the count, last, left out", true},
+        {"%s %s", "%s", TFormatFault::None, "an object argument left out", true},
+        {"%d %d %s", "%3$s", TFormatFault::Differ,
+         "two left out; msgfmt's relaxed check lets it pass, a single count fills one", true},
+        {"%c", "none", TFormatFault::Differ, "a character is no count; msgfmt's relaxed check lets it pass", true},
+        {"%f items", "items", TFormatFault::Differ, "a floating number is no count; msgfmt lets it pass", true},
+        {"%d %s", "%s", TFormatFault::Differ, "the count left out but the rest moved", true},
+        {"%d", "%s", TFormatFault::Differ, "another kind, even for one count", true},
+    },
+};
 
 } // namespace formats::cases
