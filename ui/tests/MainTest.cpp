@@ -417,6 +417,7 @@ void TMainTest::tabOrder()
                                   "feTranslated.edFilename",
                                   "feTranslated.pbBrowse",
                                   "rgParamCheckItem1",
+                                  "cbEntryCheck",
                                   "pbCheck",
                                   "reReport",
                                   "pbClose",
