@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -398,6 +399,8 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     connect(pbCheck, &QPushButton::clicked, this, [this] { KivGuard([this] { pbCheckClick(pbCheck); }); });
     connect(pbClose, &QPushButton::clicked, this, [this] { KivGuard([this] { pbCloseClick(pbClose); }); });
     reReport->OnShowPlace = [this](QObject* sender) { reReportShowPlace(sender); };
+    feOriginal->OnChange = [this](QObject* sender) { feOriginalChange(sender); };
+    feTranslated->OnChange = [this](QObject* sender) { feTranslatedChange(sender); };
 
     feOriginal->edFilename()->setFocus(Qt::OtherFocusReason);
 }
@@ -576,6 +579,28 @@ void TMain::pbCheckClick(QObject* /*sender*/)
     FPlaces = std::move(places.Places);
 }
 
+namespace {
+
+// The folder that a field's text names (the folder itself, or the one its
+// file is in) as an absolute path; empty where it names none.
+QString namedFolder(const QString& filename)
+{
+    const QString folder = KivDialogStartFor(filename).Folder;
+    return folder.isEmpty() ? QString() : QDir::current().absoluteFilePath(folder);
+}
+
+} // namespace
+
+void TMain::feOriginalChange(QObject* /*sender*/)
+{
+    feTranslated->SetInitialDir(namedFolder(feOriginal->Filename()));
+}
+
+void TMain::feTranslatedChange(QObject* /*sender*/)
+{
+    feOriginal->SetInitialDir(namedFolder(feTranslated->Filename()));
+}
+
 void TMain::reReportShowPlace(QObject* /*sender*/)
 {
     const int index = reReport->PlaceIndex();
@@ -599,8 +624,22 @@ void TMain::pbCloseClick(QObject* /*sender*/)
 
 // --- Start-up ---
 
+namespace {
+
+// Qt's own settings, in a folder of their own for the application's life.
+class TSettingsHolder : public QObject
+{
+public:
+    explicit TSettingsHolder(QObject* parent) : QObject(parent) {}
+    TKivPrivateSettings Settings;
+};
+
+} // namespace
+
 void SetupApplication()
 {
+    if (!qApp->findChild<QObject*>(QStringLiteral("PolyvetPrivateSettings"), Qt::FindDirectChildrenOnly))
+        (new TSettingsHolder(qApp))->setObjectName(QStringLiteral("PolyvetPrivateSettings"));
     QApplication::setApplicationName(ApplicationTitle);
     QApplication::setApplicationDisplayName(ApplicationTitle);
     QApplication::setApplicationVersion(QStringLiteral(POLYVET_VERSION));
@@ -615,8 +654,12 @@ int RunApplication(int argc, char* argv[])
     KivSetupUITranslation();
     SetupApplication();
     try {
-        TMain main;
-        main.show();
+        // The window is left to the end of the process, which takes back its
+        // memory at once: freeing a long report line by line kept the process
+        // going for a second after the window had closed.
+        static TMain* main = nullptr;
+        main = new TMain;
+        main->show();
         return QApplication::exec();
     } catch (...) {
         // The window could not be built: say why, then end.

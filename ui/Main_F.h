@@ -133,6 +133,9 @@ public:
     void pbCheckClick(QObject* sender);
     void pbCloseClick(QObject* sender);
     void reReportShowPlace(QObject* sender);
+    // A field with no folder of its own browses in the other's.
+    void feOriginalChange(QObject* sender);
+    void feTranslatedChange(QObject* sender);
 
     // The window showing a finding's place; null until one was shown.
     TPlaceView* PlaceView() const { return FPlaceView; }

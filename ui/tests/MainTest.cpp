@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -96,6 +97,9 @@ private slots:
     void tabOrder();
     void accessibleNames();
     void keyboardWorksAfterTypedBrowse();
+    void dialogStartsBesideTheOtherFile_data();
+    void dialogStartsBesideTheOtherFile();
+    void browsingWritesNoSettings();
     void arrowsPickTheMode();
     void checkUsesSelectedMode_data();
     void checkUsesSelectedMode();
@@ -133,6 +137,9 @@ private:
 
 void TMainTest::initTestCase()
 {
+    // Qt's settings, were they written where Qt keeps them, would go to a
+    // test folder rather than the user's.
+    QStandardPaths::setTestModeEnabled(true);
     SetupApplication();
     KivSetQtFileDialogs(true);
 }
@@ -493,6 +500,90 @@ void TMainTest::keyboardWorksAfterTypedBrowse()
     QTest::keyClick(FMain.get(), Qt::Key_E, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), Edit("feOriginal"));
     QCOMPARE(Edit("feOriginal")->selectedText(), chosen);
+}
+
+void TMainTest::dialogStartsBesideTheOtherFile_data()
+{
+    QTest::addColumn<QString>("original"); // the fields' texts, "~" the test's folder
+    QTest::addColumn<QString>("translated");
+    QTest::addColumn<QString>("browse"); // the field whose dialog runs
+    QTest::addColumn<QString>("folder"); // where it starts; empty: the current directory
+
+    QTest::newRow("an empty translation beside the original") << "~/en/default.po"
+                                                              << ""
+                                                              << "feTranslated"
+                                                              << "~/en";
+    QTest::newRow("a bare name beside the original") << "~/en/default.po"
+                                                     << "de.po"
+                                                     << "feTranslated"
+                                                     << "~/en";
+    QTest::newRow("an empty original beside the translation") << ""
+                                                              << "~/de/de.po"
+                                                              << "feOriginal"
+                                                              << "~/de";
+    QTest::newRow("a field's own folder first") << "~/en/default.po"
+                                                << "~/de/de.po"
+                                                << "feTranslated"
+                                                << "~/de";
+    QTest::newRow("the other names a folder") << "~/en/"
+                                              << ""
+                                              << "feTranslated"
+                                              << "~/en";
+    QTest::newRow("neither names one") << ""
+                                       << ""
+                                       << "feTranslated"
+                                       << "";
+}
+
+void TMainTest::dialogStartsBesideTheOtherFile()
+{
+    QFETCH(QString, original);
+    QFETCH(QString, translated);
+    QFETCH(QString, browse);
+    QFETCH(QString, folder);
+    for (const char* sub : {"en", "de"})
+        QVERIFY(QDir(FDir->path()).mkdir(QLatin1String(sub)));
+    WriteCatalogue("en/default.po", OriginalPo);
+    WriteCatalogue("de/de.po", TranslatedPo);
+    const auto inDir = [this](QString text) { return text.replace(u'~', FDir->path()); };
+    Control<TKivFilenameEdit>("feOriginal")->SetFilename(inDir(original));
+    Control<TKivFilenameEdit>("feTranslated")->SetFilename(inDir(translated));
+
+    QString started;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !started.isNull())
+            return;
+        started = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    watch.start(10);
+    QTest::mouseClick(Control<TKivFilenameEdit>(qPrintable(browse))->pbBrowse(), Qt::LeftButton);
+    watch.stop();
+    QCOMPARE(started, folder.isEmpty() ? QDir::currentPath() : inDir(folder));
+}
+
+void TMainTest::browsingWritesNoSettings()
+{
+    // A browse, and the window closed: Qt's file dialog saves its history as
+    // it goes, and none of it reaches the user's settings.
+    const QString saved = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/QtProject.conf");
+    QFile::remove(saved);
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialog->setDirectory(FDir->path());
+            dialog->reject();
+        }
+    });
+    watch.start(10);
+    QTest::mouseClick(Control<TKivFilenameEdit>("feOriginal")->pbBrowse(), Qt::LeftButton);
+    Control<TKivFilenameEdit>("feTranslated")->OpenDialog()->setHistory({FDir->path()});
+    watch.stop();
+    FMain.reset();
+    QVERIFY2(!QFile::exists(saved), qPrintable(saved));
 }
 
 void TMainTest::arrowsPickTheMode()
