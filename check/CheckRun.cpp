@@ -304,8 +304,8 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
     if (!originalIntact || !translated.Intact()) {
         check.Findings.clear();
         check.IssueCount = 0;
-        throw EFileOpenError(originalIntact ? check.Catalogue.File : untranslatedName,
-                             FormatUIText(L"The file was cut short while it was checked"));
+        throw EFileChangedError(originalIntact ? check.Catalogue.File : untranslatedName,
+                                FormatUIText(L"The file was cut short while it was checked"));
     }
     if (failure)
         std::rethrow_exception(failure);

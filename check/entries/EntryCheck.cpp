@@ -837,8 +837,8 @@ TTranslationCheck CheckEntryTranslation(const TCatalogueLoad& originalLoad, cons
         check.Findings.clear();
         check.IssueCount = 0;
         check.Error = std::make_exception_ptr(
-            EFileOpenError(originalIntact ? translatedName : originalLoad.File,
-                           FormatUIText(L"The file was cut short while it was checked")));
+            EFileChangedError(originalIntact ? translatedName : originalLoad.File,
+                              FormatUIText(L"The file was cut short while it was checked")));
     }
     return check;
 }
