@@ -1,5 +1,6 @@
 #include "Main_F.h"
 
+#include "KivAccessible.h"
 #include "KivAnchors.h"
 #include "KivErrors.h"
 #include "KivFilenameEdit_U.h"
@@ -370,6 +371,8 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     pbClose->setObjectName(QStringLiteral("pbClose"));
     pbClose->setGeometry(512, 450, 75, 25);
 
+    FRunEnd = new TKivAnnouncer(this);
+
     SetDefaultButton(pbCheck);
     SetCancelButton(pbClose);
 
@@ -557,6 +560,7 @@ void TMain::pbCheckClick(QObject* /*sender*/)
     FRunOriginal = QFile::encodeName(feOriginal->Filename()).toStdString();
     FRunTranslated = QFile::encodeName(feTranslated->Filename()).toStdString();
     FPlaces.clear();
+    FRunEnd->Clear();
     // However the run ends, the pane shows its last lines: the summary, or
     // the lines before the error.
     const auto showEnd = qScopeGuard([this] {
@@ -577,6 +581,13 @@ void TMain::pbCheckClick(QObject* /*sender*/)
     for (std::size_t i = 0; i < places.Places.size() && block.isValid(); ++i, block = block.next())
         block.setUserState(static_cast<int>(i));
     FPlaces = std::move(places.Places);
+    // The run's last line (the summary, or why it stopped) reaches assistive
+    // technology; the focus stays where it is.
+    QTextBlock last = reReport->document()->lastBlock();
+    while (last.isValid() && last.text().isEmpty())
+        last = last.previous();
+    if (last.isValid())
+        FRunEnd->Announce(last.text());
 }
 
 namespace {

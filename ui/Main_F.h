@@ -23,6 +23,7 @@ class QLabel;
 class QMouseEvent;
 class QPushButton;
 class QTextBlock;
+class TKivAnnouncer;
 class TKivFilenameEdit;
 class TPlaceView;
 
@@ -137,6 +138,9 @@ public:
     void feOriginalChange(QObject* sender);
     void feTranslatedChange(QObject* sender);
 
+    // Tells assistive technology how the last run ended.
+    TKivAnnouncer* RunEnd() const { return FRunEnd; }
+
     // The window showing a finding's place; null until one was shown.
     TPlaceView* PlaceView() const { return FPlaceView; }
 
@@ -155,6 +159,7 @@ private:
     QButtonGroup* FParamCheckItems;
     QString FEntryCheckCaption; // as translated, on one line
     TPlaceView* FPlaceView = nullptr;
+    TKivAnnouncer* FRunEnd;
     // The last run's catalogues (in the file system's encoding) and the
     // places of its findings.
     std::string FRunOriginal;

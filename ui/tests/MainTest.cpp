@@ -5,6 +5,7 @@
 
 #include "BoxWatcher.h"
 
+#include "KivAccessible.h"
 #include "KivErrors.h"
 #include "KivFilenameEdit_U.h"
 #include "WindowLayout.h"
@@ -20,7 +21,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,11 +31,14 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -96,6 +102,8 @@ private slots:
     void labelAcceleratorsFocusTheFields();
     void tabOrder();
     void accessibleNames();
+    void runEndIsAnnounced_data();
+    void runEndIsAnnounced();
     void keyboardWorksAfterTypedBrowse();
     void dialogStartsBesideTheOtherFile_data();
     void dialogStartsBesideTheOtherFile();
@@ -447,9 +455,13 @@ void TMainTest::accessibleNames()
     };
     const TNamed expected[] = {
         {"feOriginal.edFilename", QStringLiteral("English original"), QString()},
-        {"feOriginal.pbBrowse", QStringLiteral("Browse…"), QStringLiteral("English original")},
+        {"feOriginal.pbBrowse", QStringLiteral("Browse: English original"), QStringLiteral("English original")},
         {"feTranslated.edFilename", QStringLiteral("Translation"), QString()},
-        {"feTranslated.pbBrowse", QStringLiteral("Browse…"), QStringLiteral("Translation")},
+        {"feTranslated.pbBrowse", QStringLiteral("Browse: Translation"), QStringLiteral("Translation")},
+        {"cbEntryCheck",
+         QStringLiteral("Check as gettext entries: contexts, plural forms, fuzzy and untranslated entries, formats "
+                        "by flag"),
+         QString()},
         {"reReport", QStringLiteral("Report"), QString()},
         {"pbCheck", QStringLiteral("Check"), QString()},
     };
@@ -460,6 +472,71 @@ void TMainTest::accessibleNames()
         QCOMPARE(control->text(QAccessible::Description), named.Description);
     }
     QCOMPARE(Control<TKivFilenameEdit>("feOriginal")->pbBrowse()->toolTip(), QStringLiteral("Browse…"));
+    // The window is a frame, named by its title.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(FMain.get());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Polyvet"));
+}
+
+namespace {
+
+// The accessibility events of a test, in order.
+std::vector<std::pair<QAccessible::Event, QObject*>> accessibleEvents;
+
+void noteAccessibleEvent(QAccessibleEvent* event)
+{
+    accessibleEvents.emplace_back(event->type(), event->object());
+}
+
+} // namespace
+
+void TMainTest::runEndIsAnnounced_data()
+{
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<QString>("announced");
+    QTest::newRow("the summary") << true << "Found 1 issue(s)";
+    QTest::newRow("a failed load") << false << "Unable to load: ";
+}
+
+void TMainTest::runEndIsAnnounced()
+{
+    // The end of a run reaches assistive technology as a notification that
+    // is shown with an alert, carrying the last line; the focus stays.
+    QFETCH(bool, loads);
+    QFETCH(QString, announced);
+    if (loads)
+        NamePair();
+    accessibleEvents.clear();
+    QAccessible::installUpdateHandler(noteAccessibleEvent);
+    QAccessible::setActive(true);
+    const auto uninstall = qScopeGuard([] { QAccessible::installUpdateHandler(nullptr); });
+    auto* edit = Edit("feTranslated");
+    edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), edit);
+
+    TKivAnnouncer* announcer = FMain->RunEnd();
+    QCOMPARE(announcer->Text(), announced);
+    QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(announcer);
+    QCOMPARE(notification->role(), QAccessible::Notification);
+    QCOMPARE(notification->text(QAccessible::Name), announced);
+    QVERIFY(!notification->state().invisible);
+    QVERIFY(!notification->state().focusable);
+    const auto sent = [&](QAccessible::Event type) {
+        return std::find(accessibleEvents.begin(), accessibleEvents.end(),
+                         std::pair{type, QPointer<QObject>(announcer).data()})
+            != accessibleEvents.end();
+    };
+    if (QAccessible::isActive()) {
+        QVERIFY(sent(QAccessible::ObjectShow));
+        QVERIFY(sent(QAccessible::Alert));
+    }
+    // The next run takes the notification away before it says anything new.
+    accessibleEvents.clear();
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (QAccessible::isActive())
+        QVERIFY(sent(QAccessible::ObjectHide));
+    QCOMPARE(announcer->Text(), announced);
 }
 
 void TMainTest::keyboardWorksAfterTypedBrowse()
