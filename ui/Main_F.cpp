@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
@@ -144,6 +145,58 @@ void TReportPane::dropEvent(QDropEvent* event)
         event->ignore();
     else
         QPlainTextEdit::dropEvent(event);
+}
+
+QMimeData* TReportPane::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    const int revision = document()->revision();
+    if (FSelection.Revision != revision || FSelection.Start != start || FSelection.End != end) {
+        FSelection = {};
+        // Line by line, each written in UTF-8 straight into the text. A
+        // cursor that moves over the document lays out the lines it passes,
+        // which for a long report takes more memory than the text.
+        QByteArray text;
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        const auto put = [&](QStringView part) {
+            const qsizetype at = text.size();
+            const qsizetype room = utf8.requiredSpace(part.size());
+            if (text.capacity() - at < room)
+                text.reserve(std::max(text.capacity() + text.capacity() / 2, at + room));
+            text.resize(at + room);
+            char* const written = utf8.appendToBuffer(text.data() + at, part);
+            text.resize(written - text.constData());
+        };
+        // Mostly ASCII: about one byte for each character; the room that
+        // the last line's conversion asks for beyond that is never written.
+        text.reserve(end - start + 3 * 4096);
+        QTextBlock block = document()->findBlock(start);
+        for (int position = block.position(); block.isValid() && position <= end;
+             position += block.length(), block = block.next()) {
+            if (position > start)
+                put(u"\n");
+            const int from = std::max(start, position) - position;
+            const int to = std::min(end, position + block.length() - 1) - position;
+            if (to <= from)
+                continue;
+            QString line = block.text();
+            // As the pane's plain text has them: breaks within lines as line
+            // feeds, no-break spaces as spaces.
+            for (QChar& c : line) {
+                if (c == QChar::LineSeparator)
+                    c = u'\n';
+                else if (c == QChar::Nbsp)
+                    c = u' ';
+            }
+            put(QStringView(line).mid(from, to - from));
+        }
+        FSelection = {revision, start, end, std::move(text)};
+    }
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/plain"), FSelection.Text);
+    return mime;
 }
 
 void TReportPane::mouseDoubleClickEvent(QMouseEvent* event)

@@ -20,6 +20,7 @@ class QDropEvent;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
+class QMimeData;
 class QMouseEvent;
 class QPushButton;
 class QTextBlock;
@@ -51,6 +52,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The selection as plain text alone, in UTF-8: no HTML nor rich text,
+    // which for a long report took seconds and several times its size.
+    // Selecting (the X11 selection) and copying the same text share it.
+    QMimeData* createMimeDataFromSelection() const override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -60,6 +65,15 @@ private:
     bool ShowPlaceOf(const QTextBlock& block);
 
     int FPlaceIndex = -1;
+    // The text of the last selection given out, while the document and the
+    // selection stay as they were.
+    struct TSelectionText {
+        int Revision = -1;
+        int Start = 0;
+        int End = 0;
+        QByteArray Text;
+    };
+    mutable TSelectionText FSelection;
 };
 
 // The report pane as the report of one check run. Appended lines are

@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFont>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -27,6 +28,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QTest>
 #include <QUrl>
@@ -112,6 +115,8 @@ private slots:
     void checkUsesSelectedMode_data();
     void checkUsesSelectedMode();
     void runReplacesTypedText();
+    void copyIsPlainText_data();
+    void copyIsPlainText();
     void reportShowsLatin1Catalogue();
     void filesDroppedOnReportAreRefused_data();
     void filesDroppedOnReportAreRefused();
@@ -725,6 +730,49 @@ void TMainTest::runReplacesTypedText()
     QCOMPARE(report->toPlainText(), PairReport);
     QTest::mouseClick(check, Qt::LeftButton);
     QCOMPARE(report->toPlainText(), PairReport);
+}
+
+void TMainTest::copyIsPlainText_data()
+{
+    // The selection, in characters from the start, or from the end where
+    // negative; from -1 selects all.
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("all") << -1 << -1;
+    QTest::newRow("within a line") << 2 << 6;
+    QTest::newRow("across lines") << 12 << 40;
+    QTest::newRow("from the end back") << 60 << 30;
+    QTest::newRow("across the report's end and a break within a line") << -70 << -30;
+    QTest::newRow("a surrogate pair, the no-break space") << -25 << -2;
+}
+
+void TMainTest::copyIsPlainText()
+{
+    // The copy is the selection as the pane's plain text has it, and nothing
+    // else: no HTML nor rich text.
+    QFETCH(int, from);
+    QFETCH(int, to);
+    NamePair();
+    QTest::mouseClick(Control<QPushButton>("pbCheck"), Qt::LeftButton);
+    auto* pane = Control<QPlainTextEdit>("reReport");
+    pane->appendPlainText(QString::fromUtf8("with a break\u2028within, a no-break\u00a0space and \U0001F600"));
+    pane->setFocus(Qt::OtherFocusReason);
+    if (from == -1) {
+        QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
+    } else {
+        const int length = pane->document()->characterCount() - 1;
+        QTextCursor cursor(pane->document());
+        cursor.setPosition(from < 0 ? length + from : from);
+        cursor.setPosition(to < 0 ? length + to : to, QTextCursor::KeepAnchor);
+        pane->setTextCursor(cursor);
+    }
+    const QString expected = pane->textCursor().selection().toPlainText();
+    QVERIFY(!expected.isEmpty());
+    QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->formats(), QStringList{QStringLiteral("text/plain")});
+    QCOMPARE(copied->text(), expected);
 }
 
 void TMainTest::reportShowsLatin1Catalogue()
