@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -100,6 +101,26 @@ public:
 
 TReportPane::TReportPane(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent)
 {
+    setFrameShape(QFrame::NoFrame);
+    setViewportMargins(1, 1, 1, 1);
+}
+
+bool TReportPane::event(QEvent* event)
+{
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Paint) {
+        // A strip of one pixel along each edge, filled: whatever the scale,
+        // it covers at least one whole pixel of the screen inside the pane.
+        QPainter painter(this);
+        const QColor line = palette().color(QPalette::Window).darker(140);
+        const int w = width();
+        const int h = height();
+        painter.fillRect(QRect(0, 0, w, 1), line);
+        painter.fillRect(QRect(0, h - 1, w, 1), line);
+        painter.fillRect(QRect(0, 0, 1, h), line);
+        painter.fillRect(QRect(w - 1, 0, 1, h), line);
+    }
+    return handled;
 }
 
 namespace {

@@ -49,6 +49,9 @@ public:
     TNotifyEvent OnShowPlace;
 
 protected:
+    // Paints the pane's frame itself: at a fractional scale (1.5, say)
+    // the style's frame lost its right or bottom edge to rounding.
+    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
