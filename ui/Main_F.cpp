@@ -33,6 +33,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -692,8 +693,17 @@ void TMain::reReportShowPlace(QObject* /*sender*/)
     if (index < 0 || static_cast<std::size_t>(index) >= FPlaces.size())
         return;
     const TFindingPlace& place = FPlaces[static_cast<std::size_t>(index)];
-    if (!FPlaceView)
+    if (!FPlaceView) {
         FPlaceView = new TPlaceView(this);
+        // Right of the main window, or as far right as the screen allows,
+        // so that as much of the report as can be stays in sight.
+        const QRect room = screen()->availableGeometry();
+        const QRect main = frameGeometry();
+        const int left = std::max(room.left(), std::min(main.right() + 1, room.right() + 1 - FPlaceView->width()));
+        const int top = std::max(room.top(), std::min(main.top(), room.bottom() + 1 - FPlaceView->height()));
+        FPlaceView->SetPosition(TKivFormPosition::Designed);
+        FPlaceView->move(left, top);
+    }
     FPlaceView->ShowPlace(place.InOriginal ? FRunOriginal : FRunTranslated, place.Line,
                           place.InOriginal ? FRunTranslated : FRunOriginal);
     FPlaceView->show();
