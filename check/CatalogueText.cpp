@@ -30,6 +30,11 @@ EFileOpenError::EFileOpenError(const std::string& path, const std::string& reaso
 {
 }
 
+EFileChangedError::EFileChangedError(const std::string& path, const std::string& reason)
+    : EFileOpenError(path, reason), FMessage(FormatUIText(L"Cannot check file \"%s\". %s", {path, reason}))
+{
+}
+
 namespace {
 
 // The first byte from p on that is CR, LF or NUL, or end.

@@ -41,6 +41,19 @@ private:
     std::string FReason;
 };
 
+// Raised when a catalogue file that was opened and read changed afterwards,
+// while it was checked (another process cut it short, say); its message says
+// so rather than that the file could not be opened.
+class EFileChangedError : public EFileOpenError
+{
+public:
+    EFileChangedError(const std::string& path, const std::string& reason);
+    const char* what() const noexcept override { return FMessage.c_str(); }
+
+private:
+    std::string FMessage;
+};
+
 // Splits catalogue bytes into lines: CR LF, a lone CR and a lone LF each end
 // a line; a zero byte ends the text; the last line needs no terminator.
 // Appends views into bytes to lines.

@@ -306,8 +306,8 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
     if (change != TFileChange::None) {
         check.Findings.clear();
         check.IssueCount = 0;
-        throw EFileOpenError(originalChange != TFileChange::None ? untranslatedName : check.Catalogue.File,
-                             FileChangeReason(change));
+        throw EFileChangedError(originalChange != TFileChange::None ? untranslatedName : check.Catalogue.File,
+                                FileChangeReason(change));
     }
     if (failure)
         std::rethrow_exception(failure);

@@ -1189,8 +1189,8 @@ TTranslationCheck CheckEntryTranslation(const TCatalogueLoad& originalLoad, cons
         check.Notes.clear();
         check.IssueCount = 0;
         check.Error = std::make_exception_ptr(
-            EFileOpenError(originalChange != TFileChange::None ? originalLoad.File : translatedName,
-                           FileChangeReason(change)));
+            EFileChangedError(originalChange != TFileChange::None ? originalLoad.File : translatedName,
+                              FileChangeReason(change)));
     }
     return check;
 }

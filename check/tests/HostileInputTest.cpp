@@ -475,6 +475,9 @@ TEST(ShrinkingFile, AMappedCatalogueCutShortEndsTheEntryCheck)
             std::rethrow_exception(check.Error);
         } catch (const EFileOpenError& e) {
             EXPECT_EQ(e.Path(), cut);
+            // It was opened: the message says what went wrong after that.
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot check file \"" + cut + "\". The file was cut short while it was checked");
         } catch (...) {
             ADD_FAILURE() << cutOriginal << ": " << ErrorMessage(check.Error);
         }
