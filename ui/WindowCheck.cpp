@@ -2,10 +2,8 @@
 
 #include "CheckRun.h"
 #include "Findings.h"
-#include "LineCollator.h"
 #include "Messages.h"
-#include "Parallel.h"
-#include "entries/EntryCheck.h"
+#include "entries/EntryRun.h"
 
 #include <exception>
 #include <string_view>
@@ -93,26 +91,6 @@ private:
     TCatalogueLoad FOriginal;
 };
 
-// The entry check of the translation against the original, both loaded at
-// the same time.
-void checkEntries(const std::string& originalName, const std::string& translatedName, int mode, TFindingWriter& writer)
-{
-    const auto collator = TLineCollator::UserDefault();
-    TPoCatalogue original;
-    TPoCatalogue translated;
-    TCatalogueLoad originalLoad;
-    TCatalogueLoad translatedLoad;
-    RunOnThreads(2, [&](unsigned k) {
-        if (k == 0)
-            originalLoad = LoadEntryCatalogue(originalName, original, collator);
-        else
-            translatedLoad = LoadEntryCatalogue(translatedName, translated, collator);
-    });
-    writer.Begin(originalLoad, 1);
-    writer.Translation(CheckEntryTranslation(originalLoad, original, translatedLoad, translated, mode, *collator));
-    writer.End();
-}
-
 } // namespace
 
 TReportPlaces RunWindowCheck(const std::string& originalName, const std::string& translatedName, int mode,
@@ -121,7 +99,7 @@ TReportPlaces RunWindowCheck(const std::string& originalName, const std::string&
     TPlacesWriter writer(report, kind);
     report.Clear();
     if (kind == TWindowCheckKind::Entries)
-        checkEntries(originalName, translatedName, mode, writer);
+        CheckEntryTranslations(originalName, {translatedName}, {.Mode = mode}, writer);
     else
         CheckTranslations(originalName, {translatedName}, mode, writer);
     if (writer.Error)

@@ -149,7 +149,7 @@ void THostileWindowTest::aTranslationRewrittenDuringTheCheckGivesTheErrorBox()
     QTest::mouseClick(check, Qt::LeftButton);
     QTRY_COMPARE(box.Shown, 1);
     QVERIFY(rewrote);
-    QCOMPARE(box.Text, "Cannot open file \"" + path + "\". The file changed while it was read.");
+    QCOMPARE(box.Text, "Cannot check file \"" + path + "\". The file changed while it was read.");
     QVERIFY2(!pane->toPlainText().contains("for:"), qPrintable(pane->toPlainText()));
     QVERIFY(check->isEnabled());
 }
