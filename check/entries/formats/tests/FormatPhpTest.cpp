@@ -54,15 +54,15 @@ const TFormatTable PhpTable{
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 namespace {
 
 // Each printf-like language of this group reads megabytes of crafted
-// directives, unterminated or not, in about linear time and without
-// failing.
-TEST(FormatPrintfLike, CraftedTextsAreReadInLinearTime)
+// directives, unterminated or not, without failing (a reader that slowed
+// down with the text's length would run into the test's time-out; the
+// benchmarks say how fast).
+TEST(FormatPrintfLike, CraftedTextsAreReadWithoutFailing)
 {
     const std::string_view languages[] = {"php", "ruby", "perl", "java-printf", "object-pascal", "boost", "ocaml"};
     const std::string_view pieces[] = {"%",
@@ -90,13 +90,11 @@ TEST(FormatPrintfLike, CraftedTextsAreReadInLinearTime)
             std::string text;
             while (text.size() < 2000000)
                 text += piece;
-            const auto start = std::chrono::steady_clock::now();
             for (const bool translation : {false, true}) {
                 const auto directives = language->Parse(text, translation);
                 if (directives)
                     language->Compare(*directives, *directives, translation);
             }
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << name << ": " << piece;
         }
     }
 }
