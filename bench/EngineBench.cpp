@@ -120,7 +120,7 @@ void hashLines(benchmark::State& state)
 {
     const TLineList list = joinedList(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(TLineLookup::HashLines(*collator(), list.Lines(), 1).data());
+        benchmark::DoNotOptimize(HashLines(*collator(), list.Lines(), 1).data());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * list.Count());
     state.SetComplexityN(state.range(0));
 }
@@ -135,7 +135,7 @@ void buildIndex(benchmark::State& state)
     const TLineList list = joinedList(static_cast<std::size_t>(state.range(0)));
     const auto threads = static_cast<unsigned>(state.range(1));
     for (auto _ : state) {
-        const TLineLookup lookup(list, threads);
+        const TLineLookup lookup(list, {.Threads = threads});
         benchmark::DoNotOptimize(&lookup);
     }
     state.SetComplexityN(state.range(0));
@@ -156,7 +156,7 @@ void lookUpIdentifiers(benchmark::State& state)
             identifiers.push_back(line);
     std::vector<TLineIndex> first(identifiers.size());
     for (auto _ : state) {
-        lookup.FirstMatches(identifiers, first);
+        lookup.FirstMatches(identifiers, {}, first);
         benchmark::DoNotOptimize(first.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * identifiers.size()));
@@ -198,7 +198,7 @@ void crowdedIndex(benchmark::State& state)
     std::size_t spilled = 0;
     for (auto _ : state) {
         const TLineLookup lookup(list);
-        lookup.FirstMatches(views, first);
+        lookup.FirstMatches(views, {}, first);
         spilled = lookup.SpillCount();
         benchmark::DoNotOptimize(first.data());
     }
@@ -231,9 +231,9 @@ void knownLines(benchmark::State& state)
         list.Append("msgstr \"Meldung\"");
     }
     const std::vector<std::string_view> views(identifiers.begin(), identifiers.end());
-    const auto hashes = TLineLookup::HashLines(*collator(), views);
+    const auto hashes = HashLines(*collator(), views);
     for (auto _ : state) {
-        const TLineLookup lookup(list, views, hashes);
+        const TLineLookup lookup(list, {.Asked = views, .AskedHashes = hashes});
         benchmark::DoNotOptimize(lookup.IndexedCount());
     }
 }

@@ -34,9 +34,16 @@ void checkSplit(std::string_view bytes, const std::vector<std::string>& expected
     FUZZ_CHECK(more.size() == expected.size() + 1 && more[0] == "kept");
 }
 
+TLineIndex firstMatch(const TLineLookup& lookup, std::string_view line)
+{
+    TLineIndex first = -2;
+    lookup.FirstMatches({&line, 1}, {}, {&first, 1});
+    return first;
+}
+
 void checkLookup(const TLineList& list, const TLineCollator& collator)
 {
-    const TLineLookup lookup(list, 1);
+    const TLineLookup lookup(list, {.Threads = 1});
     TLineCollator::THasher hasher(collator);
     std::string lineKey;
     std::string otherKey;
@@ -45,7 +52,7 @@ void checkLookup(const TLineList& list, const TLineCollator& collator)
     // The query finds what the scan finds; it is the same line as the list's
     // line exactly when their sort keys are equal, and then has its hash.
     auto expectSame = [&](std::string_view query) {
-        FUZZ_CHECK(lookup.IndexOf(query) == list.IndexOf(query));
+        FUZZ_CHECK(firstMatch(lookup, query) == list.IndexOf(query));
         collator.SortKey(query, otherKey);
         const bool same = collator.Same(line, query);
         FUZZ_CHECK(same == (lineKey == otherKey));
@@ -61,7 +68,7 @@ void checkLookup(const TLineList& list, const TLineCollator& collator)
         collator.SortKey(line, lineKey);
         FUZZ_CHECK(hasher.Hash(line) == collator.LineHash(line));
         const TLineIndex first = firstByKey.try_emplace(lineKey, static_cast<TLineIndex>(i)).first->second;
-        FUZZ_CHECK(lookup.IndexOf(line) == first);
+        FUZZ_CHECK(firstMatch(lookup, line) == first);
         if (i % stride != 0)
             continue;
         FUZZ_CHECK(list.IndexOf(line) == first);

@@ -6,6 +6,7 @@
 #include "CatalogueText.h"
 #include "CheckRun.h"
 #include "EngineTuning.h"
+#include "FirstMatch.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
 #include "ParameterCheck.h"
@@ -561,22 +562,23 @@ TEST(LineLookup, FindsTheSameFirstLineAsThePlainScan)
         queries.insert(queries.end(),
                        {"#: src/unit5.cpp:1", "#: SRC/UNIT17.CPP:", "not in the list", "\xc3\xa9t\xc3\xa9"});
         std::vector<std::string_view> views(queries.begin(), queries.end());
-        const auto hashes = TLineLookup::HashLines(*collator, views, 3);
+        const auto hashes = HashLines(*collator, views, 3);
 
         std::vector<TLineIndex> expected;
         for (const auto& query : queries)
             expected.push_back(list.IndexOf(query));
         EXPECT_TRUE(std::count(expected.begin(), expected.end(), -1) > 0);
         for (unsigned threads : {1u, 4u}) {
-            const TLineLookup lookup(list, threads);
-            for (std::size_t q = 0; q < queries.size(); ++q) {
-                ASSERT_EQ(lookup.IndexOf(queries[q]), expected[q]) << threads << " threads: " << queries[q];
-                ASSERT_EQ(lookup.IndexOf(queries[q], hashes[q]), expected[q]) << queries[q];
-            }
+            const TLineLookup lookup(list, {.Threads = threads});
+            for (std::size_t q = 0; q < queries.size(); ++q)
+                ASSERT_EQ(FirstMatch(lookup, queries[q]), expected[q]) << threads << " threads: " << queries[q];
+            std::vector<TLineIndex> first(views.size(), -2);
+            lookup.FirstMatches(views, hashes, first);
+            EXPECT_EQ(first, expected) << threads << " threads, hashed before";
         }
     }
     const TLineList empty(TLineCollator::Create("root"));
-    EXPECT_EQ(TLineLookup(empty).IndexOf("a"), -1);
+    EXPECT_EQ(FirstMatch(TLineLookup(empty), "a"), -1);
 }
 
 // Large texts are split in pieces on several threads; the lines must be
