@@ -82,22 +82,6 @@ public:
     // Lines that are Same and both give a value give the same value.
     bool LeadingPrimaries(std::string_view line, unsigned count, std::uint64_t& folded) const noexcept;
 
-    // True when the line's first count bytes are ASCII characters of one
-    // primary weight each that begin no contraction or prefix string:
-    // LeadingPrimaries(line, count) then gives a value, and the same for
-    // every line that begins with those bytes.
-    bool LeadsWithPrimaries(std::string_view line, unsigned count) const noexcept
-    {
-        if (FHashMode != hmElementsTable || line.size() < count)
-            return false;
-        for (unsigned k = 0; k < count; ++k) {
-            const auto c = static_cast<unsigned char>(line[k]);
-            if (c >= 0x80 || FAsciiLead[c] != lkPrimary)
-                return false;
-        }
-        return true;
-    }
-
     // Hashes lines for one thread at a time; must not outlive its collator.
     class THasher
     {

@@ -6,7 +6,6 @@
 #include "Parallel.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -121,68 +120,19 @@ bool TLineLookup::Prepare(std::span<const std::string_view> asked, unsigned part
         return false;
     }
     FPrepared = true;
-    // Most lines are left out by their first byte alone: a line whose
-    // first character has one primary weight, and no line asked for begins
-    // with that weight, cannot be Same as any of them (the table gives the
-    // first weight of a line from its first byte alone when the byte begins
-    // no contraction). The empty line is decided once.
-    std::vector<std::uint64_t> askedFirst;
-    bool firstKnown = true;
-    for (const std::string_view line : asked) {
-        std::uint64_t first;
-        if (!collator.LeadingPrimaries(line, 1, first)) {
-            firstKnown = false;
-            break;
-        }
-        if (std::find(askedFirst.begin(), askedFirst.end(), first) == askedFirst.end())
-            askedFirst.push_back(first);
-    }
-    std::array<bool, 256> leftOutByFirst{};
-    for (unsigned c = 0; firstKnown && c < 0x80; ++c) {
-        const char byte = static_cast<char>(c);
-        const std::string_view alone(&byte, 1);
-        std::uint64_t first;
-        if (collator.LeadsWithPrimaries(alone, 1) && collator.LeadingPrimaries(alone, 1, first))
-            leftOutByFirst[c] = std::find(askedFirst.begin(), askedFirst.end(), first) == askedFirst.end();
-    }
-    auto decide = [&](std::string_view line) {
+    // A line whose leading primaries the table cannot tell may be the same
+    // as any line asked for: it is kept.
+    auto mayBeAsked = [&](std::string_view line) {
         std::uint64_t prefix;
         return !collator.LeadingPrimaries(line, leadingCount, prefix)
             || std::binary_search(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefix);
     };
-    const bool emptyKept = decide({});
     const std::size_t stretch = (n + parts - 1) / parts;
     std::vector<std::vector<std::uint32_t>> kept(parts);
-    // Most lines begin with a few sequences of bytes (the keywords, the
-    // comments' marks): where the first leadingCount bytes alone decide the
-    // leading primaries, a line takes the decision of the last line that
-    // began with them, kept in a small table by those bytes.
     RunOnThreads(parts, [&](unsigned c) {
-        struct TSeen {
-            std::uint64_t Bytes = ~std::uint64_t(0); // no line's: six bytes leave two zero
-            bool Kept = false;
-        };
-        std::array<TSeen, 64> seen{};
-        for (std::size_t i = c * stretch; i < std::min(n, (c + 1) * stretch); ++i) {
-            const std::string_view line = lines[i];
-            bool keep;
-            if (line.empty()) {
-                keep = emptyKept;
-            } else if (leftOutByFirst[static_cast<unsigned char>(line[0])]) {
-                keep = false;
-            } else if (collator.LeadsWithPrimaries(line, leadingCount)) {
-                std::uint64_t bytes = 0;
-                std::memcpy(&bytes, line.data(), leadingCount);
-                TSeen& entry = seen[(bytes * 0x9e3779b97f4a7c15ull) >> 58];
-                if (entry.Bytes != bytes)
-                    entry = TSeen{bytes, decide(line)};
-                keep = entry.Kept;
-            } else {
-                keep = decide(line);
-            }
-            if (keep)
+        for (std::size_t i = c * stretch; i < std::min(n, (c + 1) * stretch); ++i)
+            if (mayBeAsked(lines[i]))
                 kept[c].push_back(static_cast<std::uint32_t>(i));
-        }
     });
     std::size_t total = 0;
     for (const auto& part : kept)
@@ -479,26 +429,6 @@ void TLineLookup::MatchInBatches(std::span<const std::string_view> lines, std::s
         throw std::invalid_argument("FirstMatches: too few answers for the lines");
     std::string key;
     const auto beforeLookUp = EngineTuning().BeforeLookUp;
-    // Whether the index covers a line is decided by its first leadingCount
-    // bytes where they alone decide its leading primaries (as when the
-    // index was made), and most lines asked for begin alike: the decision
-    // for the last such bytes is kept.
-    std::uint64_t lastBytes = ~std::uint64_t(0); // no line's: six bytes leave two zero
-    bool lastCovered = false;
-    const auto& collator = FList.Collator();
-    auto covers = [&](std::string_view line) {
-        if (!FPrepared)
-            return true;
-        if (!collator.LeadsWithPrimaries(line, leadingCount))
-            return Covers(line);
-        std::uint64_t bytes = 0;
-        std::memcpy(&bytes, line.data(), leadingCount);
-        if (bytes != lastBytes) {
-            lastBytes = bytes;
-            lastCovered = Covers(line);
-        }
-        return lastCovered;
-    };
     // A batch is hashed and its slots asked for first, so that the slots
     // arrive while the rest of the batch is hashed.
     constexpr std::size_t batchSize = 16;
@@ -521,7 +451,7 @@ void TLineLookup::MatchInBatches(std::span<const std::string_view> lines, std::s
         // The lines before the one that failed get their answers first.
         for (std::size_t b = 0; b < hashed; ++b) {
             const std::string_view line = lines[from + b];
-            first[from + b] = covers(line) ? Find(line, hashes[b], key) : FList.IndexOf(line);
+            first[from + b] = Covers(line) ? Find(line, hashes[b], key) : FList.IndexOf(line);
         }
         if (failure)
             std::rethrow_exception(failure);

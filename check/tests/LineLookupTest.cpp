@@ -472,18 +472,6 @@ TEST(LineCollator, TheTableHashesAndLeadingWeightsAreIcus)
                 std::uint64_t folded = 0;
                 if (collator->LeadingPrimaries(line, 6, folded))
                     leading.emplace_back(icu.LeadingPrimaries(line, 6), folded);
-                // Six bytes that decide the leading weights alone decide them
-                // whatever follows.
-                if (collator->LeadsWithPrimaries(line, 6)) {
-                    ASSERT_TRUE(collator->LeadingPrimaries(line, 6, folded)) << line;
-                    for (const char* after : {"", "ch", "\xcc\x81", "\xc3\xa9", "\xff", "l\xc2\xb7"}) {
-                        const std::string other = line.substr(0, 6) + after;
-                        std::uint64_t otherFolded = 0;
-                        ASSERT_TRUE(collator->LeadingPrimaries(other, 6, otherFolded)) << other;
-                        ASSERT_EQ(otherFolded, folded) << line << " / " << other;
-                        leading.emplace_back(icu.LeadingPrimaries(other, 6), otherFolded);
-                    }
-                }
             }
             // Equal leading weights fold to one value, different ones to
             // different values.
