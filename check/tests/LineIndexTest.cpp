@@ -163,9 +163,8 @@ TEST(LineIndex, APreparedIndexGivesTheFirstLineOfThePlainScan)
         for (unsigned parts : {1u, 8u}) {
             SCOPED_TRACE(std::string(locale) + ", " + std::to_string(parts) + " parts");
             const TLineLookup lookup(lines, {.Asked = asked, .Threads = parts});
-            if (collator->HashMode() == TLineCollator::hmElementsTable) {
-                EXPECT_LT(lookup.IndexedCount(), static_cast<std::size_t>(lines.Count()));
-            }
+            // Every one of these collations has tables that tell leading primaries.
+            EXPECT_LT(lookup.IndexedCount(), static_cast<std::size_t>(lines.Count()));
             std::vector<TLineIndex> first(asked.size(), -2);
             lookup.FirstMatches(asked, {}, first);
             for (std::size_t q = 0; q < asked.size(); ++q)
