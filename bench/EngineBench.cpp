@@ -1,7 +1,8 @@
 // polyvet-bench-engine: the engine's steps one by one, each at growing
 // sizes, with Google Benchmark's complexity fit to show that every step
 // grows linearly with its input: the split, the join (also of one run of a
-// million continuation lines), the line hashes, the index and the lookups.
+// million continuation lines), the line hashes, the index and the lookups,
+// and the index as the walk builds it.
 // Beside them the worst cases: an index whose lines crowd one region or
 // share one hash, one entry of many parameters in mode 1, and one plural
 // form of many markers that leaves one out, each against a plain case of
@@ -165,6 +166,33 @@ void lookUpIdentifiers(benchmark::State& state)
 BENCHMARK(lookUpIdentifiers)
     ->RangeMultiplier(4)
     ->Range(1 << 12, 1 << 18)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The index as the walk builds it: told the catalogue's identifier lines
+// and their hashes, it leaves out the lines whose leading primaries no
+// identifier has and takes the identifiers' hashes over for their own
+// lines; then every identifier is looked up once with its hash. threads as
+// in buildIndex.
+void walkIndex(benchmark::State& state)
+{
+    const TLineList list = joinedList(static_cast<std::size_t>(state.range(0)));
+    const auto threads = static_cast<unsigned>(state.range(1));
+    std::vector<std::string_view> identifiers;
+    for (auto line : list.Lines())
+        if (line.starts_with("msgid \""))
+            identifiers.push_back(line);
+    const auto hashes = HashLines(*collator(), identifiers);
+    std::vector<TLineIndex> first(identifiers.size());
+    for (auto _ : state) {
+        const TLineLookup lookup(list, {.Asked = identifiers, .AskedHashes = hashes, .Threads = threads});
+        lookup.FirstMatches(identifiers, hashes, first);
+        benchmark::DoNotOptimize(first.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(walkIndex)
+    ->ArgsProduct({{1 << 12, 1 << 14, 1 << 16, 1 << 18}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
