@@ -191,11 +191,13 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
                 ownHash = {};
             }
         }
+        // An original without identifier lines asks for nothing.
         TLineLookupOptions options;
         options.Asked = asked;
         if (identifierHash)
             options.AskedHashes = *identifierHash;
-        lookup = std::make_unique<TLineLookup>(translated, options);
+        if (!asked.empty())
+            lookup = std::make_unique<TLineLookup>(translated, options);
     }
     const bool hashed = identifierHash != nullptr;
 
@@ -253,7 +255,8 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
             std::vector<TLineIndex> first(at.size(), notLookedUp);
             std::size_t answered = at.size();
             try {
-                lookup->FirstMatches(identifiers, hashes, first);
+                if (!identifiers.empty())
+                    lookup->FirstMatches(identifiers, hashes, first);
             } catch (...) {
                 answered = static_cast<std::size_t>(std::find(first.begin(), first.end(), notLookedUp) - first.begin());
                 fail(answered < at.size() ? at[answered] : to);
