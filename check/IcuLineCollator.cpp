@@ -1,6 +1,6 @@
 #include "IcuLineCollator.h"
 
-#include "LineHashing.h"
+#include "CollationCommon.h"
 #include "Messages.h"
 
 #include <unicode/ucol.h>
@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <utility>
 
-using namespace lineHashing;
+using namespace collationCommon;
 
 namespace {
 
@@ -44,17 +44,6 @@ bool hasPosixVariant(const char* name)
             ++subtag;
     }
     return false;
-}
-
-// Raises ICU's failure as this program's error: out of memory as
-// std::bad_alloc, anything else with what was being done.
-void failOn(UErrorCode status, const char* what)
-{
-    if (U_SUCCESS(status))
-        return;
-    if (status == U_MEMORY_ALLOCATION_ERROR)
-        throw std::bad_alloc();
-    throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
 }
 
 // The element iterator's failures, out of memory included, are raised as
@@ -96,7 +85,7 @@ UCollator* openCollator(std::string& name)
         name = "root";
         status = U_ZERO_ERROR;
         collator = ucol_open(name.c_str(), &status);
-        failOn(status, "Cannot create the root collation");
+        FailOn(status, "Cannot create the root collation");
     }
     return collator;
 }
@@ -117,7 +106,7 @@ TIcuLineCollator::TIcuLineCollator(std::string_view locale) : FLocale(locale.sub
          {std::pair(UCOL_STRENGTH, UCOL_SECONDARY), std::pair(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE),
           std::pair(UCOL_NORMALIZATION_MODE, UCOL_OFF)}) {
         ucol_setAttribute(collator.get(), attribute, value, &status);
-        failOn(status, "Cannot set up the collation");
+        FailOn(status, "Cannot set up the collation");
     }
     // Equality is a matter of the elements' weights alone under these
     // settings, without a case level or a numeric ordering.

@@ -1,7 +1,7 @@
 #include "LineCollatorTables.h"
 
 #include "CollationFactsFormat.h"
-#include "LineHashing.h"
+#include "CollationCommon.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
@@ -20,20 +20,9 @@
 
 #include "CollationFacts.inc"
 
-using namespace lineHashing;
+using namespace collationCommon;
 
 namespace {
-
-// Raises ICU's failure as this program's error: out of memory as
-// std::bad_alloc, anything else with what was being done.
-void failOn(UErrorCode status, const char* what)
-{
-    if (U_SUCCESS(status))
-        return;
-    if (status == U_MEMORY_ALLOCATION_ERROR)
-        throw std::bad_alloc();
-    throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
-}
 
 // Moves the weights of a character or contraction by one more element.
 template <typename TWeights>
@@ -57,7 +46,7 @@ void forEachElement(UCollationElements* elements, const UChar* text, int32_t len
     ucol_setText(elements, text, length, &status);
     for (;;) {
         const std::int32_t element = ucol_next(elements, &status);
-        failOn(status, "Cannot iterate collation elements");
+        FailOn(status, "Cannot iterate collation elements");
         if (element == UCOL_NULLORDER)
             return;
         add(element);
@@ -100,7 +89,7 @@ void readSet(const USet* set, char16_t from, std::vector<TContraction>& strings,
             text.resize(static_cast<std::size_t>(length));
             length = uset_getItem(set, i, &start, &end, text.data(), length, &status);
         }
-        failOn(status, "Cannot read the collation's contractions");
+        FailOn(status, "Cannot read the collation's contractions");
         if (length > 0 && text[0] >= from) {
             strings.emplace_back().Text.assign(text.data(), static_cast<std::size_t>(length));
             strings.back().Prefix = true; // not known: as if it were
@@ -264,12 +253,12 @@ void TCollationTables::Prepare(TTableFacts facts)
         FTailoredStringsLater = true;
     } else if (builtIn) {
         const TSet tailored(ucol_getTailoredSet(FCollator, &status));
-        failOn(status, "Cannot read the collation's tailoring");
+        FailOn(status, "Cannot read the collation's tailoring");
         readSet(tailored.Get(), 0, contractions, &fromIcu);
     } else {
         const TSet all(uset_openEmpty());
         ucol_getContractionsAndExpansions(FCollator, all.Get(), nullptr, true, &status);
-        failOn(status, "Cannot read the collation's contractions");
+        FailOn(status, "Cannot read the collation's contractions");
         readSet(all.Get(), 0, contractions, nullptr);
     }
     // In text order; where the tailoring gives a string the root collation
@@ -414,7 +403,7 @@ TCollationTables::TPage* TCollationTables::FillPage(char32_t first) const
         std::vector<TContraction> strings(FContractions.begin() + FFirstContraction[tableEnd], FContractions.end());
         if (FTailoredStringsLater) {
             const TSet tailored(ucol_getTailoredSet(FCollator, &status));
-            failOn(status, "Cannot read the collation's tailoring");
+            FailOn(status, "Cannot read the collation's tailoring");
             readSet(tailored.Get(), static_cast<char16_t>(tableEnd), strings, nullptr);
         }
         std::stable_sort(strings.begin(), strings.end(),
@@ -426,7 +415,7 @@ TCollationTables::TPage* TCollationTables::FillPage(char32_t first) const
         FPageElements = ucol_openElements(FCollator, nullptr, 0, &status);
         if (U_FAILURE(status))
             FPageElements = nullptr;
-        failOn(status, "Cannot iterate collation elements");
+        FailOn(status, "Cannot iterate collation elements");
     }
     auto page = std::make_unique<TPage>();
     for (char32_t k = 0; k < pageSize; ++k) {

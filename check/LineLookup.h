@@ -47,7 +47,8 @@ public:
     TLineLookup(const TLineLookup&) = delete;
     TLineLookup& operator=(const TLineLookup&) = delete;
 
-    // What IndexOf gives for each line, into first (of the same size). The
+    // What TLineList::IndexOf gives for each line, into first (of the same
+    // size). The
     // lines' hashes are hashes[i] (HashLines), or made here when hashes is
     // empty. Hashes the lines, asks for their slots early and looks them up,
     // a few at a time. A line that the index was not built for (it left out

@@ -1,14 +1,31 @@
 #pragma once
 
-// The form of a line's hash and the reading of its bytes, shared by the ICU
-// collator, which defines both, and the collation tables, which compute the
-// same hash faster. Private to those two units.
+// What the ICU collator and the collation tables share: the form of a
+// line's hash and the reading of its bytes, which the ICU collator defines
+// and the tables follow to compute the same hash faster, and how ICU's
+// failures are raised. Private to those two units.
+
+#include <unicode/utypes.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
-namespace lineHashing {
+namespace collationCommon {
+
+// Raises ICU's failure as this program's error: out of memory as
+// std::bad_alloc, anything else with what was being done.
+inline void FailOn(UErrorCode status, const char* what)
+{
+    if (U_SUCCESS(status))
+        return;
+    if (status == U_MEMORY_ALLOCATION_ERROR)
+        throw std::bad_alloc();
+    throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
+}
 
 // The running hashes of the primary and of the secondary weights advance by
 // h = h * WeightFactor + weight, one weight at a time, in the order of the
@@ -89,4 +106,4 @@ inline char32_t DecodeAt(const unsigned char* p, std::size_t left, std::size_t& 
     return 0xDC00 + b0;
 }
 
-} // namespace lineHashing
+} // namespace collationCommon
