@@ -154,7 +154,7 @@ TIdentifierLines identifierLines(const TLineList& untranslated)
 
 void hashIdentifiers(const TLineList& untranslated, TIdentifierLines& known)
 {
-    known.Hash = TLineLookup::HashLines(untranslated.Collator(), known.Lines);
+    known.Hash = HashLines(untranslated.Collator(), known.Lines);
     known.Hashed = true;
 }
 
@@ -185,15 +185,19 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
         // them itself and meets the error where it belongs.
         if (!identifierHash) {
             try {
-                ownHash = TLineLookup::HashLines(translated.Collator(), asked);
+                ownHash = HashLines(translated.Collator(), asked);
                 identifierHash = &ownHash;
             } catch (...) {
                 ownHash = {};
             }
         }
-        lookup = std::make_unique<TLineLookup>(translated, asked,
-                                               identifierHash ? std::span<const std::uint64_t>(*identifierHash)
-                                                              : std::span<const std::uint64_t>());
+        // An original without identifier lines asks for nothing.
+        TLineLookupOptions options;
+        options.Asked = asked;
+        if (identifierHash)
+            options.AskedHashes = *identifierHash;
+        if (!asked.empty())
+            lookup = std::make_unique<TLineLookup>(translated, options);
     }
     const bool hashed = identifierHash != nullptr;
 
@@ -251,10 +255,8 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
             std::vector<TLineIndex> first(at.size(), notLookedUp);
             std::size_t answered = at.size();
             try {
-                if (hashed)
+                if (!identifiers.empty())
                     lookup->FirstMatches(identifiers, hashes, first);
-                else
-                    lookup->FirstMatches(identifiers, first);
             } catch (...) {
                 answered = static_cast<std::size_t>(std::find(first.begin(), first.end(), notLookedUp) - first.begin());
                 fail(answered < at.size() ? at[answered] : to);
