@@ -49,7 +49,6 @@ private:
 
 enum TWalkOutcome : unsigned char
 {
-    woSkipped,
     woFine,
     woMissing,
     woParametersDiffer
@@ -61,7 +60,7 @@ constexpr TLineIndex notLookedUp = -2;
 // A line the walk looks up: one holding the identifier keyword, the bare
 // header line excepted. Most such lines begin with the keyword; elsewhere
 // it is found by its closing double quote.
-bool IsIdentifierLine(std::string_view line)
+bool isIdentifierLine(std::string_view line)
 {
     constexpr std::string_view headerLine = "msgid \"\"";
     constexpr std::string_view keyword = "msgid \"";
@@ -107,7 +106,7 @@ std::optional<std::string> loadOne(TLineList& list, const std::string& name, TCh
         try {
             return ErrorMessage(std::current_exception());
         } catch (...) {
-            return std::string("out of memory"); // short enough to need no allocation
+            return OutOfMemoryMessage();
         }
     }
 }
@@ -133,10 +132,10 @@ TIdentifierLines identifierLines(const TLineList& untranslated)
     const auto lines = untranslated.Lines();
     const std::size_t block = std::max<std::size_t>(1, EngineTuning().WalkBlock) * 8;
     std::vector<std::vector<std::size_t>> found((lines.size() + block - 1) / block);
-    parallelBlocks(lines.size(), block, [&](std::size_t from, std::size_t to) {
+    RunBlocksOnThreads(lines.size(), block, [&](std::size_t from, std::size_t to) {
         auto& here = found[from / block];
         for (std::size_t j = from; j < to; ++j)
-            if (IsIdentifierLine(lines[j]))
+            if (isIdentifierLine(lines[j]))
                 here.push_back(j);
     });
     std::size_t total = 0;
@@ -235,7 +234,7 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
             failure = std::current_exception();
         }
     };
-    parallelBlocks(lines.size(), block, [&](std::size_t from, std::size_t to) {
+    RunBlocksOnThreads(lines.size(), block, [&](std::size_t from, std::size_t to) {
         try {
             // The block's identifier lines: where they stand, the lines and,
             // when hashed already, their hashes.

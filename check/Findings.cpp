@@ -96,7 +96,7 @@ std::string ErrorMessage(const std::exception_ptr& error)
         if (error)
             std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
-        return FormatUIText(L"out of memory");
+        return OutOfMemoryMessage();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
