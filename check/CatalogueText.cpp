@@ -25,11 +25,6 @@ EListError::EListError(TLineIndex index)
 {
 }
 
-EFileOpenError::EFileOpenError(const std::string& path, const std::string& reason)
-    : std::runtime_error(FormatUIText(L"Cannot open file \"%s\". %s", {path, reason})), FPath(path), FReason(reason)
-{
-}
-
 namespace {
 
 // The first byte from p on that is CR, LF or NUL, or end.

@@ -1,7 +1,9 @@
 #include "CheckRun.h"
 
+#include "CatalogueText.h"
 #include "EngineTuning.h"
-#include "FileOpen.h"
+#include "FileOpenError.h"
+#include "HugePages.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
 #include "Parallel.h"
@@ -16,14 +18,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <ostream>
 #include <span>
-
-void TStreamReport::Append(std::string_view line)
-{
-    FOut.write(line.data(), static_cast<std::streamsize>(line.size()));
-    FOut.put('\n');
-}
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "Findings.h"
 
-#include "CheckRun.h"
 #include "Kivi18n.h"
 #include "Messages.h"
+#include "Report.h"
 
 #include <nlohmann/json.hpp>
 
