@@ -202,7 +202,7 @@ private:
         std::span<const std::string_view> Lines;
         std::span<const std::uint64_t> Hashes;
     };
-    TBlock block(std::size_t from, std::size_t to) const;
+    TBlock identifiersIn(std::size_t from, std::size_t to) const;
 
     // How many lines of the block the lookup answered in first, all of them
     // unless it failed; the failure is kept in failure.
@@ -227,7 +227,7 @@ private:
     const TLineLookup& FLookup;
 };
 
-TWalk::TBlock TWalk::block(std::size_t from, std::size_t to) const
+TWalk::TBlock TWalk::identifiersIn(std::size_t from, std::size_t to) const
 {
     const auto lo = std::lower_bound(FAt.begin(), FAt.end(), from);
     const auto hi = std::lower_bound(lo, FAt.end(), to);
@@ -278,7 +278,7 @@ void TWalk::WalkBlock(std::size_t from, std::size_t to, std::vector<TProblem>& f
 {
     std::size_t at = from; // where an error met now belongs
     try {
-        const TBlock lines = block(from, to);
+        const TBlock lines = identifiersIn(from, to);
         std::vector<TLineIndex> first(lines.At.size(), notLookedUp);
         const std::size_t answered = lookUp(lines, to, first, failure);
         for (std::size_t b = 0; b < answered; ++b) {

@@ -82,16 +82,16 @@ TFileStamp stampOf(const struct stat& info)
             static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
 }
 
-} // namespace
-
 // A duplicate of the descriptor, for bytes that outlive the open file.
-int DuplicateHandle(int fd, const std::string& path)
+int duplicate(int fd, const std::string& path)
 {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
         failOpen(path, errno);
     return copy;
 }
+
+} // namespace
 
 // Opening never blocks: a FIFO or a device is refused by its kind, checked
 // on the open descriptor.
@@ -132,12 +132,12 @@ TCatalogueFile::~TCatalogueFile()
 std::unique_ptr<TFileBytes> TCatalogueFile::Bytes(bool mayMap) const
 {
     const auto size = static_cast<std::size_t>(FStamp.Size);
-    if (mayMap && FStamp.Size >= MapFrom)
-        if (auto mapped = MapGuardedFile(FHandle, FStamp, size, FPath))
+    if (mayMap && FStamp.Size >= MapFrom && MappedFilesGuarded())
+        if (auto mapped = MapGuardedFile(FHandle, duplicate(FHandle, FPath), FStamp, size))
             return mapped;
 
     auto buffer = std::make_unique_for_overwrite<char[]>(size ? size : 1);
-    const int copy = DuplicateHandle(FHandle, FPath);
+    const int copy = duplicate(FHandle, FPath);
     std::unique_ptr<TReadBytes> bytes;
     try {
         bytes = std::make_unique<TReadBytes>(copy, FStamp, std::move(buffer));

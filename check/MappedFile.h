@@ -1,20 +1,17 @@
 #pragma once
 
-// Private to the opening of catalogue files: the guarded mapping of a file
-// and what it shares with the rest of the opening.
+// Private to the opening of catalogue files: the guarded mapping of a file.
 
 #include "FileOpen.h"
 
 #include <cstddef>
 #include <memory>
-#include <string>
 
-// A duplicate of the descriptor, for bytes that outlive the open file;
-// raises EFileOpenError for the path when none can be had.
-int DuplicateHandle(int fd, const std::string& path);
+// True once GuardMappedFiles has installed the guard: files may be mapped.
+bool MappedFilesGuarded() noexcept;
 
-// The first size bytes of the open file, mapped under the guard that
-// GuardMappedFiles installs; null where the guard is not installed, the
-// mapping fails or too many mappings are guarded at once (the caller reads
-// the file then). Raises what DuplicateHandle raises.
-std::unique_ptr<TFileBytes> MapGuardedFile(int fd, const TFileStamp& stamp, std::size_t size, const std::string& path);
+// The first size bytes of the open file fd, mapped under the guard, the
+// bytes owning copy (a duplicate of fd); null, copy closed, where the guard
+// is not installed, the mapping fails or too many mappings are guarded at
+// once (the caller reads the file then).
+std::unique_ptr<TFileBytes> MapGuardedFile(int fd, int copy, const TFileStamp& stamp, std::size_t size);

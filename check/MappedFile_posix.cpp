@@ -110,25 +110,25 @@ private:
 
 } // namespace
 
-std::unique_ptr<TFileBytes> MapGuardedFile(int fd, const TFileStamp& stamp, std::size_t size, const std::string& path)
+bool MappedFilesGuarded() noexcept
 {
-    if (!guardInstalled.load(std::memory_order_acquire))
-        return nullptr;
-    void* base = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (base == MAP_FAILED)
-        return nullptr;
-    TGuardedRange* range = guard(base, size);
+    return guardInstalled.load(std::memory_order_acquire);
+}
+
+std::unique_ptr<TFileBytes> MapGuardedFile(int fd, int copy, const TFileStamp& stamp, std::size_t size)
+{
+    void* base = MappedFilesGuarded() ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    TGuardedRange* range = base != MAP_FAILED ? guard(base, size) : nullptr;
     if (!range) {
-        ::munmap(base, size);
+        if (base != MAP_FAILED)
+            ::munmap(base, size);
+        ::close(copy);
         return nullptr;
     }
-    int copy = -1;
     try {
-        copy = DuplicateHandle(fd, path);
         return std::make_unique<TMappedBytes>(copy, stamp, base, size, range);
     } catch (...) {
-        if (copy >= 0)
-            ::close(copy);
+        ::close(copy);
         unguard(range, base, size);
         throw;
     }
