@@ -25,16 +25,6 @@ EListError::EListError(TLineIndex index)
 {
 }
 
-EFileOpenError::EFileOpenError(const std::string& path, const std::string& reason)
-    : std::runtime_error(FormatUIText(L"Cannot open file \"%s\". %s", {path, reason})), FPath(path), FReason(reason)
-{
-}
-
-EFileChangedError::EFileChangedError(const std::string& path, const std::string& reason)
-    : EFileOpenError(path, reason), FMessage(FormatUIText(L"Cannot check file \"%s\". %s", {path, reason}))
-{
-}
-
 namespace {
 
 // The first byte from p on that is CR, LF or NUL, or end.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileOpen.h"
+#include "HugePages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-class TCatalogueFile;
-class TFileBytes;
 class TLineCollator;
 
 using TLineIndex = std::ptrdiff_t;
@@ -26,32 +25,6 @@ public:
 
 private:
     TLineIndex FIndex;
-};
-
-// Raised when a catalogue file cannot be opened or read.
-class EFileOpenError : public std::runtime_error
-{
-public:
-    EFileOpenError(const std::string& path, const std::string& reason);
-    const std::string& Path() const noexcept { return FPath; }
-    const std::string& Reason() const noexcept { return FReason; }
-
-private:
-    std::string FPath;
-    std::string FReason;
-};
-
-// Raised when a catalogue file that was opened and read changed afterwards,
-// while it was checked (another process cut it short, say); its message says
-// so rather than that the file could not be opened.
-class EFileChangedError : public EFileOpenError
-{
-public:
-    EFileChangedError(const std::string& path, const std::string& reason);
-    const char* what() const noexcept override { return FMessage.c_str(); }
-
-private:
-    std::string FMessage;
 };
 
 // Splits catalogue bytes into lines: CR LF, a lone CR and a lone LF each end

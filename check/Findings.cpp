@@ -1,8 +1,8 @@
 #include "Findings.h"
 
-#include "CheckRun.h"
 #include "Kivi18n.h"
 #include "Messages.h"
+#include "Report.h"
 
 #include <nlohmann/json.hpp>
 
@@ -193,7 +193,7 @@ std::string ErrorMessage(const std::exception_ptr& error)
         if (error)
             std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
-        return FormatUIText(L"out of memory");
+        return OutOfMemoryMessage();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

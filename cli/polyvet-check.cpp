@@ -391,16 +391,6 @@ private:
     TCatalogueLoad FOriginal;
 };
 
-// The out-of-memory message, in English when even translating it fails.
-std::string outOfMemory()
-{
-    try {
-        return FormatUIText(L"out of memory");
-    } catch (...) {
-        return "out of memory";
-    }
-}
-
 // The kinds of a list "KIND,...", by their names in JSON.
 TKindSet parseKinds(std::string_view list)
 {
@@ -684,7 +674,7 @@ int main(int argc, char** argv)
         return status;
     } catch (const std::bad_alloc&) {
         std::cout.flush();
-        std::cerr << "polyvet-check: " << outOfMemory() << '\n';
+        std::cerr << "polyvet-check: " << OutOfMemoryMessage() << '\n';
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "polyvet-check: " << e.what() << '\n';

@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -109,8 +110,15 @@ public:
         int ready[2];
         if (::pipe(ready) != 0)
             return;
+        const pid_t parent = ::getpid();
         FPid = ::fork();
         if (FPid == 0) {
+            // Ends with the test, also when the test ends by a crash: a child
+            // left behind would keep the test's output open, and CTest would
+            // wait for it until its time-out.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(1);
             ::close(ready[0]);
             const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
             const char state = fd >= 0 ? 'y' : 'n';
