@@ -65,7 +65,7 @@ TSlotOf* TLineLookup::Decide(TSlotOf* base, const TRegion& region, std::uint64_t
 // line's class lies wholly in the slots or wholly in the spill, and a
 // search that meets an empty slot knows the line is absent.
 TLineLookup::TLineLookup(const TLineList& list, const TLineLookupOptions& options)
-    : FList(list), FHashMask(EngineTuning().IndexHashMask)
+    : FThreads(options.Threads), FList(list), FHashMask(EngineTuning().IndexHashMask)
 {
     const auto asked = options.Asked;
     const auto askedHashes = options.AskedHashes;
@@ -146,6 +146,18 @@ bool TLineLookup::Prepare(std::span<const std::string_view> asked, unsigned part
 }
 
 TLineLookup::~TLineLookup() = default;
+
+const TLineLookup& TLineLookup::Complete() const
+{
+    // An exception from the making leaves the flag unset: the next line
+    // that needs the index tries again.
+    std::call_once(FCompleteOnce, [&] {
+        TLineLookupOptions options;
+        options.Threads = FThreads;
+        FComplete = std::make_unique<TLineLookup>(FList, options);
+    });
+    return *FComplete;
+}
 
 bool TLineLookup::Covers(std::string_view line) const noexcept
 {
@@ -451,7 +463,7 @@ void TLineLookup::MatchInBatches(std::span<const std::string_view> lines, std::s
         // The lines before the one that failed get their answers first.
         for (std::size_t b = 0; b < hashed; ++b) {
             const std::string_view line = lines[from + b];
-            first[from + b] = Covers(line) ? Find(line, hashes[b], key) : FList.IndexOf(line);
+            first[from + b] = Covers(line) ? Find(line, hashes[b], key) : Complete().Find(line, hashes[b], key);
         }
         if (failure)
             std::rethrow_exception(failure);

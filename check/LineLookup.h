@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,7 +53,8 @@ public:
     // lines' hashes are hashes[i] (HashLines), or made here when hashes is
     // empty. Hashes the lines, asks for their slots early and looks them up,
     // a few at a time. A line that the index was not built for (it left out
-    // lines that might be the same) is answered by the list's own scan.
+    // lines that might be the same) is answered by an index of every line,
+    // made when first needed.
     // When an error is raised for a line, every line before it has its
     // answer, and first keeps what it held for that line and the lines after
     // it.
@@ -136,6 +138,14 @@ private:
     bool FPrepared = false;
     std::vector<std::uint64_t> FAskedPrefixes;
     std::size_t FIndexed = 0;
+    // A prepared index asked for a line it was not told about (a line of a
+    // catalogue that changed under the check reads otherwise than when it
+    // was announced): the index of every line, made once when first needed,
+    // so that no line costs a scan of the list.
+    const TLineLookup& Complete() const;
+    unsigned FThreads = 0;
+    mutable std::once_flag FCompleteOnce;
+    mutable std::unique_ptr<TLineLookup> FComplete;
 
     const TLineList& FList;
     std::uint64_t FHashMask;
