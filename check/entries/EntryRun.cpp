@@ -17,9 +17,11 @@ void CheckEntryTranslations(const std::string& originalName, const std::vector<s
     TPoCatalogue translated[2];
     TCatalogueLoad translatedLoad[2];
     RunOnThreads(translatedNames.empty() ? 1 : 2, [&](unsigned k) {
-        if (k == 0)
+        if (k == 0) {
             originalLoad = LoadEntryCatalogue(originalName, original, collator);
-        else
+            // The check looks the original's keys up in the translation only.
+            original.ReleaseKeyIndex();
+        } else
             translatedLoad[0] = LoadEntryCatalogue(translatedNames[0], translated[0], collator);
     });
     writer.Begin(originalLoad, translatedNames.size());

@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -157,6 +158,16 @@ std::uint32_t TPoKeyIndex::Find(std::uint64_t hash, bool hasContext, std::string
 
 struct TPoCatalogue::TConverter {
     UConverter* Converter = nullptr;
+    std::string Charset;
+    // Texts of ASCII bytes alone convert to themselves: the charset writes
+    // every ASCII byte as itself, and no sequence of them shifts its state.
+    bool AsciiSame = false;
+    // A single-byte charset: each byte converts on its own, to Bytes[b],
+    // Lengths[b] bytes of UTF-8.
+    bool ByTable = false;
+    std::array<std::array<char, 4>, 256> Bytes{};
+    std::array<std::uint8_t, 256> Lengths{};
+
     ~TConverter()
     {
         if (Converter)
@@ -1035,7 +1046,9 @@ void TPoCatalogue::TReader::UseHeader(const TPoEntry& header)
                 L"The header's charset \"%s\" does not write ASCII text as ASCII: the catalogue cannot be read in it",
                 {charset});
         } else {
+            owner->Charset = charset;
             FCatalogue.FConverter = std::move(owner);
+            FCatalogue.PrepareConversion();
             FMultiByte = multiByteKind(charset);
             FStrict = strictConverter(charset);
         }
@@ -1745,6 +1758,103 @@ void TPoCatalogue::SetText(std::string_view bytes)
     FFile.reset();
     FText = std::move(text);
     Read(lines);
+}
+
+void TPoCatalogue::PrepareConversion()
+{
+    TConverter& shared = *FConverter;
+    const UConverterType type = ucnv_getType(shared.Converter);
+    // Converters without states, in which a byte below 0x80 is always a
+    // character of its own.
+    const bool stateless = type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII || type == UCNV_MBCS;
+    bool asciiSame = stateless;
+    for (int b = 0; b < 0x80 && asciiSame; ++b) {
+        const char c = static_cast<char>(b);
+        asciiSame = Comparable(std::string_view(&c, 1)) == std::string_view(&c, 1);
+    }
+    shared.AsciiSame = asciiSame;
+    if (type != UCNV_SBCS && type != UCNV_LATIN_1 && type != UCNV_US_ASCII)
+        return;
+    std::string all;
+    std::string joined;
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const std::string one = Comparable(std::string_view(&c, 1));
+        if (one.empty() || one.size() > 4)
+            return;
+        std::copy(one.begin(), one.end(), shared.Bytes[static_cast<std::size_t>(b)].begin());
+        shared.Lengths[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(one.size());
+        all += c;
+        joined += one;
+    }
+    // Each byte on its own as all of them in a row.
+    shared.ByTable = Comparable(all) == joined;
+}
+
+struct TPoTextConverter::TOwnConverter {
+    UConverter* Converter = nullptr;
+    ~TOwnConverter()
+    {
+        if (Converter)
+            ucnv_close(Converter);
+    }
+};
+
+TPoTextConverter::TPoTextConverter(const TPoCatalogue& catalogue) : FShared(catalogue.FConverter.get())
+{
+}
+
+TPoTextConverter::~TPoTextConverter() = default;
+
+std::string_view TPoTextConverter::Convert(std::string_view text, std::string& buffer)
+{
+    if (!FShared)
+        return text;
+    // As Comparable, which converts the first INT32_MAX / 2 bytes only.
+    constexpr std::size_t longest = INT32_MAX / 2;
+    if (FShared->AsciiSame && text.size() <= longest) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        if (std::all_of(bytes, bytes + text.size(), [](unsigned char c) { return c < 0x80; }))
+            return text;
+    }
+    buffer.clear();
+    if (FShared->ByTable && text.size() <= longest) {
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            buffer.append(FShared->Bytes[b].data(), FShared->Lengths[b]);
+        }
+        return buffer;
+    }
+    if (!FOwn) {
+        auto own = std::make_unique<TOwnConverter>();
+        UErrorCode status = U_ZERO_ERROR;
+        own->Converter = ucnv_clone(FShared->Converter, &status);
+        if (U_FAILURE(status))
+            throw std::bad_alloc();
+        FOwn = std::move(own);
+    }
+    UConverter* converter = FOwn->Converter;
+    FWide.assign(text.size() + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), longest));
+    const std::int32_t got = ucnv_toUChars(converter, FWide.data(), static_cast<std::int32_t>(FWide.size()),
+                                           text.data(), length, &status);
+    if (U_FAILURE(status))
+        return text;
+    const auto size = static_cast<std::size_t>(got);
+    buffer.reserve(size * 3);
+    for (std::size_t i = 0; i < size;) {
+        UChar32 c = 0;
+        U16_NEXT(FWide.data(), i, size, c);
+        if (U_IS_SURROGATE(c))
+            c = 0xFFFD;
+        std::uint8_t bytes[4];
+        std::int32_t n = 0;
+        U8_APPEND_UNSAFE(bytes, n, c);
+        buffer.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+    }
+    return buffer;
 }
 
 TFileChange TPoCatalogue::Change() const noexcept

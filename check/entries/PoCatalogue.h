@@ -229,6 +229,9 @@ public:
     // The entries by context and identifier, as written; the values are
     // indexes into Entries().
     const TPoKeyIndex& KeyIndex() const noexcept { return FIndex; }
+    // Frees the index, for a catalogue that no one looks keys up in (the
+    // original of the entry check): KeyIndex() is then empty.
+    void ReleaseKeyIndex() { FIndex = TPoKeyIndex(); }
 
     // The header entry (empty identifier, no context, not obsolete), or null.
     const TPoEntry* Header() const noexcept { return FHeader; }
@@ -248,10 +251,13 @@ public:
     bool NeedsConversion() const noexcept { return FConverter != nullptr; }
 
 private:
+    friend class TPoTextConverter;
     struct TConverter;
     class TReader;
     void Read(std::span<const std::string_view> lines);
     void RemoveDuplicates();
+    // What TPoTextConverter needs of the converter, once it is opened.
+    void PrepareConversion();
 
     std::unique_ptr<TFileBytes> FFile; // the loaded file's bytes
     std::unique_ptr<char[]> FText;     // or the bytes given
@@ -270,4 +276,32 @@ private:
     std::string FPluralExpression;
     std::unique_ptr<TConverter> FConverter;
     std::string FRefusal;
+};
+
+// The texts of one catalogue in UTF-8, as TPoCatalogue::Comparable gives
+// them, without a new string for each: a text that converts to itself is
+// given back as it is, others are converted into a buffer of the caller's
+// that the next conversion into it reuses. Single-byte charsets convert by
+// a table; others by a converter of its own, so that each thread converts
+// with one of these at the same time as the others. The catalogue must
+// outlive it.
+class TPoTextConverter
+{
+public:
+    explicit TPoTextConverter(const TPoCatalogue& catalogue);
+    ~TPoTextConverter();
+    TPoTextConverter(const TPoTextConverter&) = delete;
+    TPoTextConverter& operator=(const TPoTextConverter&) = delete;
+
+    // The text in UTF-8: a view of the text itself, or of the buffer, valid
+    // until the buffer next changes.
+    std::string_view Convert(std::string_view text, std::string& buffer);
+    // Whether Convert gives any text back as it is.
+    bool Identity() const noexcept { return FShared == nullptr; }
+
+private:
+    const TPoCatalogue::TConverter* FShared = nullptr;
+    struct TOwnConverter;
+    std::unique_ptr<TOwnConverter> FOwn; // made at the first text the table cannot convert
+    std::u16string FWide;
 };
