@@ -540,6 +540,38 @@ struct TEntrySink {
 
 } // namespace
 
+// The lines of a text, each a view of it: kept as an offset and a length
+// of four bytes each where the text is below 4 GiB (half the memory of a
+// view), else as views.
+class TPoCatalogue::TLines
+{
+public:
+    struct TPacked {
+        std::uint32_t Start;
+        std::uint32_t Length;
+    };
+    using TPackedList = std::vector<TPacked, THugePageAllocator<TPacked>>;
+    using TViewList = std::vector<std::string_view, THugePageAllocator<std::string_view>>;
+
+    TLines(const char* base, TPackedList packed) : FBase(base), FPacked(std::move(packed)), FCount(FPacked.size()) {}
+    explicit TLines(TViewList views) : FViews(std::move(views)), FCount(FViews.size()), FByViews(true) {}
+
+    std::size_t size() const noexcept { return FCount; }
+    std::string_view operator[](std::size_t i) const noexcept
+    {
+        if (FByViews)
+            return FViews[i];
+        return {FBase + FPacked[i].Start, FPacked[i].Length};
+    }
+
+private:
+    const char* FBase = nullptr;
+    TPackedList FPacked;
+    TViewList FViews;
+    std::size_t FCount = 0;
+    bool FByViews = false;
+};
+
 class TPoCatalogue::TReader
 {
 public:
@@ -560,7 +592,7 @@ public:
             FStrict = strictConverter(FCatalogue.FCharset);
     }
 
-    void ReadLines(std::span<const std::string_view> lines, std::size_t from, std::size_t to);
+    void ReadLines(const TLines& lines, std::size_t from, std::size_t to);
     // True when the reader stands between entries, as at the start of a
     // part: what follows reads the same from a new reader.
     bool BetweenEntries() const
@@ -1426,7 +1458,7 @@ void TPoCatalogue::RemoveDuplicates()
                      [](const TPoProblem& a, const TPoProblem& b) { return a.Line < b.Line; });
 }
 
-void TPoCatalogue::TReader::ReadLines(std::span<const std::string_view> lines, std::size_t from, std::size_t to)
+void TPoCatalogue::TReader::ReadLines(const TLines& lines, std::size_t from, std::size_t to)
 {
     std::string joined;
     for (std::size_t i = from; i < to; ++i) {
@@ -1481,7 +1513,8 @@ bool beginsWithMsgid(std::string_view line)
     return line.starts_with("msgid") && (line.size() == 5 || !isWordChar(line[5]));
 }
 
-bool beginsPart(std::span<const std::string_view> lines, std::size_t i)
+template <typename TList>
+bool beginsPart(const TList& lines, std::size_t i)
 {
     if (i < 2 || !lines[i - 1].empty() || lines[i - 2].ends_with('\\'))
         return false;
@@ -1492,7 +1525,7 @@ bool beginsPart(std::span<const std::string_view> lines, std::size_t i)
 
 } // namespace
 
-void TPoCatalogue::Read(std::span<const std::string_view> lines)
+void TPoCatalogue::Read(const TLines& lines)
 {
     FEntries.clear();
     FJoined.reset();
@@ -1670,16 +1703,10 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
 
 namespace {
 
-// The lines as gettext reads them: a line feed ends a line, and nothing
-// else does (a carriage return and a zero byte are bytes of the line); the
-// last line needs no line feed, and one at the very end adds no line. A
-// large text is split in pieces that begin after a line feed, each counted
-// first and then written into its place, on several threads. Bytes that
-// changed between the two (a mapped file being written) leave the lines
-// whole but not all of them: the load's test of the file refuses it then.
-using TTextLines = std::vector<std::string_view, THugePageAllocator<std::string_view>>;
-
-std::size_t fillLines(std::string_view piece, std::string_view* out, std::size_t room)
+// Writes the lines of a piece, from its beginning, as views or as offsets
+// from the text's base.
+template <typename TLine>
+std::size_t fillLines(const char* base, std::string_view piece, TLine* out, std::size_t room)
 {
     const char* p = piece.data();
     const char* const end = p + piece.size();
@@ -1687,13 +1714,18 @@ std::size_t fillLines(std::string_view piece, std::string_view* out, std::size_t
     while (p != end && written < room) {
         const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
         const char* const stop = lf ? static_cast<const char*>(lf) : end;
-        out[written++] = std::string_view(p, static_cast<std::size_t>(stop - p));
+        if constexpr (std::is_same_v<TLine, std::string_view>)
+            out[written++] = std::string_view(p, static_cast<std::size_t>(stop - p));
+        else
+            out[written++] = {static_cast<std::uint32_t>(p - base), static_cast<std::uint32_t>(stop - p)};
         p = lf ? stop + 1 : end;
     }
     return written;
 }
 
-TTextLines gettextLines(std::string_view bytes)
+} // namespace
+
+TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes)
 {
     const std::size_t pieceSize = std::max<std::size_t>(1, EngineTuning().SplitPieceSize);
     const auto threads = static_cast<unsigned>(std::clamp<std::size_t>(bytes.size() / pieceSize, 1, EngineThreads()));
@@ -1718,19 +1750,26 @@ TTextLines gettextLines(std::string_view bytes)
     });
     for (std::size_t k = 0; k < pieces; ++k)
         offsets[k + 1] += offsets[k];
-    TTextLines lines;
-    lines.reserve(offsets.back());
-    AdviseHugePages(lines.data(), offsets.back() * sizeof(std::string_view));
-    lines.resize(offsets.back());
-    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
-        const std::size_t room = offsets[k + 1] - offsets[k];
-        const std::size_t written = fillLines(piece(k), lines.data() + offsets[k], room);
-        std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], std::string_view());
-    });
-    return lines;
+    auto fill = [&](auto& lines) {
+        using TLine = typename std::remove_reference_t<decltype(lines)>::value_type;
+        lines.reserve(offsets.back());
+        AdviseHugePages(lines.data(), offsets.back() * sizeof(TLine));
+        lines.resize(offsets.back());
+        RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
+            const std::size_t room = offsets[k + 1] - offsets[k];
+            const std::size_t written = fillLines(bytes.data(), piece(k), lines.data() + offsets[k], room);
+            std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], TLine{});
+        });
+    };
+    if (bytes.size() <= UINT32_MAX) {
+        TLines::TPackedList lines;
+        fill(lines);
+        return TLines(bytes.data(), std::move(lines));
+    }
+    TLines::TViewList lines;
+    fill(lines);
+    return TLines(std::move(lines));
 }
-
-} // namespace
 
 void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator)
 {
@@ -1738,7 +1777,7 @@ void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const T
     const TCatalogueFile file(path);
     auto bytes = file.Bytes();
     TPoCatalogue read;
-    read.Read(gettextLines(bytes->Bytes()));
+    read.Read(SplitLines(bytes->Bytes()));
     if (const auto seam = EngineTuning().AfterReading)
         seam(file.Path());
     if (bytes->Change() != TFileChange::None)
@@ -1753,7 +1792,7 @@ void TPoCatalogue::SetText(std::string_view bytes)
 {
     auto text = std::make_unique_for_overwrite<char[]>(bytes.empty() ? 1 : bytes.size());
     std::memcpy(text.get(), bytes.data(), bytes.size());
-    const auto lines = gettextLines(std::string_view(text.get(), bytes.size()));
+    const auto lines = SplitLines(std::string_view(text.get(), bytes.size()));
     FStorage.clear();
     FFile.reset();
     FText = std::move(text);

@@ -254,7 +254,17 @@ private:
     friend class TPoTextConverter;
     struct TConverter;
     class TReader;
-    void Read(std::span<const std::string_view> lines);
+    class TLines;
+    // The lines as gettext reads them: a line feed ends a line, and nothing
+    // else does (a carriage return and a zero byte are bytes of the line);
+    // the last line needs no line feed, and one at the very end adds no
+    // line. A large text is split in pieces that begin after a line feed,
+    // each counted first and then written into its place, on several
+    // threads. Bytes that changed between the two (a mapped file being
+    // written) leave the lines whole but not all of them: the load's test
+    // of the file refuses it then.
+    static TLines SplitLines(std::string_view bytes);
+    void Read(const TLines& lines);
     void RemoveDuplicates();
     // What TPoTextConverter needs of the converter, once it is opened.
     void PrepareConversion();
