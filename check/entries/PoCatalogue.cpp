@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <unordered_set>
 #include <utility>
 
@@ -674,6 +675,7 @@ private:
     TPoCatalogue& FCatalogue;
     TState FState = sIdle;
     TPoEntry FEntry;
+    TPoPrevious FPrevious; // the entry's, kept in storage when it has one
     std::vector<std::string_view> FPendingFlags;
     // The lists of the entry being read, until it is whole.
     std::vector<std::string_view> FFlags;
@@ -1007,6 +1009,7 @@ void TPoCatalogue::TReader::TakeFlags(std::string_view comment)
 void TPoCatalogue::TReader::StartEntry(const TToken& token)
 {
     FEntry = TPoEntry{};
+    FPrevious = TPoPrevious{};
     FEntry.Obsolete = token.Obsolete;
     FFlags.swap(FPendingFlags);
     FPendingFlags.clear();
@@ -1124,6 +1127,8 @@ void TPoCatalogue::TReader::CompleteEntry()
     entry.Forms = KeepList(FForms);
     entry.FormLines = KeepList(FFormLines);
     entry.Flags = KeepList(FFlags);
+    if (FPrevious.HasContext || FPrevious.HasId || FPrevious.HasPluralId)
+        entry.Previous = new (Room(sizeof(TPoPrevious), alignof(TPoPrevious))) TPoPrevious(FPrevious);
     entry.KeyHash = TPoKeyIndex::Hash(entry.HasContext, entry.Context, entry.Id);
     const TPoEntry& added = FEntries->Add(entry);
     if (added.IsHeader())
@@ -1214,8 +1219,8 @@ void TPoCatalogue::TReader::Token(const TToken& token)
             return FList.Add(token);
         if (token.Kind != tPrevMsgid)
             return expected(FormatUIText(L"Syntax error: \"#| msgid\" must follow \"#| msgctxt\""));
-        FEntry.HasPreviousContext = true;
-        FEntry.PreviousContext = Finished(FList, true);
+        FPrevious.HasContext = true;
+        FPrevious.Context = Finished(FList, true);
         FState = sPrevId;
         return;
     case sPrevIdStrings:
@@ -1223,19 +1228,19 @@ void TPoCatalogue::TReader::Token(const TToken& token)
         if (token.Kind == tPrevString)
             return FList.Add(token);
         if (FState == sPrevIdStrings && token.Kind == tPrevMsgidPlural) {
-            FEntry.HasPreviousId = true;
-            FEntry.PreviousId = Finished(FList, true);
+            FPrevious.HasId = true;
+            FPrevious.Id = Finished(FList, true);
             FState = sPrevPlural;
             return;
         }
         if (token.Kind != tMsgctxt && token.Kind != tMsgid)
             return expected(FormatUIText(L"Syntax error: msgctxt or msgid must follow the previous identifier"));
         if (FState == sPrevIdStrings) {
-            FEntry.HasPreviousId = true;
-            FEntry.PreviousId = Finished(FList, true);
+            FPrevious.HasId = true;
+            FPrevious.Id = Finished(FList, true);
         } else {
-            FEntry.HasPreviousPluralId = true;
-            FEntry.PreviousPluralId = Finished(FList, true);
+            FPrevious.HasPluralId = true;
+            FPrevious.PluralId = Finished(FList, true);
         }
         FEntry.Obsolete = token.Obsolete;
         if (token.Kind == tMsgctxt) {

@@ -59,6 +59,16 @@ private:
     std::size_t FCount = 0;
 };
 
+// The previous identifier of an entry, of its "#|" comments.
+struct TPoPrevious {
+    bool HasContext = false;
+    bool HasId = false;
+    bool HasPluralId = false;
+    std::string_view Context;
+    std::string_view Id;
+    std::string_view PluralId;
+};
+
 // One entry of a PO catalogue as gettext reads it. Texts are the strings of
 // the catalogue with their escape sequences decoded and their pieces joined,
 // still in the catalogue's charset; Raw texts are the same pieces as written
@@ -79,18 +89,20 @@ struct TPoEntry {
     TPoList<std::string_view> Flags; // of the "#," comments, in order, "fuzzy" among them
     std::string_view RawContext;
     std::string_view RawId;
-    // The previous identifier of "#|" comments.
-    bool HasPreviousContext = false;
-    bool HasPreviousId = false;
-    bool HasPreviousPluralId = false;
-    std::string_view PreviousContext;
-    std::string_view PreviousId;
-    std::string_view PreviousPluralId;
+    // The previous identifier of "#|" comments, null when there are none:
+    // few entries have one, so it is kept apart.
+    const TPoPrevious* Previous = nullptr;
     // TPoKeyIndex::Hash of the context and identifier, of the catalogue's
     // bytes as they are.
     std::uint64_t KeyHash = 0;
 
     bool HasFlag(std::string_view flag) const;
+    bool HasPreviousContext() const { return Previous && Previous->HasContext; }
+    bool HasPreviousId() const { return Previous && Previous->HasId; }
+    bool HasPreviousPluralId() const { return Previous && Previous->HasPluralId; }
+    std::string_view PreviousContext() const { return Previous ? Previous->Context : std::string_view(); }
+    std::string_view PreviousId() const { return Previous ? Previous->Id : std::string_view(); }
+    std::string_view PreviousPluralId() const { return Previous ? Previous->PluralId : std::string_view(); }
 
     // What the flags say of a format language such as "c" or "qt": "c-format"
     // and "possible-c-format" mark the entry, "no-c-format" and

@@ -214,13 +214,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto& a = catalogue.Entries()[i];
             const auto& b = parted.Entries()[i];
             FUZZ_CHECK(a.Line == b.Line && a.Context == b.Context && a.Id == b.Id && a.Forms == b.Forms
-                       && a.Flags == b.Flags && a.Obsolete == b.Obsolete && a.PreviousId == b.PreviousId);
+                       && a.Flags == b.Flags && a.Obsolete == b.Obsolete && a.PreviousId() == b.PreviousId());
             FUZZ_CHECK(a.StringLine == b.StringLine && a.FormLines == b.FormLines && a.Fuzzy == b.Fuzzy
                        && a.HasContext == b.HasContext && a.HasPlural == b.HasPlural && a.PluralId == b.PluralId
                        && a.RawContext == b.RawContext && a.RawId == b.RawId && a.KeyHash == b.KeyHash);
-            FUZZ_CHECK(a.HasPreviousContext == b.HasPreviousContext && a.PreviousContext == b.PreviousContext
-                       && a.HasPreviousId == b.HasPreviousId && a.HasPreviousPluralId == b.HasPreviousPluralId
-                       && a.PreviousPluralId == b.PreviousPluralId);
+            FUZZ_CHECK(a.HasPreviousContext() == b.HasPreviousContext() && a.PreviousContext() == b.PreviousContext()
+                       && a.HasPreviousId() == b.HasPreviousId() && a.HasPreviousPluralId() == b.HasPreviousPluralId()
+                       && a.PreviousPluralId() == b.PreviousPluralId());
             FUZZ_CHECK(parted.KeyIndex().Find(b.KeyHash, b.HasContext, b.Context, b.Id) == i);
         }
         FUZZ_CHECK(parted.HeaderProblems().size() == catalogue.HeaderProblems().size());
