@@ -558,6 +558,12 @@ public:
     explicit TLines(TViewList views) : FViews(std::move(views)), FCount(FViews.size()), FByViews(true) {}
 
     std::size_t size() const noexcept { return FCount; }
+    // Frees the list; size() stays as it was.
+    void Release() noexcept
+    {
+        TPackedList().swap(FPacked);
+        TViewList().swap(FViews);
+    }
     std::string_view operator[](std::size_t i) const noexcept
     {
         if (FByViews)
@@ -1530,7 +1536,7 @@ bool beginsPart(const TList& lines, std::size_t i)
 
 } // namespace
 
-void TPoCatalogue::Read(const TLines& lines)
+void TPoCatalogue::Read(TLines&& lines)
 {
     FEntries.clear();
     FJoined.reset();
@@ -1698,6 +1704,8 @@ void TPoCatalogue::Read(const TLines& lines)
         FConverter.reset();
         return;
     }
+    // The lines are read: their memory serves the index.
+    lines.Release();
     RemoveDuplicates();
     for (const auto& entry : Entries())
         if (entry.IsHeader()) {
@@ -1797,11 +1805,11 @@ void TPoCatalogue::SetText(std::string_view bytes)
 {
     auto text = std::make_unique_for_overwrite<char[]>(bytes.empty() ? 1 : bytes.size());
     std::memcpy(text.get(), bytes.data(), bytes.size());
-    const auto lines = SplitLines(std::string_view(text.get(), bytes.size()));
+    auto lines = SplitLines(std::string_view(text.get(), bytes.size()));
     FStorage.clear();
     FFile.reset();
     FText = std::move(text);
-    Read(lines);
+    Read(std::move(lines));
 }
 
 void TPoCatalogue::PrepareConversion()

@@ -276,7 +276,7 @@ private:
     // written) leave the lines whole but not all of them: the load's test
     // of the file refuses it then.
     static TLines SplitLines(std::string_view bytes);
-    void Read(const TLines& lines);
+    void Read(TLines&& lines);
     void RemoveDuplicates();
     // What TPoTextConverter needs of the converter, once it is opened.
     void PrepareConversion();
