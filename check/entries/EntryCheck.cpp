@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -505,6 +503,38 @@ const TFormProblemText formProblemTexts[formProblemCount] = {
      }},
 };
 
+// Both catalogues' texts in UTF-8, for one thread: the catalogue's own
+// bytes, or a conversion into the buffer of its use, which holds it until
+// the next text of that use.
+class TComparable
+{
+public:
+    enum TUse
+    {
+        cuContext,
+        cuId,
+        cuPluralId,
+        cuForm,
+        cuSource,
+        cuOtherContext,
+        cuOtherId,
+        cuUses
+    };
+
+    TComparable(const TPoCatalogue& original, const TPoCatalogue& translated)
+        : FOriginal(original), FTranslated(translated)
+    {
+    }
+
+    std::string_view Original(std::string_view text, TUse use) { return FOriginal.Convert(text, FBuffers[use]); }
+    std::string_view Translated(std::string_view text, TUse use) { return FTranslated.Convert(text, FBuffers[use]); }
+
+private:
+    TPoTextConverter FOriginal;
+    TPoTextConverter FTranslated;
+    std::string FBuffers[cuUses];
+};
+
 // The first unknown format flag of a catalogue's entries, and how many
 // entries carry one.
 struct TUnknownFlags {
@@ -536,12 +566,9 @@ struct TUnknownFlags {
 class TEntryChecker
 {
 public:
-    using TComparable = std::function<std::string_view(const TPoCatalogue&, std::string_view)>;
-
-    TEntryChecker(const TPoCatalogue& original, const TPoCatalogue& translated, const TEntryCheckOptions& options,
-                  const TLineCollator& collator, const TPluralForms& forms, TComparable comparable)
-        : FOriginal(original), FTranslated(translated), FOptions(options), FCollator(collator), FForms(forms),
-          FComparable(std::move(comparable)),
+    TEntryChecker(const TEntryCheckOptions& options, const TLineCollator& collator, const TPluralForms& forms,
+                  TComparable& comparable)
+        : FOptions(options), FCollator(collator), FForms(forms), FComparable(comparable),
           FMark(options.AcceleratorMark ? std::string(1, options.AcceleratorMark) : std::string())
     {
     }
@@ -559,16 +586,14 @@ private:
     std::vector<unsigned> FormProblems(const TPoEntry& entry, const TPoEntry& target, const TEntryFormats& formats);
     unsigned ParameterProblems(TEntryParameters& parameters, const TPoEntry& entry, const TPoEntry& target,
                                std::size_t k);
-    unsigned TextProblems(const TPoEntry& entry, const TPoEntry& target, std::size_t k) const;
+    unsigned TextProblems(const TPoEntry& entry, const TPoEntry& target, std::size_t k);
     void ReportForms(const TPoEntry& target, const std::vector<unsigned>& problems, const std::string& quote,
                      std::vector<TEntryFinding>& out) const;
 
-    const TPoCatalogue& FOriginal;
-    const TPoCatalogue& FTranslated;
     const TEntryCheckOptions& FOptions;
     const TLineCollator& FCollator;
     const TPluralForms& FForms;
-    TComparable FComparable;
+    TComparable& FComparable;
     std::string FMark;
 };
 
@@ -634,8 +659,9 @@ std::vector<unsigned> TEntryChecker::FormProblems(const TPoEntry& entry, const T
     // An entry that denies being a format string, or is one of a language
     // the program does not know, has no parameters to hold.
     const bool parametersChecked = formats.Count > 0 || !formats.Flagged;
-    const std::string_view id = FComparable(FOriginal, entry.Id);
-    const std::string_view pluralId = entry.HasPlural ? FComparable(FOriginal, entry.PluralId) : id;
+    const std::string_view id = FComparable.Original(entry.Id, TComparable::cuId);
+    const std::string_view pluralId = entry.HasPlural ? FComparable.Original(entry.PluralId, TComparable::cuPluralId)
+                                                      : id;
     TEntryParameters parameters(formats, id, pluralId, FOptions.Mode, FCollator);
     for (std::size_t k = 0; k < used; ++k) {
         if (target.Forms[k].empty()) {
@@ -652,7 +678,7 @@ std::vector<unsigned> TEntryChecker::FormProblems(const TPoEntry& entry, const T
 unsigned TEntryChecker::ParameterProblems(TEntryParameters& parameters, const TPoEntry& entry, const TPoEntry& target,
                                           std::size_t k)
 {
-    const std::string_view text = FComparable(FTranslated, target.Forms[k]);
+    const std::string_view text = FComparable.Translated(target.Forms[k], TComparable::cuForm);
     TParameterFault fault = pfNone;
     if (!target.HasPlural || !entry.HasPlural) {
         fault = parameters.Check(false, text, false);
@@ -676,7 +702,7 @@ unsigned TEntryChecker::ParameterProblems(TEntryParameters& parameters, const TP
     }
 }
 
-unsigned TEntryChecker::TextProblems(const TPoEntry& entry, const TPoEntry& target, std::size_t k) const
+unsigned TEntryChecker::TextProblems(const TPoEntry& entry, const TPoEntry& target, std::size_t k)
 {
     // Form 0 answers the identifier, the others the plural identifier.
     const std::string_view source = k > 0 && entry.HasPlural ? entry.PluralId : entry.Id;
@@ -689,8 +715,8 @@ unsigned TEntryChecker::TextProblems(const TPoEntry& entry, const TPoEntry& targ
     if (FOptions.AcceleratorMark) {
         // A mark is one byte of ASCII: the texts are compared as UTF-8.
         const char mark = FOptions.AcceleratorMark;
-        if (acceleratorMarks(FComparable(FOriginal, source), mark) == 1) {
-            const std::size_t marks = acceleratorMarks(FComparable(FTranslated, form), mark);
+        if (acceleratorMarks(FComparable.Original(source, TComparable::cuSource), mark) == 1) {
+            const std::size_t marks = acceleratorMarks(FComparable.Translated(form, TComparable::cuForm), mark);
             if (marks == 0)
                 problems |= fpAcceleratorMissing;
             else if (marks > 1)
@@ -849,11 +875,21 @@ void silence(TEntrySuppressions& suppressions, std::vector<TEntryFinding>& findi
 
 } // namespace
 
-std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoCatalogue& translated,
-                                        const TEntryCheckOptions& options, const TLineCollator& collator,
-                                        std::vector<TEntryNote>* notes)
+namespace {
+
+// The findings of CheckEntries as it makes them: those of the catalogues as
+// a whole first, then those of each block of the original's entries.
+std::vector<std::vector<TEntryFinding>> checkEntryParts(const TPoCatalogue& original, const TPoCatalogue& translated,
+                                                        const TEntryCheckOptions& options,
+                                                        const TLineCollator& collator, std::vector<TEntryNote>* notes)
 {
-    std::vector<TEntryFinding> findings;
+    const unsigned parts = PartsFor(original.Entries().size(), 4096);
+    // The catalogues' findings, each block's, and the unused suppressions':
+    // room for all, so that no part moves while it is written.
+    std::vector<std::vector<TEntryFinding>> partFindings;
+    partFindings.reserve(2 + parts);
+    partFindings.resize(1 + parts);
+    std::vector<TEntryFinding>& findings = partFindings[0];
     if (!options.Alone)
         for (const auto& problem : original.Problems())
             findings.push_back({efMalformed, true, problem.Line, problem.Message, {}});
@@ -891,54 +927,78 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
         if (TEntrySuppressions* own = suppressionsOf(*header))
             silence(*own, findings, headerFrom, options.Alone);
 
-    // Texts in UTF-8 for the comparison: the catalogue's own bytes, or
-    // converted copies where its charset is another.
-    std::deque<std::string> converted;
-    auto comparable = [&](const TPoCatalogue& catalogue, std::string_view text) -> std::string_view {
-        if (!catalogue.NeedsConversion())
-            return text;
-        return converted.emplace_back(catalogue.Comparable(text));
-    };
-
     // Hashes of the keys made in one pass; the index is probed some entries
     // ahead of its memory.
     constexpr std::size_t ahead = 16;
-    // The reader hashed the keys as they are written, and the catalogue
-    // keeps its index of them; converted keys are hashed and indexed again.
-    auto keyHashes = [&](const TPoCatalogue& catalogue) {
-        std::vector<std::uint64_t> hashes;
-        if (!catalogue.NeedsConversion())
-            return hashes;
-        hashes.reserve(catalogue.Entries().size());
-        for (const auto& entry : catalogue.Entries())
-            hashes.push_back(TPoKeyIndex::Hash(entry.HasContext, comparable(catalogue, entry.Context),
-                                               comparable(catalogue, entry.Id)));
-        return hashes;
+    const auto& sources = original.Entries();
+    // The blocks of a list of entries on the engine's threads.
+    auto inParts = [](std::size_t size, auto work) {
+        const unsigned blocks = PartsFor(size, 4096);
+        RunOnThreads(blocks, [&](unsigned k) { work(k, size * k / blocks, size * (k + 1) / blocks); });
     };
-    const auto targetHashes = keyHashes(translated);
+    // The hash of an entry's key in UTF-8: the reader's hash of its bytes
+    // when they are the same.
+    auto keyHash = [](const TPoEntry& entry, std::string_view context, std::string_view id) {
+        return context.data() == entry.Context.data() && id.data() == entry.Id.data()
+            ? entry.KeyHash
+            : TPoKeyIndex::Hash(entry.HasContext, context, id);
+    };
+
+    // The reader indexed the translation's keys as they are written; where
+    // a charset changes some of them, the converted keys are indexed again,
+    // those that change kept in blocks of their own.
     TPoKeyIndex convertedIndex;
+    std::vector<std::unique_ptr<char[]>> convertedKeys;
+    bool keysConverted = false;
     if (translated.NeedsConversion()) {
-        convertedIndex.Reserve(targets.size());
-        for (std::uint32_t i = 0; i < targets.size(); ++i) {
-            if (i + ahead < targets.size())
-                convertedIndex.Prefetch(targetHashes[i + ahead]);
-            const TPoEntry& entry = targets[i];
-            if (!entry.Obsolete)
-                convertedIndex.Add(targetHashes[i], entry.HasContext, comparable(translated, entry.Context),
-                                   comparable(translated, entry.Id), i);
+        std::vector<std::uint64_t> hashes(targets.size());
+        std::vector<char> changed(targets.size(), 0);
+        inParts(targets.size(), [&](unsigned, std::size_t from, std::size_t to) {
+            TComparable comparable(original, translated);
+            for (std::size_t i = from; i < to; ++i) {
+                const TPoEntry& entry = targets[i];
+                const std::string_view context = comparable.Translated(entry.Context, TComparable::cuContext);
+                const std::string_view id = comparable.Translated(entry.Id, TComparable::cuId);
+                hashes[i] = keyHash(entry, context, id);
+                changed[i] = context.data() != entry.Context.data() || id.data() != entry.Id.data();
+            }
+        });
+        keysConverted = std::find(changed.begin(), changed.end(), 1) != changed.end();
+        if (keysConverted) {
+            TComparable comparable(original, translated);
+            // A converted text, kept for as long as the index.
+            auto keep = [&](std::string_view text, std::string_view converted) {
+                if (converted.data() == text.data())
+                    return text;
+                auto& block = convertedKeys.emplace_back(std::make_unique<char[]>(converted.size() + 1));
+                std::copy(converted.begin(), converted.end(), block.get());
+                return std::string_view(block.get(), converted.size());
+            };
+            convertedIndex.Reserve(targets.size());
+            for (std::uint32_t i = 0; i < targets.size(); ++i) {
+                if (i + ahead < targets.size())
+                    convertedIndex.Prefetch(hashes[i + ahead]);
+                const TPoEntry& entry = targets[i];
+                if (entry.Obsolete)
+                    continue;
+                if (!changed[i]) {
+                    convertedIndex.Add(hashes[i], entry.HasContext, entry.Context, entry.Id, i);
+                    continue;
+                }
+                const std::string_view context = keep(entry.Context,
+                                                      comparable.Translated(entry.Context, TComparable::cuContext));
+                const std::string_view id = keep(entry.Id, comparable.Translated(entry.Id, TComparable::cuId));
+                convertedIndex.Add(hashes[i], entry.HasContext, context, id, i);
+            }
         }
     }
     // Keys are unique among all entries, obsolete or not: an obsolete one
-    // found is no translation.
-    const TPoKeyIndex& lookup = translated.NeedsConversion() ? convertedIndex : translated.KeyIndex();
+    // found is no translation. Where no key changed in conversion, the
+    // reader's index finds what the converted one would.
+    const TPoKeyIndex& lookup = keysConverted ? convertedIndex : translated.KeyIndex();
     const bool anyPlural = std::any_of(targets.begin(), targets.end(), [](const TPoEntry& entry) {
         return !entry.Obsolete && entry.HasPlural && !entry.IsHeader();
     });
-    const auto& sources = original.Entries();
-    const auto convertedSourceHashes = keyHashes(original);
-    auto sourceHash = [&](std::size_t e) {
-        return original.NeedsConversion() ? convertedSourceHashes[e] : sources[e].KeyHash;
-    };
     if (anyPlural && !forms.Count)
         findings.push_back({efMalformed,
                             false,
@@ -947,28 +1007,35 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
                                          "\"Plural-Forms: nplurals=...; plural=...;\""),
                             {}});
 
-    // Each entry of the original is looked up first: in blocks on the
-    // engine's threads, unless a catalogue's texts need its (one) converter.
-    const bool parallel = !original.NeedsConversion() && !translated.NeedsConversion();
-    const unsigned parts = parallel ? PartsFor(sources.size(), 4096) : 1;
-    auto inParts = [&](auto work) {
-        RunOnThreads(parts, [&](unsigned k) {
-            const std::size_t from = sources.size() * k / parts;
-            const std::size_t to = sources.size() * (k + 1) / parts;
-            work(k, from, to);
-        });
-    };
+    // Each entry of the original is looked up first, in blocks on the
+    // engine's threads.
     std::vector<std::uint32_t> matches(sources.size(), TPoKeyIndex::None);
     std::vector<char> anyMissing(parts, 0);
-    inParts([&](unsigned k, std::size_t from, std::size_t to) {
+    inParts(sources.size(), [&](unsigned k, std::size_t from, std::size_t to) {
+        TComparable comparable(original, translated);
+        auto convertedKey = [&](const TPoEntry& entry) {
+            return std::pair{comparable.Original(entry.Context, TComparable::cuContext),
+                             comparable.Original(entry.Id, TComparable::cuId)};
+        };
+        // The block's hashes first where the keys convert, so that the
+        // index is probed ahead all the same.
+        std::vector<std::uint64_t> hashes;
+        if (original.NeedsConversion()) {
+            hashes.reserve(to - from);
+            for (std::size_t e = from; e < to; ++e) {
+                const auto [context, id] = convertedKey(sources[e]);
+                hashes.push_back(keyHash(sources[e], context, id));
+            }
+        }
+        auto sourceHash = [&](std::size_t e) { return hashes.empty() ? sources[e].KeyHash : hashes[e - from]; };
         for (std::size_t e = from; e < to; ++e) {
             if (e + ahead < to)
                 lookup.Prefetch(sourceHash(e + ahead));
             const TPoEntry& entry = sources[e];
             if (entry.Obsolete || entry.IsHeader())
                 continue;
-            matches[e] = lookup.Find(sourceHash(e), entry.HasContext, comparable(original, entry.Context),
-                                     comparable(original, entry.Id));
+            const auto [context, id] = convertedKey(entry);
+            matches[e] = lookup.Find(sourceHash(e), entry.HasContext, context, id);
             if (matches[e] != TPoKeyIndex::None && targets[matches[e]].Obsolete)
                 matches[e] = TPoKeyIndex::None;
             if (matches[e] == TPoKeyIndex::None)
@@ -982,21 +1049,21 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
     std::vector<std::pair<std::uint64_t, std::uint32_t>> caseless;
     if (std::find(anyMissing.begin(), anyMissing.end(), 1) != anyMissing.end()) {
         caseless.assign(targets.size(), {0, TPoKeyIndex::None});
-        const unsigned hashParts = parallel ? PartsFor(targets.size(), 4096) : 1;
-        RunOnThreads(hashParts, [&](unsigned k) {
+        inParts(targets.size(), [&](unsigned, std::size_t from, std::size_t to) {
             TLineCollator::THasher hasher(collator);
-            const std::size_t to = targets.size() * (k + 1) / hashParts;
-            for (std::size_t i = targets.size() * k / hashParts; i < to; ++i)
+            TComparable comparable(original, translated);
+            for (std::size_t i = from; i < to; ++i)
                 if (!targets[i].Obsolete && !targets[i].IsHeader())
-                    caseless[i] = {hasher.Hash(comparable(translated, targets[i].Id)), static_cast<std::uint32_t>(i)};
+                    caseless[i] = {hasher.Hash(comparable.Translated(targets[i].Id, TComparable::cuId)),
+                                   static_cast<std::uint32_t>(i)};
         });
         std::erase_if(caseless, [](const auto& item) { return item.second == TPoKeyIndex::None; });
         std::sort(caseless.begin(), caseless.end());
     }
-    auto similarEntry = [&](const TPoEntry& entry) -> const TPoEntry* {
+    auto similarEntry = [&](const TPoEntry& entry, TComparable& comparable) -> const TPoEntry* {
         TLineCollator::THasher hasher(collator);
-        const std::string_view id = comparable(original, entry.Id);
-        const std::string_view context = comparable(original, entry.Context);
+        const std::string_view id = comparable.Original(entry.Id, TComparable::cuId);
+        const std::string_view context = comparable.Original(entry.Context, TComparable::cuContext);
         const std::uint64_t hash = hasher.Hash(id);
         auto it = std::lower_bound(caseless.begin(), caseless.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
         const TPoEntry* best = nullptr;
@@ -1004,8 +1071,10 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
         // crafted catalogue with thousands is looked at in part.
         for (int looked = 0; it != caseless.end() && it->first == hash && looked < 64; ++it, ++looked) {
             const TPoEntry& candidate = targets[it->second];
-            if (candidate.HasContext != entry.HasContext || !collator.Same(comparable(translated, candidate.Id), id)
-                || (entry.HasContext && !collator.Same(comparable(translated, candidate.Context), context)))
+            if (candidate.HasContext != entry.HasContext
+                || !collator.Same(comparable.Translated(candidate.Id, TComparable::cuOtherId), id)
+                || (entry.HasContext
+                    && !collator.Same(comparable.Translated(candidate.Context, TComparable::cuOtherContext), context)))
                 continue;
             if (!best || candidate.Line < best->Line)
                 best = &candidate;
@@ -1013,8 +1082,8 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
         return best;
     };
 
-    auto reportMissing = [&](const TPoEntry& entry, std::vector<TEntryFinding>& out) {
-        if (const TPoEntry* similar = similarEntry(entry))
+    auto reportMissing = [&](const TPoEntry& entry, TComparable& comparable, std::vector<TEntryFinding>& out) {
+        if (const TPoEntry* similar = similarEntry(entry, comparable))
             out.push_back({efMissing, true, entry.Line,
                            FormatUIText(L"No translation found for: %s (line %d of the translation has it "
                                         "with other letter case: %s)",
@@ -1026,18 +1095,18 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
     };
 
     // Then each entry of the original on its own, in the same blocks.
-    std::vector<std::vector<TEntryFinding>> partFindings(parts);
     std::vector<TUnknownFlags> originalUnknown(parts);
     std::vector<TUnknownFlags> translatedUnknown(parts);
-    inParts([&](unsigned k, std::size_t from, std::size_t to) {
-        TEntryChecker checker(original, translated, options, collator, forms, comparable);
-        std::vector<TEntryFinding>& out = partFindings[k];
+    inParts(sources.size(), [&](unsigned k, std::size_t from, std::size_t to) {
+        TComparable comparable(original, translated);
+        TEntryChecker checker(options, collator, forms, comparable);
+        std::vector<TEntryFinding>& out = partFindings[1 + k];
         for (std::size_t e = from; e < to; ++e) {
             const TPoEntry& entry = sources[e];
             if (entry.Obsolete || entry.IsHeader())
                 continue;
             if (matches[e] == TPoKeyIndex::None) {
-                reportMissing(entry, out);
+                reportMissing(entry, comparable, out);
                 continue;
             }
             const TPoEntry& target = targets[matches[e]];
@@ -1057,11 +1126,10 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
         originalUnknown[k] = checker.OriginalUnknown;
         translatedUnknown[k] = checker.TranslatedUnknown;
     });
-    for (auto& part : partFindings)
-        findings.insert(findings.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-
     // Suppressions that silenced nothing, so that they do not outlive their
-    // cause unseen: those of the kinds reported and checked.
+    // cause unseen: those of the kinds reported and checked. They follow
+    // the entries' findings.
+    std::vector<TEntryFinding>& unused = partFindings.emplace_back();
     auto inForce = [&](int kind) {
         return kind >= 0 && kind != efUnusedSuppression && (options.Kinds >> findingKinds[kind] & 1)
             && (kind != efAccelerators || options.AcceleratorMark) && (kind != efHeader || options.CheckHeader)
@@ -1071,15 +1139,15 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
         const std::string quote = entryQuote(targets[item.Entry]);
         for (const auto& suppression : item.Kinds) {
             if (!suppression.Understood)
-                findings.push_back(
+                unused.push_back(
                     {efUnusedSuppression, false, suppression.Line,
                      FormatUIText(L"Not a suppression \"polyvet: ignore KIND, ...\": %s", {suppression.Text}), quote});
             else if (suppression.Kind < 0)
-                findings.push_back({efUnusedSuppression, false, suppression.Line,
-                                    FormatUIText(L"The suppression names no kind of finding: %s", {suppression.Text}),
-                                    quote});
+                unused.push_back({efUnusedSuppression, false, suppression.Line,
+                                  FormatUIText(L"The suppression names no kind of finding: %s", {suppression.Text}),
+                                  quote});
             else if (inForce(suppression.Kind) && !(item.Used >> suppression.Kind & 1))
-                findings.push_back(
+                unused.push_back(
                     {efUnusedSuppression, false, suppression.Line,
                      FormatUIText(L"The suppression of %s silenced nothing: %s", {suppression.Text, quote}), quote});
         }
@@ -1094,6 +1162,31 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
         if (!options.Alone)
             addUnknownNote(inOriginal, true, *notes);
         addUnknownNote(inTranslation, false, *notes);
+    }
+    return partFindings;
+}
+
+// The number of findings of all parts.
+std::size_t findingCount(const std::vector<std::vector<TEntryFinding>>& parts)
+{
+    std::size_t count = 0;
+    for (const auto& part : parts)
+        count += part.size();
+    return count;
+}
+
+} // namespace
+
+std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoCatalogue& translated,
+                                        const TEntryCheckOptions& options, const TLineCollator& collator,
+                                        std::vector<TEntryNote>* notes)
+{
+    auto parts = checkEntryParts(original, translated, options, collator, notes);
+    std::vector<TEntryFinding> findings;
+    findings.reserve(findingCount(parts));
+    for (auto& part : parts) {
+        findings.insert(findings.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        std::vector<TEntryFinding>().swap(part);
     }
     return findings;
 }
@@ -1160,16 +1253,21 @@ TTranslationCheck CheckEntryTranslation(const TCatalogueLoad& originalLoad, cons
         return check;
     check.Checked = true;
     std::vector<TEntryNote> notes;
-    for (auto& found : CheckEntries(original, translated, options, collator, &notes)) {
-        TFinding finding;
-        finding.Kind = findingKinds[found.Kind];
-        // Alone, the original is the translation.
-        finding.InOriginal = found.InOriginal && !originalLoad.Absent;
-        finding.File = finding.InOriginal ? originalLoad.File : translatedName;
-        finding.Line = found.Line;
-        finding.Text = found.Subject.empty() ? found.Text : std::move(found.Subject);
-        finding.Message = std::move(found.Text);
-        check.Findings.push_back(std::move(finding));
+    // Part by part into the check's list, each part freed once it is moved.
+    auto parts = checkEntryParts(original, translated, options, collator, &notes);
+    check.Findings.reserve(findingCount(parts));
+    for (auto& part : parts) {
+        for (auto& found : part) {
+            TFinding& finding = check.Findings.emplace_back();
+            finding.Kind = findingKinds[found.Kind];
+            // Alone, the original is the translation.
+            finding.InOriginal = found.InOriginal && !originalLoad.Absent;
+            finding.File = finding.InOriginal ? originalLoad.File : translatedName;
+            finding.Line = found.Line;
+            finding.Text = found.Subject.empty() ? found.Text : std::move(found.Subject);
+            finding.Message = std::move(found.Text);
+        }
+        std::vector<TEntryFinding>().swap(part);
     }
     check.IssueCount = static_cast<std::int32_t>(std::min<std::size_t>(check.Findings.size(), INT32_MAX));
     for (auto& note : notes) {

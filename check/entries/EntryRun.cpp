@@ -58,9 +58,11 @@ void CheckEntryTranslations(const std::string& originalName, const std::vector<s
     TPoCatalogue translated[2];
     TCatalogueLoad translatedLoad[2];
     RunOnThreads(translatedNames.empty() ? 1 : 2, [&](unsigned k) {
-        if (k == 0)
+        if (k == 0) {
             originalLoad = load(originalName, original, collator, sources);
-        else
+            // The check looks the original's keys up in the translation only.
+            original.ReleaseKeyIndex();
+        } else
             translatedLoad[0] = load(translatedNames[0], translated[0], collator, sources);
     });
     writer.Begin(originalLoad, translatedNames.size());

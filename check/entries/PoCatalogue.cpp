@@ -10,10 +10,12 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <unordered_set>
 #include <utility>
 
@@ -157,6 +159,16 @@ std::uint32_t TPoKeyIndex::Find(std::uint64_t hash, bool hasContext, std::string
 
 struct TPoCatalogue::TConverter {
     UConverter* Converter = nullptr;
+    std::string Charset;
+    // Texts of ASCII bytes alone convert to themselves: the charset writes
+    // every ASCII byte as itself, and no sequence of them shifts its state.
+    bool AsciiSame = false;
+    // A single-byte charset: each byte converts on its own, to Bytes[b],
+    // Lengths[b] bytes of UTF-8.
+    bool ByTable = false;
+    std::array<std::array<char, 4>, 256> Bytes{};
+    std::array<std::uint8_t, 256> Lengths{};
+
     ~TConverter()
     {
         if (Converter)
@@ -529,6 +541,44 @@ struct TEntrySink {
 
 } // namespace
 
+// The lines of a text, each a view of it: kept as an offset and a length
+// of four bytes each where the text is below 4 GiB (half the memory of a
+// view), else as views.
+class TPoCatalogue::TLines
+{
+public:
+    struct TPacked {
+        std::uint32_t Start;
+        std::uint32_t Length;
+    };
+    using TPackedList = std::vector<TPacked, THugePageAllocator<TPacked>>;
+    using TViewList = std::vector<std::string_view, THugePageAllocator<std::string_view>>;
+
+    TLines(const char* base, TPackedList packed) : FBase(base), FPacked(std::move(packed)), FCount(FPacked.size()) {}
+    explicit TLines(TViewList views) : FViews(std::move(views)), FCount(FViews.size()), FByViews(true) {}
+
+    std::size_t size() const noexcept { return FCount; }
+    // Frees the list; size() stays as it was.
+    void Release() noexcept
+    {
+        TPackedList().swap(FPacked);
+        TViewList().swap(FViews);
+    }
+    std::string_view operator[](std::size_t i) const noexcept
+    {
+        if (FByViews)
+            return FViews[i];
+        return {FBase + FPacked[i].Start, FPacked[i].Length};
+    }
+
+private:
+    const char* FBase = nullptr;
+    TPackedList FPacked;
+    TViewList FViews;
+    std::size_t FCount = 0;
+    bool FByViews = false;
+};
+
 class TPoCatalogue::TReader
 {
 public:
@@ -549,7 +599,7 @@ public:
             FStrict = strictConverter(FCatalogue.FCharset);
     }
 
-    void ReadLines(std::span<const std::string_view> lines, std::size_t from, std::size_t to);
+    void ReadLines(const TLines& lines, std::size_t from, std::size_t to);
     // True when the reader stands between entries, as at the start of a
     // part: what follows reads the same from a new reader.
     bool BetweenEntries() const
@@ -631,6 +681,7 @@ private:
     TPoCatalogue& FCatalogue;
     TState FState = sIdle;
     TPoEntry FEntry;
+    TPoPrevious FPrevious; // the entry's, kept in storage when it has one
     std::vector<std::string_view> FPendingFlags;
     std::vector<TPoComment> FPendingComments;
     std::vector<TPoComment> FComments;
@@ -966,6 +1017,7 @@ void TPoCatalogue::TReader::TakeFlags(std::string_view comment)
 void TPoCatalogue::TReader::StartEntry(const TToken& token)
 {
     FEntry = TPoEntry{};
+    FPrevious = TPoPrevious{};
     FEntry.Obsolete = token.Obsolete;
     FFlags.swap(FPendingFlags);
     FPendingFlags.clear();
@@ -1040,7 +1092,9 @@ void TPoCatalogue::TReader::UseHeader(const TPoEntry& header)
                 L"The header's charset \"%s\" does not write ASCII text as ASCII: the catalogue cannot be read in it",
                 {charset});
         } else {
+            owner->Charset = charset;
             FCatalogue.FConverter = std::move(owner);
+            FCatalogue.PrepareConversion();
             FMultiByte = multiByteKind(charset);
             FStrict = strictConverter(charset);
         }
@@ -1082,9 +1136,11 @@ void TPoCatalogue::TReader::CompleteEntry()
     FState = sIdle;
     TPoEntry& entry = FEntry;
     entry.Forms = KeepList(FForms);
+    entry.Comments = KeepList(FComments);
     entry.FormLines = KeepList(FFormLines);
     entry.Flags = KeepList(FFlags);
-    entry.Comments = KeepList(FComments);
+    if (FPrevious.HasContext || FPrevious.HasId || FPrevious.HasPluralId)
+        entry.Previous = new (Room(sizeof(TPoPrevious), alignof(TPoPrevious))) TPoPrevious(FPrevious);
     entry.KeyHash = TPoKeyIndex::Hash(entry.HasContext, entry.Context, entry.Id);
     const TPoEntry& added = FEntries->Add(entry);
     if (added.IsHeader())
@@ -1177,8 +1233,8 @@ void TPoCatalogue::TReader::Token(const TToken& token)
             return FList.Add(token);
         if (token.Kind != tPrevMsgid)
             return expected(FormatUIText(L"Syntax error: \"#| msgid\" must follow \"#| msgctxt\""));
-        FEntry.HasPreviousContext = true;
-        FEntry.PreviousContext = Finished(FList, true);
+        FPrevious.HasContext = true;
+        FPrevious.Context = Finished(FList, true);
         FState = sPrevId;
         return;
     case sPrevIdStrings:
@@ -1186,19 +1242,19 @@ void TPoCatalogue::TReader::Token(const TToken& token)
         if (token.Kind == tPrevString)
             return FList.Add(token);
         if (FState == sPrevIdStrings && token.Kind == tPrevMsgidPlural) {
-            FEntry.HasPreviousId = true;
-            FEntry.PreviousId = Finished(FList, true);
+            FPrevious.HasId = true;
+            FPrevious.Id = Finished(FList, true);
             FState = sPrevPlural;
             return;
         }
         if (token.Kind != tMsgctxt && token.Kind != tMsgid)
             return expected(FormatUIText(L"Syntax error: msgctxt or msgid must follow the previous identifier"));
         if (FState == sPrevIdStrings) {
-            FEntry.HasPreviousId = true;
-            FEntry.PreviousId = Finished(FList, true);
+            FPrevious.HasId = true;
+            FPrevious.Id = Finished(FList, true);
         } else {
-            FEntry.HasPreviousPluralId = true;
-            FEntry.PreviousPluralId = Finished(FList, true);
+            FPrevious.HasPluralId = true;
+            FPrevious.PluralId = Finished(FList, true);
         }
         FEntry.Obsolete = token.Obsolete;
         if (token.Kind == tMsgctxt) {
@@ -1423,7 +1479,7 @@ void TPoCatalogue::RemoveDuplicates()
                      [](const TPoProblem& a, const TPoProblem& b) { return a.Line < b.Line; });
 }
 
-void TPoCatalogue::TReader::ReadLines(std::span<const std::string_view> lines, std::size_t from, std::size_t to)
+void TPoCatalogue::TReader::ReadLines(const TLines& lines, std::size_t from, std::size_t to)
 {
     std::string joined;
     for (std::size_t i = from; i < to; ++i) {
@@ -1478,7 +1534,8 @@ bool beginsWithMsgid(std::string_view line)
     return line.starts_with("msgid") && (line.size() == 5 || !isWordChar(line[5]));
 }
 
-bool beginsPart(std::span<const std::string_view> lines, std::size_t i)
+template <typename TList>
+bool beginsPart(const TList& lines, std::size_t i)
 {
     if (i < 2 || !lines[i - 1].empty() || lines[i - 2].ends_with('\\'))
         return false;
@@ -1489,7 +1546,7 @@ bool beginsPart(std::span<const std::string_view> lines, std::size_t i)
 
 } // namespace
 
-void TPoCatalogue::Read(std::span<const std::string_view> lines)
+void TPoCatalogue::Read(TLines&& lines)
 {
     FEntries.clear();
     FJoined.reset();
@@ -1657,6 +1714,8 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
         FConverter.reset();
         return;
     }
+    // The lines are read: their memory serves the index.
+    lines.Release();
     RemoveDuplicates();
     for (const auto& entry : Entries())
         if (entry.IsHeader()) {
@@ -1667,16 +1726,10 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
 
 namespace {
 
-// The lines as gettext reads them: a line feed ends a line, and nothing
-// else does (a carriage return and a zero byte are bytes of the line); the
-// last line needs no line feed, and one at the very end adds no line. A
-// large text is split in pieces that begin after a line feed, each counted
-// first and then written into its place, on several threads. Bytes that
-// changed between the two (a mapped file being written) leave the lines
-// whole but not all of them: the load's test of the file refuses it then.
-using TTextLines = std::vector<std::string_view, THugePageAllocator<std::string_view>>;
-
-std::size_t fillLines(std::string_view piece, std::string_view* out, std::size_t room)
+// Writes the lines of a piece, from its beginning, as views or as offsets
+// from the text's base.
+template <typename TLine>
+std::size_t fillLines(const char* base, std::string_view piece, TLine* out, std::size_t room)
 {
     const char* p = piece.data();
     const char* const end = p + piece.size();
@@ -1684,13 +1737,18 @@ std::size_t fillLines(std::string_view piece, std::string_view* out, std::size_t
     while (p != end && written < room) {
         const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
         const char* const stop = lf ? static_cast<const char*>(lf) : end;
-        out[written++] = std::string_view(p, static_cast<std::size_t>(stop - p));
+        if constexpr (std::is_same_v<TLine, std::string_view>)
+            out[written++] = std::string_view(p, static_cast<std::size_t>(stop - p));
+        else
+            out[written++] = {static_cast<std::uint32_t>(p - base), static_cast<std::uint32_t>(stop - p)};
         p = lf ? stop + 1 : end;
     }
     return written;
 }
 
-TTextLines gettextLines(std::string_view bytes)
+} // namespace
+
+TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes)
 {
     const std::size_t pieceSize = std::max<std::size_t>(1, EngineTuning().SplitPieceSize);
     const auto threads = static_cast<unsigned>(std::clamp<std::size_t>(bytes.size() / pieceSize, 1, EngineThreads()));
@@ -1715,19 +1773,26 @@ TTextLines gettextLines(std::string_view bytes)
     });
     for (std::size_t k = 0; k < pieces; ++k)
         offsets[k + 1] += offsets[k];
-    TTextLines lines;
-    lines.reserve(offsets.back());
-    AdviseHugePages(lines.data(), offsets.back() * sizeof(std::string_view));
-    lines.resize(offsets.back());
-    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
-        const std::size_t room = offsets[k + 1] - offsets[k];
-        const std::size_t written = fillLines(piece(k), lines.data() + offsets[k], room);
-        std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], std::string_view());
-    });
-    return lines;
+    auto fill = [&](auto& lines) {
+        using TLine = typename std::remove_reference_t<decltype(lines)>::value_type;
+        lines.reserve(offsets.back());
+        AdviseHugePages(lines.data(), offsets.back() * sizeof(TLine));
+        lines.resize(offsets.back());
+        RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
+            const std::size_t room = offsets[k + 1] - offsets[k];
+            const std::size_t written = fillLines(bytes.data(), piece(k), lines.data() + offsets[k], room);
+            std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], TLine{});
+        });
+    };
+    if (bytes.size() <= UINT32_MAX) {
+        TLines::TPackedList lines;
+        fill(lines);
+        return TLines(bytes.data(), std::move(lines));
+    }
+    TLines::TViewList lines;
+    fill(lines);
+    return TLines(std::move(lines));
 }
-
-} // namespace
 
 void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator)
 {
@@ -1735,7 +1800,7 @@ void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const T
     const TCatalogueFile file(path);
     auto bytes = file.Bytes();
     TPoCatalogue read;
-    read.Read(gettextLines(bytes->Bytes()));
+    read.Read(SplitLines(bytes->Bytes()));
     if (const auto seam = EngineTuning().AfterReading)
         seam(file.Path());
     if (bytes->Change() != TFileChange::None)
@@ -1750,11 +1815,108 @@ void TPoCatalogue::SetText(std::string_view bytes)
 {
     auto text = std::make_unique_for_overwrite<char[]>(bytes.empty() ? 1 : bytes.size());
     std::memcpy(text.get(), bytes.data(), bytes.size());
-    const auto lines = gettextLines(std::string_view(text.get(), bytes.size()));
+    auto lines = SplitLines(std::string_view(text.get(), bytes.size()));
     FStorage.clear();
     FFile.reset();
     FText = std::move(text);
-    Read(lines);
+    Read(std::move(lines));
+}
+
+void TPoCatalogue::PrepareConversion()
+{
+    TConverter& shared = *FConverter;
+    const UConverterType type = ucnv_getType(shared.Converter);
+    // Converters without states, in which a byte below 0x80 is always a
+    // character of its own.
+    const bool stateless = type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII || type == UCNV_MBCS;
+    bool asciiSame = stateless;
+    for (int b = 0; b < 0x80 && asciiSame; ++b) {
+        const char c = static_cast<char>(b);
+        asciiSame = Comparable(std::string_view(&c, 1)) == std::string_view(&c, 1);
+    }
+    shared.AsciiSame = asciiSame;
+    if (type != UCNV_SBCS && type != UCNV_LATIN_1 && type != UCNV_US_ASCII)
+        return;
+    std::string all;
+    std::string joined;
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const std::string one = Comparable(std::string_view(&c, 1));
+        if (one.empty() || one.size() > 4)
+            return;
+        std::copy(one.begin(), one.end(), shared.Bytes[static_cast<std::size_t>(b)].begin());
+        shared.Lengths[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(one.size());
+        all += c;
+        joined += one;
+    }
+    // Each byte on its own as all of them in a row.
+    shared.ByTable = Comparable(all) == joined;
+}
+
+struct TPoTextConverter::TOwnConverter {
+    UConverter* Converter = nullptr;
+    ~TOwnConverter()
+    {
+        if (Converter)
+            ucnv_close(Converter);
+    }
+};
+
+TPoTextConverter::TPoTextConverter(const TPoCatalogue& catalogue) : FShared(catalogue.FConverter.get())
+{
+}
+
+TPoTextConverter::~TPoTextConverter() = default;
+
+std::string_view TPoTextConverter::Convert(std::string_view text, std::string& buffer)
+{
+    if (!FShared)
+        return text;
+    // As Comparable, which converts the first INT32_MAX / 2 bytes only.
+    constexpr std::size_t longest = INT32_MAX / 2;
+    if (FShared->AsciiSame && text.size() <= longest) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        if (std::all_of(bytes, bytes + text.size(), [](unsigned char c) { return c < 0x80; }))
+            return text;
+    }
+    buffer.clear();
+    if (FShared->ByTable && text.size() <= longest) {
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            buffer.append(FShared->Bytes[b].data(), FShared->Lengths[b]);
+        }
+        return buffer;
+    }
+    if (!FOwn) {
+        auto own = std::make_unique<TOwnConverter>();
+        UErrorCode status = U_ZERO_ERROR;
+        own->Converter = ucnv_clone(FShared->Converter, &status);
+        if (U_FAILURE(status))
+            throw std::bad_alloc();
+        FOwn = std::move(own);
+    }
+    UConverter* converter = FOwn->Converter;
+    FWide.assign(text.size() + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), longest));
+    const std::int32_t got = ucnv_toUChars(converter, FWide.data(), static_cast<std::int32_t>(FWide.size()),
+                                           text.data(), length, &status);
+    if (U_FAILURE(status))
+        return text;
+    const auto size = static_cast<std::size_t>(got);
+    buffer.reserve(size * 3);
+    for (std::size_t i = 0; i < size;) {
+        UChar32 c = 0;
+        U16_NEXT(FWide.data(), i, size, c);
+        if (U_IS_SURROGATE(c))
+            c = 0xFFFD;
+        std::uint8_t bytes[4];
+        std::int32_t n = 0;
+        U8_APPEND_UNSAFE(bytes, n, c);
+        buffer.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+    }
+    return buffer;
 }
 
 TFileChange TPoCatalogue::Change() const noexcept

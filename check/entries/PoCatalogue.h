@@ -59,6 +59,16 @@ private:
     std::size_t FCount = 0;
 };
 
+// The previous identifier of an entry, of its "#|" comments.
+struct TPoPrevious {
+    bool HasContext = false;
+    bool HasId = false;
+    bool HasPluralId = false;
+    std::string_view Context;
+    std::string_view Id;
+    std::string_view PluralId;
+};
+
 // A translator comment: a line "# TEXT" (or a lone "#") before an entry.
 struct TPoComment {
     std::size_t Line = 0;
@@ -86,18 +96,20 @@ struct TPoEntry {
     TPoList<TPoComment> Comments;    // the translator comments, in order
     std::string_view RawContext;
     std::string_view RawId;
-    // The previous identifier of "#|" comments.
-    bool HasPreviousContext = false;
-    bool HasPreviousId = false;
-    bool HasPreviousPluralId = false;
-    std::string_view PreviousContext;
-    std::string_view PreviousId;
-    std::string_view PreviousPluralId;
+    // The previous identifier of "#|" comments, null when there are none:
+    // few entries have one, so it is kept apart.
+    const TPoPrevious* Previous = nullptr;
     // TPoKeyIndex::Hash of the context and identifier, of the catalogue's
     // bytes as they are.
     std::uint64_t KeyHash = 0;
 
     bool HasFlag(std::string_view flag) const;
+    bool HasPreviousContext() const { return Previous && Previous->HasContext; }
+    bool HasPreviousId() const { return Previous && Previous->HasId; }
+    bool HasPreviousPluralId() const { return Previous && Previous->HasPluralId; }
+    std::string_view PreviousContext() const { return Previous ? Previous->Context : std::string_view(); }
+    std::string_view PreviousId() const { return Previous ? Previous->Id : std::string_view(); }
+    std::string_view PreviousPluralId() const { return Previous ? Previous->PluralId : std::string_view(); }
 
     // What the flags say of a format language such as "c" or "qt": "c-format"
     // and "possible-c-format" mark the entry, "no-c-format" and
@@ -236,6 +248,9 @@ public:
     // The entries by context and identifier, as written; the values are
     // indexes into Entries().
     const TPoKeyIndex& KeyIndex() const noexcept { return FIndex; }
+    // Frees the index, for a catalogue that no one looks keys up in (the
+    // original of the entry check): KeyIndex() is then empty.
+    void ReleaseKeyIndex() { FIndex = TPoKeyIndex(); }
 
     // The header entry (empty identifier, no context, not obsolete), or null.
     const TPoEntry* Header() const noexcept { return FHeader; }
@@ -255,10 +270,23 @@ public:
     bool NeedsConversion() const noexcept { return FConverter != nullptr; }
 
 private:
+    friend class TPoTextConverter;
     struct TConverter;
     class TReader;
-    void Read(std::span<const std::string_view> lines);
+    class TLines;
+    // The lines as gettext reads them: a line feed ends a line, and nothing
+    // else does (a carriage return and a zero byte are bytes of the line);
+    // the last line needs no line feed, and one at the very end adds no
+    // line. A large text is split in pieces that begin after a line feed,
+    // each counted first and then written into its place, on several
+    // threads. Bytes that changed between the two (a mapped file being
+    // written) leave the lines whole but not all of them: the load's test
+    // of the file refuses it then.
+    static TLines SplitLines(std::string_view bytes);
+    void Read(TLines&& lines);
     void RemoveDuplicates();
+    // What TPoTextConverter needs of the converter, once it is opened.
+    void PrepareConversion();
 
     std::unique_ptr<TFileBytes> FFile; // the loaded file's bytes
     std::unique_ptr<char[]> FText;     // or the bytes given
@@ -277,4 +305,32 @@ private:
     std::string FPluralExpression;
     std::unique_ptr<TConverter> FConverter;
     std::string FRefusal;
+};
+
+// The texts of one catalogue in UTF-8, as TPoCatalogue::Comparable gives
+// them, without a new string for each: a text that converts to itself is
+// given back as it is, others are converted into a buffer of the caller's
+// that the next conversion into it reuses. Single-byte charsets convert by
+// a table; others by a converter of its own, so that each thread converts
+// with one of these at the same time as the others. The catalogue must
+// outlive it.
+class TPoTextConverter
+{
+public:
+    explicit TPoTextConverter(const TPoCatalogue& catalogue);
+    ~TPoTextConverter();
+    TPoTextConverter(const TPoTextConverter&) = delete;
+    TPoTextConverter& operator=(const TPoTextConverter&) = delete;
+
+    // The text in UTF-8: a view of the text itself, or of the buffer, valid
+    // until the buffer next changes.
+    std::string_view Convert(std::string_view text, std::string& buffer);
+    // Whether Convert gives any text back as it is.
+    bool Identity() const noexcept { return FShared == nullptr; }
+
+private:
+    const TPoCatalogue::TConverter* FShared = nullptr;
+    struct TOwnConverter;
+    std::unique_ptr<TOwnConverter> FOwn; // made at the first text the table cannot convert
+    std::u16string FWide;
 };

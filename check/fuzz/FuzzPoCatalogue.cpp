@@ -145,18 +145,18 @@ void checkAgainstMutation(const TPoCatalogue& original, std::string_view bytes, 
         FUZZ_CHECK(finding.Line >= 1 && finding.Line <= lines);
         FUZZ_CHECK(!finding.Text.empty());
     }
-    // Texts that convert compare converted: only bytes that need none are
-    // held to the plain lookup here.
-    if (original.NeedsConversion() || translated.NeedsConversion())
-        return;
-    using TKey = std::tuple<bool, std::string_view, std::string_view>;
+    // Keys compare as Comparable gives them, converted or not.
+    using TKey = std::tuple<bool, std::string, std::string>;
     std::map<TKey, int> present;
     for (const auto& entry : translated.Entries())
         if (!entry.Obsolete)
-            present[{entry.HasContext, entry.Context, entry.Id}] = 1;
+            present.try_emplace({entry.HasContext, translated.Comparable(entry.Context),
+                                 translated.Comparable(entry.Id)},
+                                1);
     std::vector<std::size_t> expected;
     for (const auto& entry : original.Entries())
-        if (!entry.Obsolete && !entry.IsHeader() && !present.count({entry.HasContext, entry.Context, entry.Id}))
+        if (!entry.Obsolete && !entry.IsHeader()
+            && !present.count({entry.HasContext, original.Comparable(entry.Context), original.Comparable(entry.Id)}))
             expected.push_back(entry.Line);
     std::vector<std::size_t> missing;
     for (const auto& finding : findings)
@@ -185,6 +185,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(entry.Id.find('\0') == std::string_view::npos);
     }
 
+    // A thread's converter gives every text as Comparable does.
+    {
+        TPoTextConverter converter(catalogue);
+        std::string buffer;
+        for (const auto& entry : catalogue.Entries())
+            for (const std::string_view text : {entry.Context, entry.Id, entry.PluralId})
+                FUZZ_CHECK(converter.Convert(text, buffer) == catalogue.Comparable(text));
+        FUZZ_CHECK(converter.Convert(bytes, buffer) == catalogue.Comparable(bytes));
+    }
+
     // Read in parts of a few lines on several threads, the same entries
     // and faults.
     {
@@ -204,13 +214,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto& a = catalogue.Entries()[i];
             const auto& b = parted.Entries()[i];
             FUZZ_CHECK(a.Line == b.Line && a.Context == b.Context && a.Id == b.Id && a.Forms == b.Forms
-                       && a.Flags == b.Flags && a.Obsolete == b.Obsolete && a.PreviousId == b.PreviousId);
+                       && a.Flags == b.Flags && a.Obsolete == b.Obsolete && a.PreviousId() == b.PreviousId());
             FUZZ_CHECK(a.StringLine == b.StringLine && a.FormLines == b.FormLines && a.Fuzzy == b.Fuzzy
                        && a.HasContext == b.HasContext && a.HasPlural == b.HasPlural && a.PluralId == b.PluralId
                        && a.RawContext == b.RawContext && a.RawId == b.RawId && a.KeyHash == b.KeyHash);
-            FUZZ_CHECK(a.HasPreviousContext == b.HasPreviousContext && a.PreviousContext == b.PreviousContext
-                       && a.HasPreviousId == b.HasPreviousId && a.HasPreviousPluralId == b.HasPreviousPluralId
-                       && a.PreviousPluralId == b.PreviousPluralId);
+            FUZZ_CHECK(a.HasPreviousContext() == b.HasPreviousContext() && a.PreviousContext() == b.PreviousContext()
+                       && a.HasPreviousId() == b.HasPreviousId() && a.HasPreviousPluralId() == b.HasPreviousPluralId()
+                       && a.PreviousPluralId() == b.PreviousPluralId());
             FUZZ_CHECK(parted.KeyIndex().Find(b.KeyHash, b.HasContext, b.Context, b.Id) == i);
         }
         FUZZ_CHECK(parted.HeaderProblems().size() == catalogue.HeaderProblems().size());

@@ -465,4 +465,63 @@ TEST(EntryCheck, ReportsQuoteTheCataloguesBytes)
     EXPECT_EQ(findings[0].Text, "Parameters different for: msgid \"caf\xe9 %s\"");
 }
 
+// Catalogues in a single-byte charset and in a multibyte one find what the
+// same catalogues in UTF-8 find, entry for entry, when they are many (the
+// check runs in blocks on several threads, each converting on its own):
+// keys beyond ASCII looked up, an obsolete entry, a missing one, one that
+// the translation has with other letter case, forms whose parameters
+// differ.
+TEST(EntryCheck, OtherCharsetsFindWhatUtf8Finds)
+{
+    struct TCharset {
+        const char* Name;
+        std::string Accent; // "é" in the charset
+        std::string Umlaut; // "ü"
+    };
+    const TCharset charsets[] = {
+        {"ISO-8859-1", "\xe9", "\xfc"}, {"EUC-JP", "\xa4\xa2", "\xa4\xa4"}, // two kana stand for the two letters here
+    };
+    for (const TCharset& charset : charsets) {
+        auto catalogue = [&](bool utf8, bool translation) {
+            const std::string accent = utf8 ? (charset.Name == std::string("EUC-JP") ? "\xe3\x81\x82" : "\xc3\xa9")
+                                            : charset.Accent;
+            const std::string umlaut = utf8 ? (charset.Name == std::string("EUC-JP") ? "\xe3\x81\x84" : "\xc3\xbc")
+                                            : charset.Umlaut;
+            std::string text = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset="
+                + std::string(utf8 ? "UTF-8" : charset.Name) + "\\n\"\n\n";
+            for (int i = 0; i < 12000; ++i) {
+                const std::string n = std::to_string(i);
+                if (translation && i % 97 == 5)
+                    continue; // missing
+                if (i % 211 == 7) {
+                    // Missing but for letter case.
+                    text += "msgid \"" + std::string(translation ? "CL" : "cl") + accent + " " + n + "\"\nmsgstr \""
+                        + (translation ? umlaut : "") + "\"\n\n";
+                    continue;
+                }
+                if (translation && i % 389 == 11)
+                    text += "#~ ";
+                text += "msgid \"cl" + accent + " " + n + " %s\"\nmsgstr \"";
+                if (translation)
+                    text += "Schl" + umlaut + "ssel " + n + (i % 53 == 0 ? " %d" : " %s");
+                text += "\"\n\n";
+            }
+            return text;
+        };
+        auto findings = [&](bool utf8) {
+            TPoCatalogue original;
+            TPoCatalogue translated;
+            original.SetText(catalogue(utf8, false));
+            translated.SetText(catalogue(utf8, true));
+            std::vector<std::pair<int, std::size_t>> found;
+            for (const auto& f : CheckEntries(original, translated, {.Mode = pcmPrintf}, *TLineCollator::Create("C")))
+                found.emplace_back(f.Kind, f.Line);
+            return found;
+        };
+        const auto converted = findings(false);
+        EXPECT_GT(converted.size(), 300u) << charset.Name;
+        EXPECT_EQ(converted, findings(true)) << charset.Name;
+    }
+}
+
 } // namespace

@@ -187,6 +187,49 @@ TEST(PoCatalogue, OtherCharsetsCompareConverted)
     EXPECT_EQ(unknown.Comparable("\xe9"), "\xe9");
 }
 
+// The converter of a thread gives what Comparable gives, text by text, in
+// charsets of one byte (by its table), of several, and with shift states,
+// and for texts of ASCII alone, bytes the charset cannot read, and long
+// texts; one buffer serves one text after another.
+TEST(PoTextConverter, GivesWhatComparableGives)
+{
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += static_cast<char>(b);
+    std::string pairs; // every byte after every byte of the upper half and some of ASCII
+    for (int a = 0x7e; a < 256; ++a)
+        for (int b = 0; b < 256; b += 3)
+            pairs.append({static_cast<char>(a), static_cast<char>(b)});
+    const std::vector<std::string> texts = {
+        "",
+        "plain ASCII %s and \t tabs",
+        std::string("a\0b", 3),
+        "caf\xe9 \xc0 \xff",
+        "\x82\xa0\x83\x5c\x81",             // Shift_JIS and stray lead bytes
+        "\x8e\xa2\xa1\xa1\x8f",             // EUC and a cut sequence
+        "\x81\x30\x81\x30\x95\x32\x82\x36", // GB18030's four-byte sequences, beyond the BMP
+        "\x1b$B\x30\x21\x1b(B ~{x~}",       // shifts of ISO-2022-JP and HZ
+        everyByte,
+        pairs,
+        std::string(70000, '\xe4'),
+    };
+    for (const char* charset :
+         {"ISO-8859-1", "ISO-8859-15", "KOI8-R", "CP1251", "windows-1252", "US-ASCII", "Shift_JIS", "CP932", "EUC-JP",
+          "EUC-KR", "GBK", "GB18030", "BIG5", "ISO-2022-JP", "HZ-GB-2312", "UTF-8", "NO-SUCH-SET"}) {
+        TPoCatalogue catalogue;
+        catalogue.SetText("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=" + std::string(charset) + "\\n\"\n");
+        if (!catalogue.Refusal().empty())
+            continue;
+        TPoTextConverter converter(catalogue);
+        EXPECT_EQ(converter.Identity(), !catalogue.NeedsConversion()) << charset;
+        std::string buffer;
+        for (int round = 0; round < 2; ++round)
+            for (const std::string& text : texts)
+                EXPECT_EQ(converter.Convert(text, buffer), catalogue.Comparable(text))
+                    << charset << ", " << text.size() << " bytes";
+    }
+}
+
 TEST(PoCatalogue, LoadsFromAFile)
 {
     TPoCatalogue catalogue;

@@ -144,12 +144,12 @@ TRead readWithOurs(const TPoCatalogue& catalogue)
         for (const auto& type : types)
             if (e.FormatMark(std::string_view(type).substr(0, type.size() - 7)) == TPoEntry::fmYes)
                 entry.Formats.push_back(type);
-        if (e.HasPreviousContext)
-            entry.PreviousContext = std::string(e.PreviousContext);
-        if (e.HasPreviousId)
-            entry.PreviousId = std::string(e.PreviousId);
-        if (e.HasPreviousPluralId)
-            entry.PreviousPluralId = std::string(e.PreviousPluralId);
+        if (e.HasPreviousContext())
+            entry.PreviousContext = std::string(e.PreviousContext());
+        if (e.HasPreviousId())
+            entry.PreviousId = std::string(e.PreviousId());
+        if (e.HasPreviousPluralId())
+            entry.PreviousPluralId = std::string(e.PreviousPluralId());
         result.Entries.push_back(std::move(entry));
     }
     return result;
