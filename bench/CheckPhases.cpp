@@ -7,6 +7,7 @@
 // lines are counted, not kept.
 
 #include "CheckRun.h"
+#include "FileOpen.h"
 #include "LineCollator.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ double ms(std::chrono::nanoseconds d)
 
 int main(int argc, char** argv)
 {
+    GuardMappedFiles();
     int mode = 1;
     int runs = 1;
     std::string locale = TLineCollator::LocaleFromEnvironment();

@@ -1,7 +1,8 @@
 // polyvet-bench-engine: the engine's steps one by one, each at growing
 // sizes, with Google Benchmark's complexity fit to show that every step
 // grows linearly with its input: the split, the join (also of one run of a
-// million continuation lines), the line hashes, the index and the lookups.
+// million continuation lines), the line hashes, the index and the lookups,
+// and the index as the walk builds it.
 // Beside them the worst cases: an index whose lines crowd one region or
 // share one hash, one entry of many parameters in mode 1, and one plural
 // form of many markers that leaves one out, each against a plain case of
@@ -120,7 +121,7 @@ void hashLines(benchmark::State& state)
 {
     const TLineList list = joinedList(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(TLineLookup::HashLines(*collator(), list.Lines(), 1).data());
+        benchmark::DoNotOptimize(HashLines(*collator(), list.Lines(), 1).data());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * list.Count());
     state.SetComplexityN(state.range(0));
 }
@@ -135,7 +136,7 @@ void buildIndex(benchmark::State& state)
     const TLineList list = joinedList(static_cast<std::size_t>(state.range(0)));
     const auto threads = static_cast<unsigned>(state.range(1));
     for (auto _ : state) {
-        const TLineLookup lookup(list, threads);
+        const TLineLookup lookup(list, {.Threads = threads});
         benchmark::DoNotOptimize(&lookup);
     }
     state.SetComplexityN(state.range(0));
@@ -156,7 +157,7 @@ void lookUpIdentifiers(benchmark::State& state)
             identifiers.push_back(line);
     std::vector<TLineIndex> first(identifiers.size());
     for (auto _ : state) {
-        lookup.FirstMatches(identifiers, first);
+        lookup.FirstMatches(identifiers, {}, first);
         benchmark::DoNotOptimize(first.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * identifiers.size()));
@@ -165,6 +166,33 @@ void lookUpIdentifiers(benchmark::State& state)
 BENCHMARK(lookUpIdentifiers)
     ->RangeMultiplier(4)
     ->Range(1 << 12, 1 << 18)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The index as the walk builds it: told the catalogue's identifier lines
+// and their hashes, it leaves out the lines whose leading primaries no
+// identifier has and takes the identifiers' hashes over for their own
+// lines; then every identifier is looked up once with its hash. threads as
+// in buildIndex.
+void walkIndex(benchmark::State& state)
+{
+    const TLineList list = joinedList(static_cast<std::size_t>(state.range(0)));
+    const auto threads = static_cast<unsigned>(state.range(1));
+    std::vector<std::string_view> identifiers;
+    for (auto line : list.Lines())
+        if (line.starts_with("msgid \""))
+            identifiers.push_back(line);
+    const auto hashes = HashLines(*collator(), identifiers);
+    std::vector<TLineIndex> first(identifiers.size());
+    for (auto _ : state) {
+        const TLineLookup lookup(list, {.Asked = identifiers, .AskedHashes = hashes, .Threads = threads});
+        lookup.FirstMatches(identifiers, hashes, first);
+        benchmark::DoNotOptimize(first.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(walkIndex)
+    ->ArgsProduct({{1 << 12, 1 << 14, 1 << 16, 1 << 18}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
@@ -198,7 +226,7 @@ void crowdedIndex(benchmark::State& state)
     std::size_t spilled = 0;
     for (auto _ : state) {
         const TLineLookup lookup(list);
-        lookup.FirstMatches(views, first);
+        lookup.FirstMatches(views, {}, first);
         spilled = lookup.SpillCount();
         benchmark::DoNotOptimize(first.data());
     }
@@ -231,9 +259,9 @@ void knownLines(benchmark::State& state)
         list.Append("msgstr \"Meldung\"");
     }
     const std::vector<std::string_view> views(identifiers.begin(), identifiers.end());
-    const auto hashes = TLineLookup::HashLines(*collator(), views);
+    const auto hashes = HashLines(*collator(), views);
     for (auto _ : state) {
-        const TLineLookup lookup(list, views, hashes);
+        const TLineLookup lookup(list, {.Asked = views, .AskedHashes = hashes});
         benchmark::DoNotOptimize(lookup.IndexedCount());
     }
 }
@@ -336,7 +364,8 @@ void manyForms(benchmark::State& state)
     translated.SetText(header + entry + forms);
     std::size_t findings = 0;
     for (auto _ : state) {
-        findings = CheckEntries(original, translated, kind == 2 ? pcmPrintf : pcmNumbered, *collator()).size();
+        findings =
+            CheckEntries(original, translated, {.Mode = kind == 2 ? pcmPrintf : pcmNumbered}, *collator()).size();
         benchmark::DoNotOptimize(findings);
     }
     state.counters["findings"] = static_cast<double>(findings);

@@ -33,6 +33,25 @@ def entry_starts(path):
     return starts
 
 
+def format_flagged(path):
+    """msgid lines of the entries that a format flag marks (possible- too)."""
+    flagged, marked = set(), False
+    with open(path, "rb") as f:
+        for number, line in enumerate(f.read().split(b"\n"), 1):
+            if line.startswith(b"#,"):
+                for flag in line[2:].split(b","):
+                    flag = flag.strip()
+                    if flag.endswith(b"-format") and not flag.startswith((b"no-", b"impossible-")):
+                        marked = True
+            elif line.startswith(b"msgid "):
+                if marked:
+                    flagged.add(number)
+                marked = False
+            elif not line.strip():
+                marked = False
+    return flagged
+
+
 def obsolete_starts(path):
     with open(path, "rb") as f:
         return {n for n, line in enumerate(f.read().split(b"\n"), 1) if line.startswith(b"#~ msgid ")}
@@ -54,14 +73,16 @@ def ours(template, translation):
                          capture_output=True, env=dict(os.environ, LC_ALL="C")).stdout
     doc = json.loads(out)
     found = {"missing": set(), "untranslated": set(), "fuzzy": set(), "parameters": set(),
-             "plural": set(), "malformed": set()}
+             "plural": set(), "malformed": set(), "newlines": set()}
     starts_t, starts_o = entry_starts(translation), entry_starts(template)
     for f in doc["translations"][0]["findings"]:
         kind = f["kind"]
         if kind == "missing":
             found["missing"].add(owner(starts_o, f["line"]))
-        elif kind == "parameters-different":
+        elif kind in ("parameters-different", "format-not-simple"):
             found["parameters"].add(owner(starts_t, f["line"]))
+        elif kind == "newlines":
+            found["newlines"].add(owner(starts_t if f["file"] != template else starts_o, f["line"]))
         elif kind == "plural-forms":
             found["plural"].add(owner(starts_t, f["line"]))
         elif kind == "untranslated":
@@ -94,19 +115,23 @@ def msgfmt(translation):
     r = subprocess.run(["msgfmt", "-c", "-o", "/dev/null", translation], capture_output=True, text=True,
                        env=dict(os.environ, LC_ALL="C"), errors="replace")
     starts = entry_starts(translation)
-    formats, plural, other = set(), set(), []
+    formats, plural, newlines, other = set(), set(), set(), []
     for line in r.stderr.splitlines():
         m = re.match(r"^(.*?):(\d+):(?:\d+:)? (.*)$", line)
         if not m:
             continue
         number, text = int(m.group(2)), m.group(3)
-        if "plural" in text and "format" not in text:
+        if text.startswith("warning:"):
+            continue
+        if "do not both begin with" in text or "do not both end with" in text:
+            newlines.add(owner(starts, number))
+        elif "plural" in text and "format" not in text:
             plural.add(owner(starts, number))
         elif "format" in text or "argument" in text or "directive" in text:
             formats.add(owner(starts, number))
         else:
             other.append((number, text))
-    return formats, plural, other
+    return formats, plural, newlines, other
 
 
 def pofilter(translation):
@@ -156,12 +181,15 @@ for template, translation in pairs:
     name = os.path.relpath(translation, corpus)
     o = ours(template, translation)
     cmp_missing, cmp_untranslated = msgcmp(template, translation)
-    fmt_formats, fmt_plural, fmt_other = msgfmt(translation)
+    fmt_formats, fmt_plural, fmt_newlines, fmt_other = msgfmt(translation)
+    flagged = format_flagged(translation)
+    our_flagged = o["parameters"] & flagged
+    our_unflagged = o["parameters"] - flagged
     pf = pofilter(translation)
     our_untranslated = o["untranslated"] | o["fuzzy"]
     rows.append((name, len(o["missing"]), len(cmp_missing), len(our_untranslated), len(cmp_untranslated),
-                 len(o["parameters"]), len(fmt_formats), "fails" if pf is None else len(pf), len(o["plural"]),
-                 len(fmt_plural),
+                 len(our_flagged), len(fmt_formats), len(our_unflagged), "fails" if pf is None else len(pf),
+                 len(o["newlines"]), len(fmt_newlines), len(o["plural"]), len(fmt_plural),
                  len(o["malformed"])))
     if details:
         def show(title, a, b):
@@ -169,7 +197,8 @@ for template, translation in pairs:
                 print(f"{name}: {title}: only ours {sorted(a - b, key=str)[:40]}; only peer {sorted(b - a, key=str)[:40]}")
         show("missing vs msgcmp", o["missing"], cmp_missing)
         show("untranslated+fuzzy vs msgcmp", our_untranslated, cmp_untranslated)
-        show("parameters vs msgfmt -c", o["parameters"], fmt_formats)
+        show("flagged parameters vs msgfmt -c", our_flagged, fmt_formats)
+        show("newlines vs msgfmt -c", o["newlines"], fmt_newlines)
         if pf is not None:
             show("parameters vs pofilter", o["parameters"], pf)
             obsolete = obsolete_starts(translation)
@@ -183,8 +212,9 @@ for template, translation in pairs:
         if fmt_other:
             print(f"{name}: msgfmt other: {fmt_other[:5]}")
 
-print("| translation | missing: ours | msgcmp | untranslated or fuzzy: ours | msgcmp | parameters: ours | "
-      "msgfmt -c | pofilter | plural forms: ours | msgfmt -c | malformed: ours |")
-print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+print("| translation | missing: ours | msgcmp | untranslated or fuzzy: ours | msgcmp | format flag, parameters: ours | "
+      "msgfmt -c | no flag, parameters (mode): ours | pofilter | newlines: ours | msgfmt -c | plural forms: ours | "
+      "msgfmt -c | malformed: ours |")
+print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
 for r in rows:
     print("| " + " | ".join(str(x) for x in r) + " |")

@@ -1,5 +1,6 @@
 #include "CatalogueText.h"
 
+#include "EngineTuning.h"
 #include "FileOpen.h"
 #include "LineCollator.h"
 #include "Messages.h"
@@ -21,11 +22,6 @@
 
 EListError::EListError(TLineIndex index)
     : std::out_of_range(FormatUIText(L"List index out of bounds (%d)", {std::int64_t(index)})), FIndex(index)
-{
-}
-
-EFileOpenError::EFileOpenError(const std::string& path, const std::string& reason)
-    : std::runtime_error(FormatUIText(L"Cannot open file \"%s\". %s", {path, reason})), FPath(path), FReason(reason)
 {
 }
 
@@ -271,33 +267,32 @@ void TLineList::Clear()
     FJumps.clear();
 }
 
-// A mapped file that changed while it was split (another process wrote it
-// or cut it short) is read instead; the lines then come from what the read
-// found.
 void TLineList::LoadFromFile(const std::string& path)
 {
     const TCatalogueFile file(path);
     LoadFromFile(file);
 }
 
+// A file that changed between its open and the end of the split (another
+// process wrote it or cut it short) is not loaded: its lines could mix two
+// versions, or miss what was cut off.
 void TLineList::LoadFromFile(const TCatalogueFile& file)
 {
     auto bytes = file.Bytes();
     TLines lines;
-    if (!splitText(bytes->Bytes(), lines) || !bytes->Intact()) {
-        lines = {};
-        bytes.reset();
-        bytes = file.Bytes(false);
-        splitText(bytes->Bytes(), lines);
-    }
+    const bool same = splitText(bytes->Bytes(), lines);
+    if (const auto seam = EngineTuning().AfterReading)
+        seam(file.Path());
+    if (!same || bytes->Change() != TFileChange::None)
+        file.Fail(FileChangeReason(TFileChange::Changed));
     Clear();
     FLines = std::move(lines);
     FFile = std::move(bytes);
 }
 
-bool TLineList::Intact() const noexcept
+TFileChange TLineList::Change() const noexcept
 {
-    return !FFile || FFile->Intact();
+    return FFile ? FFile->Change() : TFileChange::None;
 }
 
 void TLineList::SetText(std::string_view bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileOpen.h"
+#include "HugePages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-class TCatalogueFile;
-class TFileBytes;
 class TLineCollator;
 
 using TLineIndex = std::ptrdiff_t;
@@ -26,19 +25,6 @@ public:
 
 private:
     TLineIndex FIndex;
-};
-
-// Raised when a catalogue file cannot be opened or read.
-class EFileOpenError : public std::runtime_error
-{
-public:
-    EFileOpenError(const std::string& path, const std::string& reason);
-    const std::string& Path() const noexcept { return FPath; }
-    const std::string& Reason() const noexcept { return FReason; }
-
-private:
-    std::string FPath;
-    std::string FReason;
 };
 
 // Splits catalogue bytes into lines: CR LF, a lone CR and a lone LF each end
@@ -65,15 +51,19 @@ public:
     // Replaces the content with the lines of the file. The file must be an
     // existing regular file that no other process holds open for writing;
     // it is held whole at once (mapped or read), and one larger than the
-    // machine's memory is never held. When it cannot be opened or held, the
-    // list keeps its previous content (EFileOpenError, std::bad_alloc).
+    // machine's memory is never held. When it cannot be opened or held, or
+    // it changed while it was read, the list keeps its previous content
+    // (EFileOpenError, std::bad_alloc).
     void LoadFromFile(const std::string& path);
     // The same, from a file already open.
     void LoadFromFile(const TCatalogueFile& file);
 
-    // False when lines of a mapped file were lost after the load because
-    // another process cut the file short (they read as zeros now).
-    bool Intact() const noexcept;
+    // What became of the loaded file since it was opened (TFileChange):
+    // lines of a mapped file that was cut short read as zeros now, and
+    // those of one that was written may hold its new bytes. None for a list
+    // not loaded from a file.
+    TFileChange Change() const noexcept;
+    bool Intact() const noexcept { return Change() == TFileChange::None; }
 
     // Replaces the content with the lines of the given bytes (the same split
     // as LoadFromFile).

@@ -1,11 +1,14 @@
 #include "CheckRun.h"
 
+#include "CatalogueText.h"
 #include "EngineTuning.h"
-#include "FileOpen.h"
+#include "FileOpenError.h"
+#include "HugePages.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
-#include "Parallel.h"
+#include "FirstFailure.h"
 #include "Messages.h"
+#include "Parallel.h"
 #include "ParameterCheck.h"
 
 #include <algorithm>
@@ -16,14 +19,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <ostream>
 #include <span>
-
-void TStreamReport::Append(std::string_view line)
-{
-    FOut.write(line.data(), static_cast<std::streamsize>(line.size()));
-    FOut.put('\n');
-}
 
 namespace {
 
@@ -49,7 +45,6 @@ private:
 
 enum TWalkOutcome : unsigned char
 {
-    woSkipped,
     woFine,
     woMissing,
     woParametersDiffer
@@ -61,7 +56,7 @@ constexpr TLineIndex notLookedUp = -2;
 // A line the walk looks up: one holding the identifier keyword, the bare
 // header line excepted. Most such lines begin with the keyword; elsewhere
 // it is found by its closing double quote.
-bool IsIdentifierLine(std::string_view line)
+bool isIdentifierLine(std::string_view line)
 {
     constexpr std::string_view headerLine = "msgid \"\"";
     constexpr std::string_view keyword = "msgid \"";
@@ -107,7 +102,7 @@ std::optional<std::string> loadOne(TLineList& list, const std::string& name, TCh
         try {
             return ErrorMessage(std::current_exception());
         } catch (...) {
-            return std::string("out of memory"); // short enough to need no allocation
+            return OutOfMemoryMessage();
         }
     }
 }
@@ -128,15 +123,15 @@ struct TIdentifierLines {
 };
 
 // The identifier lines in order, found in blocks on the engine's threads.
-TIdentifierLines identifierLines(const TLineList& untranslated)
+TIdentifierLines gatherIdentifiers(const TLineList& untranslated)
 {
     const auto lines = untranslated.Lines();
     const std::size_t block = std::max<std::size_t>(1, EngineTuning().WalkBlock) * 8;
     std::vector<std::vector<std::size_t>> found((lines.size() + block - 1) / block);
-    parallelBlocks(lines.size(), block, [&](std::size_t from, std::size_t to) {
+    RunBlocksOnThreads(lines.size(), block, [&](std::size_t from, std::size_t to) {
         auto& here = found[from / block];
         for (std::size_t j = from; j < to; ++j)
-            if (IsIdentifierLine(lines[j]))
+            if (isIdentifierLine(lines[j]))
                 here.push_back(j);
     });
     std::size_t total = 0;
@@ -152,10 +147,200 @@ TIdentifierLines identifierLines(const TLineList& untranslated)
     return identifiers;
 }
 
-void hashIdentifiers(const TLineList& untranslated, TIdentifierLines& known)
+// The identifier lines gathered and, when hash is true, hashed; what failed
+// is left to each walk, which does it itself and meets the error where it
+// belongs: nothing when gathering failed, lines not hashed when hashing did.
+std::optional<TIdentifierLines> gatherIdentifiersEarly(const TLineList& untranslated, bool hash) noexcept
 {
-    known.Hash = TLineLookup::HashLines(untranslated.Collator(), known.Lines);
-    known.Hashed = true;
+    std::optional<TIdentifierLines> identifiers;
+    try {
+        identifiers = gatherIdentifiers(untranslated);
+        if (hash) {
+            identifiers->Hash = HashLines(untranslated.Collator(), identifiers->Lines);
+            identifiers->Hashed = true;
+        }
+    } catch (...) {
+        if (identifiers) {
+            identifiers->Hash = {};
+            identifiers->Hashed = false;
+        }
+    }
+    return identifiers;
+}
+
+// The walk of one translation: every identifier line of the original looked
+// up in the translation, its parameters compared under the mode.
+//
+// The lines are walked in blocks on all cores first, each block's
+// identifier lines looked up together and its problems kept in the block's
+// place; the findings are then made in the catalogue's order. An error met
+// for a line is raised when the findings reach it, so they hold exactly the
+// problems that a walk one by one would have found before it.
+class TWalk
+{
+public:
+    TWalk(const TLineList& untranslated, const TLineList& translated, const std::string& untranslatedName,
+          const std::string& translatedName, int mode, const TIdentifierLines& identifiers,
+          std::span<const std::uint64_t> hashes, const TLineLookup* lookup)
+        : FUntranslated(untranslated), FTranslated(translated), FUntranslatedName(untranslatedName),
+          FTranslatedName(translatedName), FMode(mode), FAt(identifiers.At), FLines(identifiers.Lines), FHashes(hashes),
+          FLookup(lookup)
+    {
+    }
+
+    // The problems of the lines in [from, to), in order. An error is kept
+    // in failure at the line it was met for, the block's problems stopping
+    // there.
+    void WalkBlock(std::size_t from, std::size_t to, std::vector<TProblem>& found,
+                   TFirstFailure& failure) const noexcept;
+
+private:
+    // The block's identifier lines: where they stand, the lines and, when
+    // hashed already, their hashes.
+    struct TBlock {
+        std::span<const std::size_t> At;
+        std::span<const std::string_view> Lines;
+        std::span<const std::uint64_t> Hashes;
+    };
+    TBlock identifiersIn(std::size_t from, std::size_t to) const;
+
+    // How many lines of the block the lookup answered in first, all of them
+    // unless it failed; the failure is kept in failure.
+    std::size_t lookUp(const TBlock& lines, std::size_t to, std::span<TLineIndex> first,
+                       TFirstFailure& failure) const noexcept;
+
+    // The problem of the identifier line line, the b-th of the block, whose
+    // first match in the translation is k; none when it is fine. The source
+    // text is the line from its 7th byte on, the translated text the next
+    // translated line from its 8th byte on. A match on the last translated
+    // line has no translation line: its text is empty.
+    std::optional<TFinding> problemOf(std::size_t j, std::string_view line, TLineIndex k) const;
+
+    const TLineList& FUntranslated;
+    const TLineList& FTranslated;
+    const std::string& FUntranslatedName;
+    const std::string& FTranslatedName;
+    int FMode;
+    std::span<const std::size_t> FAt;
+    std::span<const std::string_view> FLines;
+    std::span<const std::uint64_t> FHashes; // empty when not hashed
+    const TLineLookup* FLookup;             // null when the original has no identifier lines to look up
+};
+
+TWalk::TBlock TWalk::identifiersIn(std::size_t from, std::size_t to) const
+{
+    const auto lo = std::lower_bound(FAt.begin(), FAt.end(), from);
+    const auto hi = std::lower_bound(lo, FAt.end(), to);
+    const auto offset = static_cast<std::size_t>(lo - FAt.begin());
+    const auto count = static_cast<std::size_t>(hi - lo);
+    return {FAt.subspan(offset, count), FLines.subspan(offset, count),
+            FHashes.empty() ? FHashes : FHashes.subspan(offset, count)};
+}
+
+std::size_t TWalk::lookUp(const TBlock& lines, std::size_t to, std::span<TLineIndex> first,
+                          TFirstFailure& failure) const noexcept
+{
+    if (lines.Lines.empty())
+        return 0;
+    try {
+        FLookup->FirstMatches(lines.Lines, lines.Hashes, first);
+        return first.size();
+    } catch (...) {
+        const auto answered = static_cast<std::size_t>(std::find(first.begin(), first.end(), notLookedUp)
+                                                       - first.begin());
+        failure.Keep(answered < lines.At.size() ? lines.At[answered] : to);
+        return answered;
+    }
+}
+
+std::optional<TFinding> TWalk::problemOf(std::size_t j, std::string_view line, TLineIndex k) const
+{
+    if (k < 0)
+        return TFinding{
+            fkMissing, FUntranslatedName, FUntranslated.LineNumber(static_cast<TLineIndex>(j)), std::string(line), {},
+            false};
+    const auto translatedLines = FTranslated.Lines();
+    const std::string_view source = line.substr(6);
+    std::string_view target;
+    const auto next = static_cast<std::size_t>(k) + 1;
+    if (next < translatedLines.size() && translatedLines[next].size() >= 8)
+        target = translatedLines[next].substr(7);
+    if (ParametersMatch(source, target, FMode, FTranslated.Collator()))
+        return std::nullopt;
+    return TFinding{fkParametersDiffer, FTranslatedName, FTranslated.LineNumber(k + 1), std::string(line), {}, false};
+}
+
+// The findings are made here, on the block's thread, so that only moving
+// them into place is left to do in order.
+void TWalk::WalkBlock(std::size_t from, std::size_t to, std::vector<TProblem>& found,
+                      TFirstFailure& failure) const noexcept
+{
+    std::size_t at = from; // where an error met now belongs
+    try {
+        const TBlock lines = identifiersIn(from, to);
+        std::vector<TLineIndex> first(lines.At.size(), notLookedUp);
+        const std::size_t answered = lookUp(lines, to, first, failure);
+        for (std::size_t b = 0; b < answered; ++b) {
+            at = lines.At[b];
+            if (auto problem = problemOf(at, lines.Lines[b], first[b]))
+                found.push_back({at, std::move(*problem)});
+        }
+    } catch (...) {
+        failure.Keep(at);
+    }
+}
+
+// The lookup of the translation, told which lines it will be asked for,
+// with their hashes: the translation's lines that are byte for byte the
+// same take them over. Where the identifiers are not hashed yet, they are
+// hashed here into ownHashes; where that fails, the walk hashes them itself
+// and meets the error where it belongs.
+std::unique_ptr<TLineLookup> indexTranslation(const TLineList& translated, const TIdentifierLines& identifiers,
+                                              std::vector<std::uint64_t>& ownHashes)
+{
+    if (!identifiers.Hashed) {
+        try {
+            ownHashes = HashLines(translated.Collator(), identifiers.Lines);
+        } catch (...) {
+            ownHashes = {};
+        }
+    }
+    // An original without identifier lines asks for nothing: no index.
+    if (identifiers.Lines.empty())
+        return nullptr;
+    TLineLookupOptions options;
+    options.Asked = identifiers.Lines;
+    options.AskedHashes = identifiers.Hashed ? std::span<const std::uint64_t>(identifiers.Hash) : ownHashes;
+    return std::make_unique<TLineLookup>(translated, options);
+}
+
+// Moves the problems found before the first failure into the check, in the
+// catalogue's order.
+void emitInOrder(std::vector<std::vector<TProblem>>& problems, std::size_t failedAt, TTranslationCheck& check)
+{
+    for (auto& found : problems)
+        for (TProblem& problem : found) {
+            if (problem.J >= failedAt)
+                return;
+            ++check.IssueCount;
+            check.Findings.push_back(std::move(problem.Finding));
+        }
+}
+
+// A mapped catalogue that another process cut short while it was checked
+// reads as zeros where it lost bytes, and one written meanwhile may show its
+// new bytes: its findings would be wrong, and the check is refused.
+void refuseChangedCatalogues(const TLineList& untranslated, const TLineList& translated,
+                             const std::string& untranslatedName, TTranslationCheck& check)
+{
+    const TFileChange originalChange = untranslated.Change();
+    const TFileChange change = originalChange != TFileChange::None ? originalChange : translated.Change();
+    if (change == TFileChange::None)
+        return;
+    check.Findings.clear();
+    check.IssueCount = 0;
+    throw EFileChangedError(originalChange != TFileChange::None ? untranslatedName : check.Catalogue.File,
+                            FileChangeReason(change));
 }
 
 // Looks every identifier line of the original up in the translation and
@@ -166,149 +351,32 @@ void hashIdentifiers(const TLineList& untranslated, TIdentifierLines& known)
 void walk(const TLineList& untranslated, const TLineList& translated, const std::string& untranslatedName, int mode,
           const TIdentifierLines* known, TCheckPhases* phases, TTranslationCheck& check)
 {
-    const auto& collator = translated.SharedCollator();
-    const auto lines = untranslated.Lines();
     TIdentifierLines own;
     if (!known)
-        own = identifierLines(untranslated);
-    const TIdentifierLines& all = known ? *known : own;
-    const std::vector<std::size_t>& identifierAt = all.At;
-    const std::span<const std::string_view> asked = all.Lines;
-    std::vector<std::uint64_t> ownHash;
-    const std::vector<std::uint64_t>* identifierHash = all.Hashed ? &all.Hash : nullptr;
+        own = gatherIdentifiers(untranslated);
+    const TIdentifierLines& identifiers = known ? *known : own;
+
+    std::vector<std::uint64_t> ownHashes;
     std::unique_ptr<TLineLookup> lookup;
     {
         TPhaseTimer timer(phases ? &phases->Index : nullptr);
-        // The index is told which lines it will be asked for, with their
-        // hashes: the translation's lines that are byte for byte the same
-        // take them over. Where hashing them here fails, the walk hashes
-        // them itself and meets the error where it belongs.
-        if (!identifierHash) {
-            try {
-                ownHash = TLineLookup::HashLines(translated.Collator(), asked);
-                identifierHash = &ownHash;
-            } catch (...) {
-                ownHash = {};
-            }
-        }
-        lookup = std::make_unique<TLineLookup>(translated, asked,
-                                               identifierHash ? std::span<const std::uint64_t>(*identifierHash)
-                                                              : std::span<const std::uint64_t>());
+        lookup = indexTranslation(translated, identifiers, ownHashes);
     }
-    const bool hashed = identifierHash != nullptr;
+    const std::span<const std::uint64_t> hashes = identifiers.Hashed ? identifiers.Hash : ownHashes;
 
     TPhaseTimer timer(phases ? &phases->Walk : nullptr);
-    const auto translatedLines = translated.Lines();
-
-    // The outcome of one identifier line whose first match in the
-    // translation is k. The source text is the line from its 7th byte on,
-    // the translated text the next translated line from its 8th byte on. A
-    // match on the last translated line has no translation line: its text
-    // is empty.
-    auto outcomeOf = [&](std::string_view line, TLineIndex k) {
-        if (k < 0)
-            return woMissing;
-        const std::string_view source = line.substr(6);
-        std::string_view target;
-        const auto next = static_cast<std::size_t>(k) + 1;
-        if (next < translatedLines.size() && translatedLines[next].size() >= 8)
-            target = translatedLines[next].substr(7);
-        return ParametersMatch(source, target, mode, *collator) ? woFine : woParametersDiffer;
-    };
-
-    // The lines are walked in blocks on all cores first, each block's
-    // identifier lines looked up together and its problems kept in the
-    // block's place; the findings are then made in the catalogue's order.
-    // An error met for a line is raised when the findings reach it, so they
-    // hold exactly the problems that a walk one by one would have found
-    // before it.
+    const TWalk walk(untranslated, translated, untranslatedName, check.Catalogue.File, mode, identifiers, hashes,
+                     lookup.get());
+    const std::size_t n = untranslated.Lines().size();
     const std::size_t block = std::max<std::size_t>(1, EngineTuning().WalkBlock);
-    std::vector<std::vector<TProblem>> problems((lines.size() + block - 1) / block);
-    std::size_t failedAt = lines.size();
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    // Keeps the first line of the catalogue at which anything failed.
-    auto fail = [&](std::size_t j) {
-        const std::lock_guard<std::mutex> guard(failureLock);
-        if (j < failedAt) {
-            failedAt = j;
-            failure = std::current_exception();
-        }
-    };
-    parallelBlocks(lines.size(), block, [&](std::size_t from, std::size_t to) {
-        try {
-            // The block's identifier lines: where they stand, the lines and,
-            // when hashed already, their hashes.
-            const auto lo = std::lower_bound(identifierAt.begin(), identifierAt.end(), from);
-            const auto hi = std::lower_bound(lo, identifierAt.end(), to);
-            const auto offset = static_cast<std::size_t>(lo - identifierAt.begin());
-            const auto count = static_cast<std::size_t>(hi - lo);
-            const auto at = std::span(identifierAt).subspan(offset, count);
-            const auto identifiers = asked.subspan(offset, count);
-            std::span<const std::uint64_t> hashes;
-            if (hashed)
-                hashes = std::span(*identifierHash).subspan(offset, count);
-            std::vector<TLineIndex> first(at.size(), notLookedUp);
-            std::size_t answered = at.size();
-            try {
-                if (hashed)
-                    lookup->FirstMatches(identifiers, hashes, first);
-                else
-                    lookup->FirstMatches(identifiers, first);
-            } catch (...) {
-                answered = static_cast<std::size_t>(std::find(first.begin(), first.end(), notLookedUp) - first.begin());
-                fail(answered < at.size() ? at[answered] : to);
-            }
-            // The findings are made here, on the block's thread, so that
-            // only moving them into place is left to do in order.
-            auto& found = problems[from / block];
-            for (std::size_t b = 0; b < answered; ++b) {
-                try {
-                    const TWalkOutcome outcome = outcomeOf(identifiers[b], first[b]);
-                    if (outcome == woMissing)
-                        found.push_back({at[b],
-                                         {fkMissing,
-                                          untranslatedName,
-                                          untranslated.LineNumber(static_cast<TLineIndex>(at[b])),
-                                          std::string(identifiers[b]),
-                                          {},
-                                          false}});
-                    else if (outcome == woParametersDiffer)
-                        found.push_back({at[b],
-                                         {fkParametersDiffer,
-                                          check.Catalogue.File,
-                                          translated.LineNumber(first[b] + 1),
-                                          std::string(identifiers[b]),
-                                          {},
-                                          false}});
-                } catch (...) {
-                    fail(at[b]);
-                    return;
-                }
-            }
-        } catch (...) {
-            fail(from); // no line of the block was looked at
-        }
+    std::vector<std::vector<TProblem>> problems((n + block - 1) / block);
+    TFirstFailure failure(n);
+    RunBlocksOnThreads(n, block, [&](std::size_t from, std::size_t to) {
+        walk.WalkBlock(from, to, problems[from / block], failure);
     });
-
-    for (auto& found : problems)
-        for (TProblem& problem : found) {
-            if (problem.J >= failedAt)
-                break;
-            ++check.IssueCount;
-            check.Findings.push_back(std::move(problem.Finding));
-        }
-    // A mapped catalogue that another process cut short while it was checked
-    // reads as zeros where it lost bytes: its findings would be wrong.
-    const bool originalIntact = untranslated.Intact();
-    if (!originalIntact || !translated.Intact()) {
-        check.Findings.clear();
-        check.IssueCount = 0;
-        throw EFileOpenError(originalIntact ? check.Catalogue.File : untranslatedName,
-                             FormatUIText(L"The file was cut short while it was checked"));
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    emitInOrder(problems, failure.At(), check);
+    refuseChangedCatalogues(untranslated, translated, untranslatedName, check);
+    failure.Rethrow();
 }
 
 // Reports to a run's report and keeps what the check gave.
@@ -367,115 +435,74 @@ TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::str
     return writer.Result;
 }
 
-// The engine's threads take the translations one after another: each
-// loads its translation, waits for the original, checks, and leaves the
-// check in the translation's slot. The first part loads the original before
-// it takes translations too; parts are taken in order, so whoever waits for
-// the original waits for a part that is running. The writer then gets the
-// checks in order on this thread.
-void CheckTranslations(const std::string& untranslatedName, const std::vector<std::string>& translatedNames, int mode,
-                       TFindingWriter& writer, const TCheckOptions& options)
+namespace {
+
+// The checks of several translations against one original on the engine's
+// threads: each takes the translations one after another, loads its
+// translation, waits for the original, checks, and leaves the check in the
+// translation's slot. The first part loads the original before it takes
+// translations too; parts are taken in order, so whoever waits for the
+// original waits for a part that is running.
+class TTranslationsRun
 {
-    const auto collator = options.Collator ? options.Collator : TLineCollator::UserDefault();
-    const std::size_t n = translatedNames.size();
+public:
+    TTranslationsRun(const std::string& untranslatedName, const std::vector<std::string>& translatedNames, int mode,
+                     const TCheckOptions& options)
+        : FUntranslatedName(untranslatedName), FTranslatedNames(translatedNames), FMode(mode), FOptions(options),
+          FCollator(options.Collator ? options.Collator : TLineCollator::UserDefault()),
+          FUntranslated(FCollator), FOriginal{untranslatedName, false, {}}, FDone(translatedNames.size()),
+          FFailed(translatedNames.size())
+    {
+    }
 
-    TLineList untranslated(collator);
-    TCatalogueLoad original{untranslatedName, false, {}};
+    // Loads and checks everything on the engine's threads.
+    void Run();
 
-    std::mutex lock;
-    std::condition_variable changed;
-    bool originalDone = false;
-    std::vector<std::optional<TTranslationCheck>> done(n);
-    std::vector<std::exception_ptr> failed(n);
-    std::atomic<std::size_t> next{0};
-    // The original's identifier lines are found once for all walks, while
-    // the translations load. With several translations, or threads to spare
-    // while one loads, they are hashed then too. Where either fails, each
-    // walk does it itself and meets the error where it belongs.
-    std::optional<TIdentifierLines> known;
-    const auto parts = smallRun(untranslatedName, translatedNames)
+    // Gives the writer the original's outcome, then each translation's
+    // check in order, then the end; an error outside loading and the walk
+    // (no memory for a check's own record) is raised when the writer
+    // reaches it.
+    void Write(TFindingWriter& writer);
+
+private:
+    void loadOriginal() noexcept;
+    void waitForOriginal();
+    // Checks the next translation not yet taken; false when none is left.
+    bool checkNext() noexcept;
+    TTranslationCheck checkTranslation(std::size_t i);
+    void addPhases(const TCheckPhases& local);
+    TCheckPhases* phases(TCheckPhases& local) const noexcept { return FOptions.Phases ? &local : nullptr; }
+
+    const std::string& FUntranslatedName;
+    const std::vector<std::string>& FTranslatedNames;
+    int FMode;
+    const TCheckOptions& FOptions;
+    std::shared_ptr<const TLineCollator> FCollator;
+
+    TLineList FUntranslated;
+    TCatalogueLoad FOriginal;
+    // The original's identifier lines, found once for all walks while the
+    // translations load; hashed then too where FHashEarly says so.
+    std::optional<TIdentifierLines> FIdentifiers;
+    bool FHashEarly = false;
+
+    std::mutex FLock;
+    std::condition_variable FOriginalLoaded;
+    bool FOriginalDone = false;
+    std::atomic<std::size_t> FNext{0};
+    std::vector<std::optional<TTranslationCheck>> FDone;
+    std::vector<std::exception_ptr> FFailed;
+};
+
+void TTranslationsRun::Run()
+{
+    const std::size_t n = FTranslatedNames.size();
+    const auto parts = smallRun(FUntranslatedName, FTranslatedNames)
         ? 1u
         : static_cast<unsigned>(std::min<std::size_t>(n + 1, std::max(2u, EngineThreads())));
-    const bool hashEarly = n > 1 || EngineThreads() > parts;
-
-    auto addPhases = [&](const TCheckPhases& local) {
-        if (!options.Phases)
-            return;
-        const std::lock_guard<std::mutex> guard(lock);
-        options.Phases->Load += local.Load;
-        options.Phases->Join += local.Join;
-        options.Phases->Index += local.Index;
-        options.Phases->Walk += local.Walk;
-    };
-
-    // Checks the next translation not yet taken; false when none is left.
-    // An error outside loading and the walk (no memory for the check's own
-    // record) ends the whole run when the writer reaches it.
-    auto checkNext = [&]() noexcept -> bool {
-        const std::size_t i = next.fetch_add(1);
-        if (i >= n)
-            return false;
-        try {
-            TTranslationCheck check;
-            TCheckPhases local;
-            TCheckPhases* const phases = options.Phases ? &local : nullptr;
-            check.Catalogue.File = translatedNames[i];
-            TLineList translated(collator);
-            const auto reason = loadOne(translated, translatedNames[i], phases);
-            check.Catalogue.Loaded = !reason;
-            check.Catalogue.Reason = reason.value_or(std::string());
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return originalDone; });
-            }
-            if (original.Loaded && check.Catalogue.Loaded) {
-                check.Checked = true;
-                try {
-                    walk(untranslated, translated, untranslatedName, mode, known ? &*known : nullptr, phases, check);
-                } catch (...) {
-                    check.Error = std::current_exception();
-                }
-            }
-            addPhases(local);
-            done[i] = std::move(check);
-        } catch (...) {
-            failed[i] = std::current_exception();
-        }
-        return true;
-    };
-
-    auto loadOriginal = [&]() noexcept {
-        try {
-            TCheckPhases local;
-            const auto reason = loadOne(untranslated, untranslatedName, options.Phases ? &local : nullptr);
-            original.Loaded = !reason;
-            original.Reason = reason.value_or(std::string());
-            addPhases(local);
-            if (original.Loaded) {
-                try {
-                    known = identifierLines(untranslated);
-                } catch (...) {
-                    known.reset();
-                }
-            }
-            if (known && hashEarly) {
-                try {
-                    hashIdentifiers(untranslated, *known);
-                } catch (...) {
-                    known->Hash = {};
-                    known->Hashed = false;
-                }
-            }
-        } catch (...) {
-            original.Loaded = false; // the reason could not be had
-        }
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            originalDone = true;
-        }
-        changed.notify_all();
-    };
-
+    // With several translations, or threads to spare while one loads, the
+    // identifier lines are hashed while the translations load.
+    FHashEarly = n > 1 || EngineThreads() > parts;
     // Every part after the first may wait for the original, which the
     // first loads.
     RunWaitingPartsOnThreads(parts, [&](unsigned t) {
@@ -484,13 +511,99 @@ void CheckTranslations(const std::string& untranslatedName, const std::vector<st
         while (checkNext()) {
         }
     });
+}
 
-    writer.Begin(original, n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (failed[i])
-            std::rethrow_exception(failed[i]);
-        writer.Translation(*done[i]);
-        done[i].reset();
+void TTranslationsRun::Write(TFindingWriter& writer)
+{
+    writer.Begin(FOriginal, FTranslatedNames.size());
+    for (std::size_t i = 0; i < FTranslatedNames.size(); ++i) {
+        if (FFailed[i])
+            std::rethrow_exception(FFailed[i]);
+        writer.Translation(*FDone[i]);
+        FDone[i].reset();
     }
     writer.End();
+}
+
+void TTranslationsRun::addPhases(const TCheckPhases& local)
+{
+    if (!FOptions.Phases)
+        return;
+    const std::lock_guard<std::mutex> guard(FLock);
+    FOptions.Phases->Load += local.Load;
+    FOptions.Phases->Join += local.Join;
+    FOptions.Phases->Index += local.Index;
+    FOptions.Phases->Walk += local.Walk;
+}
+
+void TTranslationsRun::loadOriginal() noexcept
+{
+    try {
+        TCheckPhases local;
+        const auto reason = loadOne(FUntranslated, FUntranslatedName, phases(local));
+        FOriginal.Loaded = !reason;
+        FOriginal.Reason = reason.value_or(std::string());
+        addPhases(local);
+        if (FOriginal.Loaded)
+            FIdentifiers = gatherIdentifiersEarly(FUntranslated, FHashEarly);
+    } catch (...) {
+        FOriginal.Loaded = false; // the reason could not be had
+    }
+    {
+        const std::lock_guard<std::mutex> guard(FLock);
+        FOriginalDone = true;
+    }
+    FOriginalLoaded.notify_all();
+}
+
+void TTranslationsRun::waitForOriginal()
+{
+    std::unique_lock<std::mutex> guard(FLock);
+    FOriginalLoaded.wait(guard, [&] { return FOriginalDone; });
+}
+
+TTranslationCheck TTranslationsRun::checkTranslation(std::size_t i)
+{
+    TTranslationCheck check;
+    TCheckPhases local;
+    check.Catalogue.File = FTranslatedNames[i];
+    TLineList translated(FCollator);
+    const auto reason = loadOne(translated, FTranslatedNames[i], phases(local));
+    check.Catalogue.Loaded = !reason;
+    check.Catalogue.Reason = reason.value_or(std::string());
+    waitForOriginal();
+    if (FOriginal.Loaded && check.Catalogue.Loaded) {
+        check.Checked = true;
+        try {
+            walk(FUntranslated, translated, FUntranslatedName, FMode, FIdentifiers ? &*FIdentifiers : nullptr,
+                 phases(local), check);
+        } catch (...) {
+            check.Error = std::current_exception();
+        }
+    }
+    addPhases(local);
+    return check;
+}
+
+bool TTranslationsRun::checkNext() noexcept
+{
+    const std::size_t i = FNext.fetch_add(1);
+    if (i >= FTranslatedNames.size())
+        return false;
+    try {
+        FDone[i] = checkTranslation(i);
+    } catch (...) {
+        FFailed[i] = std::current_exception();
+    }
+    return true;
+}
+
+} // namespace
+
+void CheckTranslations(const std::string& untranslatedName, const std::vector<std::string>& translatedNames, int mode,
+                       TFindingWriter& writer, const TCheckOptions& options)
+{
+    TTranslationsRun run(untranslatedName, translatedNames, mode, options);
+    run.Run();
+    run.Write(writer);
 }

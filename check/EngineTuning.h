@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The sizes at which the engine shares its work out among threads, cuts a
@@ -29,6 +30,11 @@ struct TEngineTuning {
     // At most this many threads work at once (the caller's included); 0
     // means as many as the process may run at once.
     unsigned MaxThreads = 0;
+    // Exactly this many threads work at once, however many processors the
+    // process may use (MaxThreads still caps it); 0 leaves it to them. The
+    // tests and fuzzers set it so that a one-processor machine takes the
+    // threaded paths too.
+    unsigned Threads = 0;
     // Every line hash the index uses is masked with this: 0 gives all lines
     // one hash, which the index must survive.
     std::uint64_t IndexHashMask = ~std::uint64_t(0);
@@ -37,6 +43,10 @@ struct TEngineTuning {
     // Called by TLineLookup::FirstMatches for each line before it is looked
     // up; what it raises counts as an error met for that line.
     void (*BeforeLookUp)(std::string_view line) = nullptr;
+    // Called by a load with the file's path once its bytes have been taken
+    // and split, before the load asks whether the file changed meanwhile:
+    // a test changes the file there.
+    void (*AfterReading)(const std::string& path) = nullptr;
 };
 
 // The tuning in force.

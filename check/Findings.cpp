@@ -1,8 +1,8 @@
 #include "Findings.h"
 
-#include "CheckRun.h"
 #include "Kivi18n.h"
 #include "Messages.h"
+#include "Report.h"
 
 #include <nlohmann/json.hpp>
 
@@ -67,8 +67,113 @@ std::string_view FindingKindName(TFindingKind kind)
         return "plural-forms";
     case fkMalformed:
         return "malformed";
+    case fkFormatNotSimple:
+        return "format-not-simple";
+    case fkNewlines:
+        return "newlines";
+    case fkAccelerators:
+        return "accelerators";
+    case fkHeader:
+        return "header";
+    case fkUnusedSuppression:
+        return "unused-suppression";
     }
     return "unknown";
+}
+
+bool FindingKindByName(std::string_view name, TFindingKind& kind)
+{
+    for (unsigned k = 0; k < findingKindCount; ++k)
+        if (FindingKindName(TFindingKind(k)) == name) {
+            kind = TFindingKind(k);
+            return true;
+        }
+    return false;
+}
+
+TSeverity FindingSeverity(TFindingKind kind)
+{
+    switch (kind) {
+    case fkParametersDiffer:
+    case fkFormatNotSimple:
+    case fkPluralForms:
+    case fkNewlines:
+    case fkMalformed:
+        return TSeverity::Error;
+    case fkMissing:
+    case fkUntranslated:
+    case fkFuzzy:
+    case fkAccelerators:
+    case fkHeader:
+    case fkUnusedSuppression:
+        break;
+    }
+    return TSeverity::Warning;
+}
+
+std::string_view SeverityName(TSeverity severity)
+{
+    return severity == TSeverity::Error ? "error" : "warning";
+}
+
+void KeepKinds(TTranslationCheck& check, TKindSet kinds)
+{
+    if ((kinds & allFindingKinds) == allFindingKinds)
+        return;
+    const std::size_t before = check.Findings.size();
+    std::erase_if(check.Findings, [&](const TFinding& finding) { return !(kinds & KindBit(finding.Kind)); });
+    const std::size_t dropped = before - check.Findings.size();
+    check.IssueCount -= static_cast<std::int32_t>(std::min<std::size_t>(dropped, std::size_t(check.IssueCount)));
+}
+
+double TranslatedPercent(const TTranslationCheck::TStatistics& statistics)
+{
+    if (statistics.Original == 0)
+        return 100;
+    return static_cast<double>(statistics.Translated) * 100 / static_cast<double>(statistics.Original);
+}
+
+std::string StatisticsMessage(const TTranslationCheck::TStatistics& statistics)
+{
+    auto count = [](std::uint64_t n) { return static_cast<std::int64_t>(std::min<std::uint64_t>(n, INT64_MAX)); };
+    // xgettext:c-format
+    return FormatUIPlural(L"%d translated message", L"%d translated messages", count(statistics.Translated),
+                          {count(statistics.Translated)})
+        + ", "
+        // xgettext:c-format
+        + FormatUIPlural(L"%d fuzzy translation", L"%d fuzzy translations", count(statistics.Fuzzy),
+                         {count(statistics.Fuzzy)})
+        + ", "
+        // xgettext:c-format
+        + FormatUIPlural(L"%d untranslated message", L"%d untranslated messages", count(statistics.Untranslated),
+                         {count(statistics.Untranslated)})
+        + ", "
+        // xgettext:c-format
+        + FormatUIPlural(L"%d missing message.", L"%d missing messages.", count(statistics.Missing),
+                         {count(statistics.Missing)});
+}
+
+std::string GnuFileName(std::string_view name)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (byte < 0x20 || byte == 0x7F)
+            out.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 15]);
+        else
+            out += c;
+    }
+    return out;
 }
 
 namespace {
@@ -88,7 +193,7 @@ std::string ErrorMessage(const std::exception_ptr& error)
         if (error)
             std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
-        return FormatUIText(L"out of memory");
+        return OutOfMemoryMessage();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
@@ -96,16 +201,25 @@ std::string ErrorMessage(const std::exception_ptr& error)
     return FormatUIText(L"unknown error");
 }
 
-int CheckStatus(const TCatalogueLoad& original, const TTranslationCheck& check)
+int CheckStatus(const TCatalogueLoad& original, const TTranslationCheck& check, const TStatusRule& rule)
 {
     if (!original.Loaded || !check.Catalogue.Loaded || !check.Checked || check.Error)
         return 2;
-    return check.IssueCount == 0 ? 0 : 1;
+    bool fails = false;
+    if (rule.FailOn == TSeverity::Warning)
+        fails = check.IssueCount != 0 || !check.Findings.empty();
+    else
+        fails = std::any_of(check.Findings.begin(), check.Findings.end(),
+                            [&](const TFinding& finding) { return FindingSeverity(finding.Kind) >= rule.FailOn; });
+    if (rule.FailUnder && check.Statistics && TranslatedPercent(*check.Statistics) < *rule.FailUnder)
+        fails = true;
+    return fails ? 1 : 0;
 }
 
 void AppendReportLines(const TCatalogueLoad& original, const TTranslationCheck& check, TReport& report)
 {
-    report.Append(FormatUIText(L"Loading original..."));
+    if (!original.Absent)
+        report.Append(FormatUIText(L"Loading original..."));
     if (!original.Loaded)
         report.Append(FormatUIText(L"Unable to load: %s", {original.File}));
     report.Append(FormatUIText(L"Loading translation..."));
@@ -229,6 +343,8 @@ public:
         }
         TStreamReport report(FOut);
         AppendReportLines(FOriginal, check, report);
+        if (check.Statistics)
+            report.Append(StatisticsMessage(*check.Statistics));
     }
 
     void End() override {}
@@ -251,11 +367,14 @@ public:
     {
         TFindingMessages message;
         for (const TFinding& finding : check.Findings) {
-            FOut << finding.File << ':' << finding.Line << ": ";
+            FOut << GnuFileName(finding.File) << ':' << finding.Line << ": "
+                 << SeverityName(FindingSeverity(finding.Kind)) << ": ";
             if (inOriginal(finding))
-                FOut << check.Catalogue.File << ": ";
+                FOut << GnuFileName(check.Catalogue.File) << ": ";
             FOut << message(finding) << '\n';
         }
+        if (check.Statistics)
+            FOut << GnuFileName(check.Catalogue.File) << ": " << StatisticsMessage(*check.Statistics) << '\n';
     }
 
     void End() override {}
@@ -286,15 +405,33 @@ TJson catalogueJson(const TCatalogueLoad& catalogue)
     return object;
 }
 
+TJson statisticsJson(const TTranslationCheck::TStatistics& statistics)
+{
+    TJson object = TJson::object();
+    object["translated"] = statistics.Translated;
+    object["fuzzy"] = statistics.Fuzzy;
+    object["untranslated"] = statistics.Untranslated;
+    object["missing"] = statistics.Missing;
+    object["original"] = statistics.Original;
+    return object;
+}
+
 class TJsonWriter : public TFindingWriter
 {
 public:
-    explicit TJsonWriter(std::ostream& out) : FOut(out) {}
+    // The version of docs/polyvet-check.schema.json that the document
+    // follows: a new kind is a new version.
+    static constexpr int schemaVersion = 3;
+
+    TJsonWriter(std::ostream& out, const TStatusRule& rule) : FOut(out), FRule(rule) {}
 
     void Begin(const TCatalogueLoad& original, std::size_t) override
     {
         FOriginal = original;
-        FOut << "{\n  \"original\": " << dump(catalogueJson(original)) << ",\n  \"translations\": [";
+        FOut << "{\n  \"version\": " << schemaVersion << ",\n  ";
+        if (!original.Absent)
+            FOut << "\"original\": " << dump(catalogueJson(original)) << ",\n  ";
+        FOut << "\"translations\": [";
     }
 
     // The translation's object is written a finding at a time, as its
@@ -312,6 +449,7 @@ public:
         for (const TFinding& finding : check.Findings) {
             TJson item = TJson::object();
             item["kind"] = FindingKindName(finding.Kind);
+            item["severity"] = SeverityName(FindingSeverity(finding.Kind));
             putText(item, "file", finding.File);
             item["line"] = finding.Line;
             putText(item, "text", finding.Text);
@@ -325,7 +463,9 @@ public:
         tail["issues"] = check.IssueCount;
         if (check.Error)
             putText(tail, "error", ErrorMessage(check.Error));
-        const int status = CheckStatus(FOriginal, check);
+        if (check.Statistics)
+            tail["statistics"] = statisticsJson(*check.Statistics);
+        const int status = CheckStatus(FOriginal, check, FRule);
         tail["status"] = status;
         FStatus = std::max(FStatus, status);
         text = dump(tail);
@@ -339,6 +479,7 @@ private:
     static std::string dump(const TJson& value) { return value.dump(-1, ' ', false, TJson::error_handler_t::replace); }
 
     std::ostream& FOut;
+    TStatusRule FRule;
     TCatalogueLoad FOriginal;
     std::size_t FWritten = 0;
     int FStatus = 0;
@@ -346,13 +487,256 @@ private:
 
 } // namespace
 
-std::unique_ptr<TFindingWriter> MakeFindingWriter(TOutputFormat format, std::ostream& out)
+namespace {
+
+// Bytes as UTF-8 for a reader that takes nothing else: each ill-formed
+// sequence becomes U+FFFD.
+std::string asUtf8(std::string_view bytes)
+{
+    if (IsUtf8(bytes))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = Utf8SequenceLength(bytes, at);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++at;
+        } else {
+            out.append(bytes.substr(at, length));
+            at += length;
+        }
+    }
+    return out;
+}
+
+// A workflow command's message: '%' and line ends escaped as the runner
+// reads them back; a property value besides ':' and ',', which end it.
+std::string githubEscape(std::string_view bytes, bool property)
+{
+    std::string out;
+    for (const char c : asUtf8(bytes)) {
+        switch (c) {
+        case '%':
+            out += "%25";
+            break;
+        case '\r':
+            out += "%0D";
+            break;
+        case '\n':
+            out += "%0A";
+            break;
+        case ':':
+            out += property ? "%3A" : ":";
+            break;
+        case ',':
+            out += property ? "%2C" : ",";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+class TGithubWriter : public TFindingWriter
+{
+public:
+    explicit TGithubWriter(std::ostream& out) : FOut(out) {}
+
+    void Begin(const TCatalogueLoad& original, std::size_t) override
+    {
+        if (!original.Loaded)
+            loadFailure(original);
+    }
+
+    void Translation(const TTranslationCheck& check) override
+    {
+        if (!check.Catalogue.Loaded)
+            loadFailure(check.Catalogue);
+        TFindingMessages message;
+        for (const TFinding& finding : check.Findings) {
+            std::string text = message(finding);
+            if (inOriginal(finding))
+                text = check.Catalogue.File + ": " + text;
+            FOut << "::" << SeverityName(FindingSeverity(finding.Kind)) << " file=" << githubEscape(finding.File, true)
+                 << ",line=" << finding.Line << ",title=" << FindingKindName(finding.Kind)
+                 << "::" << githubEscape(text, false) << '\n';
+        }
+        if (check.Statistics)
+            FOut << "::notice file=" << githubEscape(check.Catalogue.File, true)
+                 << ",title=statistics::" << githubEscape(StatisticsMessage(*check.Statistics), false) << '\n';
+    }
+
+    void End() override {}
+
+private:
+    void loadFailure(const TCatalogueLoad& catalogue)
+    {
+        FOut << "::error file=" << githubEscape(catalogue.File, true) << ",title=polyvet-check::"
+             << githubEscape(FormatUIText(L"Unable to load: %s", {catalogue.File}) + ": " + catalogue.Reason, false)
+             << '\n';
+    }
+
+    std::ostream& FOut;
+};
+
+// A file name as a URI reference of SARIF: a relative one stays relative, an
+// absolute one gets the file scheme; every byte but the unreserved ones and
+// '/' is percent-encoded, so the name's exact bytes come back.
+std::string fileUri(std::string_view name)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out = name.starts_with('/') ? "file://" : "";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+            || c == '_' || c == '~' || c == '/')
+            out += c;
+        else
+            out.append(1, '%').append(1, hex[byte >> 4]).append(1, hex[byte & 15]);
+    }
+    return out;
+}
+
+// What each kind means, for the rules of a SARIF log.
+std::string_view kindDescription(TFindingKind kind)
+{
+    switch (kind) {
+    case fkMissing:
+        return "An identifier of the original has no entry in the translation.";
+    case fkParametersDiffer:
+        return "The entry's formatting parameters differ from its identifier's.";
+    case fkUntranslated:
+        return "A translated form is empty.";
+    case fkFuzzy:
+        return "The translation is marked fuzzy, which the runtime ignores.";
+    case fkPluralForms:
+        return "The number of plural forms is not the header's nplurals.";
+    case fkMalformed:
+        return "A fault of a catalogue's text or header.";
+    case fkFormatNotSimple:
+        return "A qt-format form is unfit for arg() of several arguments where its identifier is fit.";
+    case fkNewlines:
+        return "A form and its identifier do not both begin, or both end, with a newline.";
+    case fkAccelerators:
+        return "A form lacks its identifier's keyboard accelerator mark, or has several.";
+    case fkHeader:
+        return "A header field is missing or left as the template has it, or the charset is not portable.";
+    case fkUnusedSuppression:
+        return "A translator comment \"polyvet: ignore KIND\" silenced nothing.";
+    }
+    return "";
+}
+
+class TSarifWriter : public TFindingWriter
+{
+public:
+    explicit TSarifWriter(std::ostream& out) : FOut(out) {}
+
+    void Begin(const TCatalogueLoad& original, std::size_t) override
+    {
+        TJson rules = TJson::array();
+        for (unsigned k = 0; k < findingKindCount; ++k) {
+            const auto kind = TFindingKind(k);
+            TJson rule = TJson::object();
+            rule["id"] = FindingKindName(kind);
+            rule["shortDescription"] = {{"text", kindDescription(kind)}};
+            rule["defaultConfiguration"] = {{"level", SeverityName(FindingSeverity(kind))}};
+            rules.push_back(std::move(rule));
+        }
+        TJson driver = TJson::object();
+        driver["name"] = "polyvet-check";
+        driver["rules"] = std::move(rules);
+        FOut << "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n  \"version\": \"2.1.0\",\n"
+             << "  \"runs\": [\n    {\n      \"tool\": " << dump(TJson{{"driver", std::move(driver)}})
+             << ",\n      \"results\": [";
+        if (!original.Loaded)
+            loadFailure(original);
+    }
+
+    // Results are written as they come, a translation's findings at a
+    // time; the invocation, which sums up the run, follows them.
+    void Translation(const TTranslationCheck& check) override
+    {
+        if (!check.Catalogue.Loaded)
+            loadFailure(check.Catalogue);
+        if (check.Error)
+            notify(check.Catalogue.File, ErrorMessage(check.Error));
+        TFindingMessages message;
+        for (const TFinding& finding : check.Findings) {
+            std::string text = message(finding);
+            if (inOriginal(finding))
+                text = check.Catalogue.File + ": " + text;
+            TJson result = TJson::object();
+            result["ruleId"] = FindingKindName(finding.Kind);
+            result["ruleIndex"] = static_cast<unsigned>(finding.Kind);
+            result["level"] = SeverityName(FindingSeverity(finding.Kind));
+            result["message"] = {{"text", text}};
+            result["locations"] = TJson::array({location(finding.File, finding.Line)});
+            FOut << (FResults++ > 0 ? ",\n        " : "\n        ") << dump(result);
+        }
+        if (check.Statistics) {
+            TJson item = statisticsJson(*check.Statistics);
+            item["uri"] = fileUri(check.Catalogue.File);
+            FStatistics.push_back(std::move(item));
+        }
+    }
+
+    void End() override
+    {
+        TJson invocation = TJson::object();
+        invocation["executionSuccessful"] = FNotifications.empty();
+        if (!FNotifications.empty())
+            invocation["toolExecutionNotifications"] = std::move(FNotifications);
+        FOut << (FResults > 0 ? "\n      ],\n" : "],\n") << "      \"invocations\": [" << dump(invocation) << "]";
+        if (!FStatistics.empty())
+            FOut << ",\n      \"properties\": " << dump(TJson{{"statistics", std::move(FStatistics)}});
+        FOut << "\n    }\n  ]\n}\n";
+    }
+
+private:
+    static std::string dump(const TJson& value) { return value.dump(-1, ' ', false, TJson::error_handler_t::replace); }
+
+    static TJson location(const std::string& file, std::uint64_t line)
+    {
+        TJson physical = TJson::object();
+        physical["artifactLocation"] = {{"uri", fileUri(file)}};
+        if (line > 0)
+            physical["region"] = {{"startLine", line}};
+        return {{"physicalLocation", std::move(physical)}};
+    }
+
+    void notify(const std::string& file, const std::string& text)
+    {
+        TJson notification = TJson::object();
+        notification["level"] = "error";
+        notification["message"] = {{"text", file + ": " + text}};
+        notification["locations"] = TJson::array({location(file, 0)});
+        FNotifications.push_back(std::move(notification));
+    }
+
+    void loadFailure(const TCatalogueLoad& catalogue) { notify(catalogue.File, catalogue.Reason); }
+
+    std::ostream& FOut;
+    std::size_t FResults = 0;
+    TJson FNotifications = TJson::array();
+    TJson FStatistics = TJson::array();
+};
+
+} // namespace
+
+std::unique_ptr<TFindingWriter> MakeFindingWriter(TOutputFormat format, std::ostream& out, const TStatusRule& rule)
 {
     switch (format) {
     case TOutputFormat::Gnu:
         return std::make_unique<TGnuWriter>(out);
     case TOutputFormat::Json:
-        return std::make_unique<TJsonWriter>(out);
+        return std::make_unique<TJsonWriter>(out, rule);
+    case TOutputFormat::Github:
+        return std::make_unique<TGithubWriter>(out);
+    case TOutputFormat::Sarif:
+        return std::make_unique<TSarifWriter>(out);
     case TOutputFormat::Text:
         break;
     }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +22,37 @@ enum TFindingKind : unsigned char
     fkMissing,          // an identifier of the original has no entry in the translation
     fkParametersDiffer, // the entry's parameters differ under the mode
     // Kinds of the entry check only (polyvet-check --entries).
-    fkUntranslated, // a translated form is empty
-    fkFuzzy,        // the translation is marked fuzzy: the runtime ignores it
-    fkPluralForms,  // the number of plural forms is not the header's nplurals
-    fkMalformed,    // a fault of a catalogue's text or header
+    fkUntranslated,      // a translated form is empty
+    fkFuzzy,             // the translation is marked fuzzy: the runtime ignores it
+    fkPluralForms,       // the number of plural forms is not the header's nplurals
+    fkMalformed,         // a fault of a catalogue's text or header
+    fkFormatNotSimple,   // qt-format: a form unfit for arg() of several arguments where its identifier is fit
+    fkNewlines,          // a form and its identifier do not both begin, or both end, with a newline
+    fkAccelerators,      // a form lacks its identifier's keyboard accelerator mark, or has several (opt-in)
+    fkHeader,            // a header field missing or the template's, a charset not portable (opt-in)
+    fkUnusedSuppression, // a translator comment "polyvet: ignore KIND" that silenced nothing
 };
+constexpr unsigned findingKindCount = fkUnusedSuppression + 1;
+
+// A set of kinds, a bit for each (1 << kind).
+using TKindSet = std::uint32_t;
+constexpr TKindSet allFindingKinds = (TKindSet(1) << findingKindCount) - 1;
+constexpr TKindSet KindBit(TFindingKind kind)
+{
+    return TKindSet(1) << kind;
+}
+
+// How much a finding matters: an error where the translated program breaks
+// or misbehaves at run time, a warning where it shows the original's text.
+enum class TSeverity : unsigned char
+{
+    Warning,
+    Error,
+};
+TSeverity FindingSeverity(TFindingKind kind);
+// "warning", "error": the words of GCC's and msgfmt's diagnostics, never
+// translated, so that problem matchers find them in every language.
+std::string_view SeverityName(TSeverity severity);
 
 // One problem: its kind, the catalogue and line where it is (the file name
 // as given, lines counted from 1 as the split counts them), and the
@@ -45,6 +72,8 @@ struct TFinding {
 std::string FindingMessage(const TFinding& finding);
 // "missing", "parameters-different".
 std::string_view FindingKindName(TFindingKind kind);
+// The kind of a name of FindingKindName; false for any other text.
+bool FindingKindByName(std::string_view name, TFindingKind& kind);
 
 // Whether a catalogue loaded and, when it did not, why not (a short text
 // such as the system's reason for a failed open).
@@ -52,6 +81,18 @@ struct TCatalogueLoad {
     std::string File; // as given
     bool Loaded = false;
     std::string Reason;
+    // No original: each translation is checked against its own identifiers
+    // (the entry check); File is empty and Loaded true.
+    bool Absent = false;
+};
+
+// A remark about a catalogue that changes neither the report nor the exit
+// status, such as a format flag the program does not know.
+struct TNote {
+    std::string File; // as given
+    std::uint64_t Line = 0;
+    std::string Text;
+    bool InOriginal = false;
 };
 
 // The check of one translation against the original.
@@ -61,15 +102,42 @@ struct TTranslationCheck {
     std::vector<TFinding> Findings; // in the original's order
     std::int32_t IssueCount = 0;    // the problems found; the report's summary
     std::exception_ptr Error;       // an error that ended the walk early
+    // Remarks that are no findings, for standard error.
+    std::vector<TNote> Notes;
+    // The entries counted, when asked for (the entry check).
+    struct TStatistics {
+        std::uint64_t Translated = 0;   // as msgfmt --statistics counts them
+        std::uint64_t Fuzzy = 0;        // likewise
+        std::uint64_t Untranslated = 0; // likewise
+        std::uint64_t Missing = 0;      // entries of the original the translation lacks
+        std::uint64_t Original = 0;     // the original's entries, neither obsolete nor the header
+    };
+    std::optional<TStatistics> Statistics;
 };
+
+// Keeps only the findings of the given kinds; the issue count follows.
+void KeepKinds(TTranslationCheck& check, TKindSet kinds);
+
+// What makes a check fail (status 1): a finding of FailOn's severity or a
+// higher one, or translated entries below FailUnder percent of the
+// original's entries (for a check with statistics).
+struct TStatusRule {
+    TSeverity FailOn = TSeverity::Warning;
+    std::optional<double> FailUnder;
+};
+
+// The translated share of the original's entries, in percent (100 for an
+// original without entries).
+double TranslatedPercent(const TTranslationCheck::TStatistics& statistics);
 
 // The message of an error, for a diagnostic: "out of memory" for a failed
 // allocation.
 std::string ErrorMessage(const std::exception_ptr& error);
 
-// Exit status of one check, as diff's: 0 no problems, 1 problems, 2 trouble
-// (a catalogue that did not load, an error that ended the walk).
-int CheckStatus(const TCatalogueLoad& original, const TTranslationCheck& check);
+// Exit status of one check, as diff's: 0 no problems, 1 problems that fail
+// under the rule, 2 trouble (a catalogue that did not load, an error that
+// ended the walk).
+int CheckStatus(const TCatalogueLoad& original, const TTranslationCheck& check, const TStatusRule& rule = {});
 
 // The report lines of one check, exactly as the window shows them: the
 // loading lines, and when both catalogues loaded the problem lines, then
@@ -91,19 +159,38 @@ enum class TOutputFormat
 {
     Text,
     Gnu,
-    Json
+    Json,
+    Github,
+    Sarif,
 };
 
 // The text format: each translation's report lines; with several
 // translations each preceded by "==> FILE <==" and separated from the next
 // by an empty line.
-// The gnu format: one "FILE:LINE: MESSAGE" line per finding. A finding in
-// another file than the translation names the translation before its
-// message: "ORIGINAL:LINE: TRANSLATED: MESSAGE".
+// The gnu format: one "FILE:LINE: SEVERITY: MESSAGE" line per finding. A
+// finding in another file than the translation names the translation before
+// its message: "ORIGINAL:LINE: SEVERITY: TRANSLATED: MESSAGE". File names
+// are written with GnuFileName.
 // The json format: one document for the run (docs/polyvet-check.schema.json).
 // Catalogue bytes that are not UTF-8 stand in JSON with U+FFFD in their
 // place, and exactly, in base64, beside them.
-std::unique_ptr<TFindingWriter> MakeFindingWriter(TOutputFormat format, std::ostream& out);
+// The github format: a workflow command of GitHub Actions per finding
+// ("::error file=F,line=L,title=KIND::MESSAGE"), escaped as the runner
+// reads them, and one per catalogue that did not load.
+// The sarif format: one SARIF 2.1.0 log, a rule for every kind.
+// With statistics, every format gives them for each translation. The rule
+// decides each translation's status in JSON.
+std::unique_ptr<TFindingWriter> MakeFindingWriter(TOutputFormat format, std::ostream& out,
+                                                  const TStatusRule& rule = {});
+
+// A file name for a gnu line, where a line end in it would end the line: a
+// backslash doubled, line ends and other control characters as \n, \r, \t
+// or \xHH (two hex digits); all else as it is.
+std::string GnuFileName(std::string_view name);
+
+// The statistics line of a translation: "N translated messages, N fuzzy
+// translations, N untranslated messages, N missing from the translation."
+std::string StatisticsMessage(const TTranslationCheck::TStatistics& statistics);
 
 // The length of the well-formed UTF-8 sequence (no overlong forms, no
 // surrogates, nothing above U+10FFFF) that begins at text[at], 1 to 4; 0

@@ -6,14 +6,13 @@
 #include "Parallel.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
 
-std::vector<std::uint64_t> TLineLookup::HashLines(const TLineCollator& collator,
-                                                  std::span<const std::string_view> lines, unsigned threads)
+std::vector<std::uint64_t> HashLines(const TLineCollator& collator, std::span<const std::string_view> lines,
+                                     unsigned threads)
 {
     const std::size_t n = lines.size();
     auto hashes = HugePageVector<std::uint64_t>(n);
@@ -65,12 +64,24 @@ TSlotOf* TLineLookup::Decide(TSlotOf* base, const TRegion& region, std::uint64_t
 // line whose equal took a slot finds that slot before any empty one. So a
 // line's class lies wholly in the slots or wholly in the spill, and a
 // search that meets an empty slot knows the line is absent.
-TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list), FHashMask(EngineTuning().IndexHashMask)
+TLineLookup::TLineLookup(const TLineList& list, const TLineLookupOptions& options)
+    : FThreads(options.Threads), FList(list), FHashMask(EngineTuning().IndexHashMask)
 {
+    const auto asked = options.Asked;
+    const auto askedHashes = options.AskedHashes;
+    if (!askedHashes.empty() && askedHashes.size() != asked.size())
+        throw std::invalid_argument("TLineLookup: not one hash for each line asked for");
     const std::size_t n = list.Lines().size();
     if (n >= emptySlot)
         throw std::length_error("Too many lines to index");
-    Build({}, PartsFor(n, EngineTuning().LinesPerThread, threads));
+    const unsigned parts = PartsFor(n, EngineTuning().LinesPerThread, options.Threads);
+    std::vector<std::uint32_t> members;
+    if (asked.empty() || !Prepare(asked, parts, members)) {
+        Build({}, parts, asked, askedHashes);
+        return;
+    }
+    const std::size_t kept = members.size();
+    Build(std::move(members), PartsFor(kept, EngineTuning().LinesPerThread, options.Threads), asked, askedHashes);
 }
 
 // A line of the list whose leading primaries are known and differ from
@@ -78,23 +89,11 @@ TLineLookup::TLineLookup(const TLineList& list, unsigned threads) : FList(list),
 // have the same primaries): it is left out. Where a line asked for has no
 // known leading primaries, or they are too many to search quickly, every
 // line is kept.
-TLineLookup::TLineLookup(const TLineList& list, std::span<const std::string_view> asked, unsigned threads)
-    : TLineLookup(list, asked, {}, threads)
+bool TLineLookup::Prepare(std::span<const std::string_view> asked, unsigned parts, std::vector<std::uint32_t>& members)
 {
-}
-
-TLineLookup::TLineLookup(const TLineList& list, std::span<const std::string_view> asked,
-                         std::span<const std::uint64_t> askedHashes, unsigned threads)
-    : FList(list), FHashMask(EngineTuning().IndexHashMask)
-{
-    if (!askedHashes.empty() && askedHashes.size() != asked.size())
-        throw std::invalid_argument("TLineLookup: not one hash for each line asked for");
-    const auto lines = list.Lines();
+    const auto lines = FList.Lines();
     const std::size_t n = lines.size();
-    if (n >= emptySlot)
-        throw std::length_error("Too many lines to index");
-    const unsigned parts = PartsFor(n, EngineTuning().LinesPerThread, threads);
-    const auto& collator = list.Collator();
+    const auto& collator = FList.Collator();
     constexpr std::size_t mostPrefixes = 256;
     bool prepared = true;
     std::uint64_t last = 0; // most lines asked for begin as the one before
@@ -118,74 +117,23 @@ TLineLookup::TLineLookup(const TLineList& list, std::span<const std::string_view
     }
     if (!prepared) {
         FAskedPrefixes.clear();
-        Build({}, parts, asked, askedHashes);
-        return;
+        return false;
     }
     FPrepared = true;
-    // Most lines are left out by their first byte alone: a line whose
-    // first character has one primary weight, and no line asked for begins
-    // with that weight, cannot be Same as any of them (the table gives the
-    // first weight of a line from its first byte alone when the byte begins
-    // no contraction). The empty line is decided once.
-    std::vector<std::uint64_t> askedFirst;
-    bool firstKnown = true;
-    for (const std::string_view line : asked) {
-        std::uint64_t first;
-        if (!collator.LeadingPrimaries(line, 1, first)) {
-            firstKnown = false;
-            break;
-        }
-        if (std::find(askedFirst.begin(), askedFirst.end(), first) == askedFirst.end())
-            askedFirst.push_back(first);
-    }
-    std::array<bool, 256> leftOutByFirst{};
-    for (unsigned c = 0; firstKnown && c < 0x80; ++c) {
-        const char byte = static_cast<char>(c);
-        const std::string_view alone(&byte, 1);
-        std::uint64_t first;
-        if (collator.LeadsWithPrimaries(alone, 1) && collator.LeadingPrimaries(alone, 1, first))
-            leftOutByFirst[c] = std::find(askedFirst.begin(), askedFirst.end(), first) == askedFirst.end();
-    }
-    auto decide = [&](std::string_view line) {
+    // A line whose leading primaries the table cannot tell may be the same
+    // as any line asked for: it is kept.
+    auto mayBeAsked = [&](std::string_view line) {
         std::uint64_t prefix;
         return !collator.LeadingPrimaries(line, leadingCount, prefix)
             || std::binary_search(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefix);
     };
-    const bool emptyKept = decide({});
     const std::size_t stretch = (n + parts - 1) / parts;
     std::vector<std::vector<std::uint32_t>> kept(parts);
-    // Most lines begin with a few sequences of bytes (the keywords, the
-    // comments' marks): where the first leadingCount bytes alone decide the
-    // leading primaries, a line takes the decision of the last line that
-    // began with them, kept in a small table by those bytes.
     RunOnThreads(parts, [&](unsigned c) {
-        struct TSeen {
-            std::uint64_t Bytes = ~std::uint64_t(0); // no line's: six bytes leave two zero
-            bool Kept = false;
-        };
-        std::array<TSeen, 64> seen{};
-        for (std::size_t i = c * stretch; i < std::min(n, (c + 1) * stretch); ++i) {
-            const std::string_view line = lines[i];
-            bool keep;
-            if (line.empty()) {
-                keep = emptyKept;
-            } else if (leftOutByFirst[static_cast<unsigned char>(line[0])]) {
-                keep = false;
-            } else if (collator.LeadsWithPrimaries(line, leadingCount)) {
-                std::uint64_t bytes = 0;
-                std::memcpy(&bytes, line.data(), leadingCount);
-                TSeen& entry = seen[(bytes * 0x9e3779b97f4a7c15ull) >> 58];
-                if (entry.Bytes != bytes)
-                    entry = TSeen{bytes, decide(line)};
-                keep = entry.Kept;
-            } else {
-                keep = decide(line);
-            }
-            if (keep)
+        for (std::size_t i = c * stretch; i < std::min(n, (c + 1) * stretch); ++i)
+            if (mayBeAsked(lines[i]))
                 kept[c].push_back(static_cast<std::uint32_t>(i));
-        }
     });
-    std::vector<std::uint32_t> members;
     std::size_t total = 0;
     for (const auto& part : kept)
         total += part.size();
@@ -194,10 +142,22 @@ TLineLookup::TLineLookup(const TLineList& list, std::span<const std::string_view
         members.insert(members.end(), part.begin(), part.end());
         std::vector<std::uint32_t>().swap(part);
     }
-    Build(std::move(members), PartsFor(total, EngineTuning().LinesPerThread, threads), asked, askedHashes);
+    return true;
 }
 
 TLineLookup::~TLineLookup() = default;
+
+const TLineLookup& TLineLookup::Complete() const
+{
+    // An exception from the making leaves the flag unset: the next line
+    // that needs the index tries again.
+    std::call_once(FCompleteOnce, [&] {
+        TLineLookupOptions options;
+        options.Threads = FThreads;
+        FComplete = std::make_unique<TLineLookup>(FList, options);
+    });
+    return *FComplete;
+}
 
 bool TLineLookup::Covers(std::string_view line) const noexcept
 {
@@ -206,14 +166,6 @@ bool TLineLookup::Covers(std::string_view line) const noexcept
     std::uint64_t prefix;
     return FList.Collator().LeadingPrimaries(line, leadingCount, prefix)
         && std::binary_search(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefix);
-}
-
-// Made on the calling thread alone: it is wanted only for lines that were
-// not announced, one at a time.
-const TLineLookup& TLineLookup::Complete() const
-{
-    std::call_once(FCompleteOnce, [this] { FComplete = std::make_unique<TLineLookup>(FList, 1); });
-    return *FComplete;
 }
 
 namespace {
@@ -449,11 +401,6 @@ void TLineLookup::BuildSpill(std::vector<std::uint32_t> spilled, unsigned parts)
 
 TLineIndex TLineLookup::Find(std::string_view line, std::uint64_t h, std::string& key) const
 {
-    return Covers(line) ? FindCovered(line, h, key) : Complete().Find(line, h, key);
-}
-
-TLineIndex TLineLookup::FindCovered(std::string_view line, std::uint64_t h, std::string& key) const
-{
     const auto lines = FList.Lines();
     const TRegion& region = FRegions[RegionOf(h)];
     const TSlot* const slot = Decide(FSlots.get() + region.Base, region, h,
@@ -471,15 +418,14 @@ TLineIndex TLineLookup::FindCovered(std::string_view line, std::uint64_t h, std:
     return -1;
 }
 
-void TLineLookup::FirstMatches(std::span<const std::string_view> lines, std::span<TLineIndex> first) const
-{
-    TLineCollator::THasher hasher(FList.Collator());
-    MatchInBatches(lines, first, [&](std::size_t i) { return hasher.Hash(lines[i]); });
-}
-
 void TLineLookup::FirstMatches(std::span<const std::string_view> lines, std::span<const std::uint64_t> hashes,
                                std::span<TLineIndex> first) const
 {
+    if (hashes.empty()) {
+        TLineCollator::THasher hasher(FList.Collator());
+        MatchInBatches(lines, first, [&](std::size_t i) { return hasher.Hash(lines[i]); });
+        return;
+    }
     if (hashes.size() < lines.size())
         throw std::invalid_argument("FirstMatches: too few hashes for the lines");
     MatchInBatches(lines, first, [&](std::size_t i) { return hashes[i]; });
@@ -495,26 +441,6 @@ void TLineLookup::MatchInBatches(std::span<const std::string_view> lines, std::s
         throw std::invalid_argument("FirstMatches: too few answers for the lines");
     std::string key;
     const auto beforeLookUp = EngineTuning().BeforeLookUp;
-    // Whether the index covers a line is decided by its first leadingCount
-    // bytes where they alone decide its leading primaries (as when the
-    // index was made), and most lines asked for begin alike: the decision
-    // for the last such bytes is kept.
-    std::uint64_t lastBytes = ~std::uint64_t(0); // no line's: six bytes leave two zero
-    bool lastCovered = false;
-    const auto& collator = FList.Collator();
-    auto covers = [&](std::string_view line) {
-        if (!FPrepared)
-            return true;
-        if (!collator.LeadsWithPrimaries(line, leadingCount))
-            return Covers(line);
-        std::uint64_t bytes = 0;
-        std::memcpy(&bytes, line.data(), leadingCount);
-        if (bytes != lastBytes) {
-            lastBytes = bytes;
-            lastCovered = Covers(line);
-        }
-        return lastCovered;
-    };
     // A batch is hashed and its slots asked for first, so that the slots
     // arrive while the rest of the batch is hashed.
     constexpr std::size_t batchSize = 16;
@@ -537,22 +463,11 @@ void TLineLookup::MatchInBatches(std::span<const std::string_view> lines, std::s
         // The lines before the one that failed get their answers first.
         for (std::size_t b = 0; b < hashed; ++b) {
             const std::string_view line = lines[from + b];
-            first[from + b] = covers(line) ? FindCovered(line, hashes[b], key) : Complete().Find(line, hashes[b], key);
+            first[from + b] = Covers(line) ? Find(line, hashes[b], key) : Complete().Find(line, hashes[b], key);
         }
         if (failure)
             std::rethrow_exception(failure);
     }
-}
-
-TLineIndex TLineLookup::IndexOf(std::string_view line) const
-{
-    return IndexOf(line, FList.Collator().LineHash(line));
-}
-
-TLineIndex TLineLookup::IndexOf(std::string_view line, std::uint64_t hash) const
-{
-    std::string key;
-    return Find(line, hash & FHashMask, key);
 }
 
 void TLineLookup::Prefetch(std::uint64_t hash) const noexcept

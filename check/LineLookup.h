@@ -10,10 +10,31 @@
 #include <string_view>
 #include <vector>
 
-// An index over a line list that answers IndexOf without scanning: for every
-// line it gives exactly the index that TLineList::IndexOf gives, the first
-// line that is the same line under the list's collator. Built once, in
-// parallel; valid while the list is unchanged.
+// The LineHash of every line, computed on up to threads threads (0: as many
+// as the engine may use).
+std::vector<std::uint64_t> HashLines(const TLineCollator& collator, std::span<const std::string_view> lines,
+                                     unsigned threads = 0);
+
+// How a TLineLookup is built.
+struct TLineLookupOptions {
+    // The lines it will be asked for (empty: any line), and, when given,
+    // their hashes (HashLines under the list's collator: AskedHashes[i] is
+    // the hash of Asked[i]). A line of the list that the collator's leading
+    // primaries tell apart from every line asked for is left out and never
+    // hashed; one that is byte for byte a line asked for takes that line's
+    // hash. Neither need outlive the constructor.
+    std::span<const std::string_view> Asked = {};
+    std::span<const std::uint64_t> AskedHashes = {};
+    // Built in up to this many parts, on as many threads as the engine may
+    // use (0: one part per such thread); more than one part gives the index
+    // regions.
+    unsigned Threads = 0;
+};
+
+// An index over a line list that answers what TLineList::IndexOf answers
+// without scanning: for every line exactly the first line that is the same
+// line under the list's collator. Built once, in parallel; valid while the
+// list is unchanged.
 //
 // Its cost is bounded whatever the line hashes are: a line probes a few
 // slots of its region at most and compares itself with the lines of fewer
@@ -22,49 +43,23 @@
 class TLineLookup
 {
 public:
-    // Built in up to threads parts, on as many threads as the engine may
-    // use (threads 0: one part per such thread); more than one part gives
-    // the index regions.
-    explicit TLineLookup(const TLineList& list, unsigned threads = 0);
-
-    // The same index, prepared for the lines to be asked for: lines of the
-    // list that the collator's leading primaries tell apart from every one
-    // of them are left out and never hashed. Any other line asked for is
-    // answered too, by a complete index made when first needed. asked need
-    // not outlive the constructor.
-    TLineLookup(const TLineList& list, std::span<const std::string_view> asked, unsigned threads = 0);
-
-    // The same, given the hashes of the lines asked for (HashLines under the
-    // list's collator: askedHashes[i] is the hash of asked[i]): a line of
-    // the list that is byte for byte a line asked for takes that line's hash
-    // instead of being hashed. Lines asked for that stand in the list's order
-    // are found at little cost; others cost a hash as before.
-    TLineLookup(const TLineList& list, std::span<const std::string_view> asked,
-                std::span<const std::uint64_t> askedHashes, unsigned threads = 0);
+    explicit TLineLookup(const TLineList& list, const TLineLookupOptions& options = {});
     ~TLineLookup();
+    TLineLookup(const TLineLookup&) = delete;
+    TLineLookup& operator=(const TLineLookup&) = delete;
 
-    // What IndexOf gives for each line, into first (of the same size).
-    // Hashes the lines, asks for their slots early and looks them up, a few
-    // at a time. When an error is raised for a line, every line before it
-    // has its answer, and first keeps what it held for that line and the
-    // lines after it.
-    void FirstMatches(std::span<const std::string_view> lines, std::span<TLineIndex> first) const;
-
-    // The same, for lines whose hashes are known (HashLines): hashes[i] is
-    // the hash of lines[i].
+    // What TLineList::IndexOf gives for each line, into first (of the same
+    // size). The
+    // lines' hashes are hashes[i] (HashLines), or made here when hashes is
+    // empty. Hashes the lines, asks for their slots early and looks them up,
+    // a few at a time. A line that the index was not built for (it left out
+    // lines that might be the same) is answered by an index of every line,
+    // made when first needed.
+    // When an error is raised for a line, every line before it has its
+    // answer, and first keeps what it held for that line and the lines after
+    // it.
     void FirstMatches(std::span<const std::string_view> lines, std::span<const std::uint64_t> hashes,
                       std::span<TLineIndex> first) const;
-
-    TLineIndex IndexOf(std::string_view line) const;
-
-    // The same, for a line whose hash under the list's collator is known
-    // (TLineCollator::LineHash, or HashLines below).
-    TLineIndex IndexOf(std::string_view line, std::uint64_t hash) const;
-
-    // The LineHash of every line, computed on up to threads threads (0: as
-    // many as the engine may use).
-    static std::vector<std::uint64_t> HashLines(const TLineCollator& collator, std::span<const std::string_view> lines,
-                                                unsigned threads = 0);
 
     // How many lines found no room in their region (for the tests and the
     // benchmarks).
@@ -115,10 +110,13 @@ private:
     // FirstMatches, taking line i's hash from hashOf(i).
     template <typename THashOf>
     void MatchInBatches(std::span<const std::string_view> lines, std::span<TLineIndex> first, THashOf hashOf) const;
-    // hash is already masked; key is scratch for the spill's search.
+    // The answer for a line this index Covers; hash is already masked, key
+    // is scratch for the spill's search.
     TLineIndex Find(std::string_view line, std::uint64_t hash, std::string& key) const;
-    // Find for a line this index Covers.
-    TLineIndex FindCovered(std::string_view line, std::uint64_t hash, std::string& key) const;
+    // Leaves out the lines of the list that no line asked for can be the
+    // same as; false when the leading primaries cannot tell (every line is
+    // kept then).
+    bool Prepare(std::span<const std::string_view> asked, unsigned parts, std::vector<std::uint32_t>& members);
     void BuildSpill(std::vector<std::uint32_t> spilled, unsigned threads);
     // Builds the index over the lines at members (all lines when empty),
     // taking the hashes of lines that are known lines from knownHashes.
@@ -132,7 +130,6 @@ private:
                                                   std::span<const std::uint64_t> knownHashes, unsigned parts);
     // True when the index holds every line Same as line.
     bool Covers(std::string_view line) const noexcept;
-    const TLineLookup& Complete() const;
 
     // The leading primaries the prepared index was made for, in order; used
     // only when FPrepared.
@@ -141,6 +138,12 @@ private:
     bool FPrepared = false;
     std::vector<std::uint64_t> FAskedPrefixes;
     std::size_t FIndexed = 0;
+    // A prepared index asked for a line it was not told about (a line of a
+    // catalogue that changed under the check reads otherwise than when it
+    // was announced): the index of every line, made once when first needed,
+    // so that no line costs a scan of the list.
+    const TLineLookup& Complete() const;
+    unsigned FThreads = 0;
     mutable std::once_flag FCompleteOnce;
     mutable std::unique_ptr<TLineLookup> FComplete;
 

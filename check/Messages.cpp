@@ -32,9 +32,8 @@ std::string fill(const std::string& format, std::initializer_list<TMessageArg> a
         }
         out.append(format, i, percent - i);
         i = percent;
-        const char c = '%';
         if (i + 1 == format.size()) {
-            out += c;
+            out += '%';
             continue;
         }
         if (format[i + 1] == '%') {
@@ -62,7 +61,7 @@ std::string fill(const std::string& format, std::initializer_list<TMessageArg> a
                 ++next;
             i = at;
         } else {
-            out += c;
+            out += '%';
         }
     }
     return out;
@@ -89,4 +88,13 @@ std::string FormatUIPlural(std::wstring_view singular, std::wstring_view plural,
 {
     const auto n = count < 0 ? std::uint64_t(0) : static_cast<std::uint64_t>(count);
     return fill(WideToSystemText(TranslateUIPlural(singular, plural, n)), args);
+}
+
+std::string OutOfMemoryMessage() noexcept
+{
+    try {
+        return FormatUIText(L"out of memory");
+    } catch (...) {
+        return std::string("out of memory"); // short enough to need no allocation
+    }
 }

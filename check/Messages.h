@@ -35,3 +35,7 @@ private:
 // translation's form for the count (TranslateUIPlural), filled from args.
 std::string FormatUIPlural(std::wstring_view singular, std::wstring_view plural, std::int64_t count,
                            std::initializer_list<TMessageArg> args);
+
+// The message for a failed allocation, translated, or in English when even
+// translating it fails: it never raises.
+std::string OutOfMemoryMessage() noexcept;

@@ -1,13 +1,15 @@
 #include "Parallel.h"
 
+#include "FirstFailure.h"
 #include "Processors.h"
 
 #include <system_error>
 
 unsigned EngineThreads() noexcept
 {
-    unsigned threads = UsableProcessors();
-    if (const unsigned most = EngineTuning().MaxThreads)
+    const TEngineTuning& tuning = EngineTuning();
+    unsigned threads = tuning.Threads ? tuning.Threads : UsableProcessors();
+    if (const unsigned most = tuning.MaxThreads)
         threads = std::min(threads, most);
     return std::max(1u, threads);
 }
@@ -25,10 +27,10 @@ struct TThreadPool::TJob {
     unsigned Joined = 0; // helpers that took it from the queue
     unsigned Active = 0; // helpers in it now
     std::atomic<unsigned> Next{0};
-    std::vector<std::exception_ptr> Errors;
+    TFirstFailure Failure;
 
     TJob(void (*part)(void*, unsigned), void* context, unsigned parts, bool independent)
-        : Part(part), Context(context), Parts(parts), Independent(independent), Wanted(0), Errors(parts)
+        : Part(part), Context(context), Parts(parts), Independent(independent), Wanted(0), Failure(parts)
     {
     }
 
@@ -41,7 +43,7 @@ struct TThreadPool::TJob {
             try {
                 Part(Context, t);
             } catch (...) {
-                Errors[t] = std::current_exception();
+                Failure.Keep(t);
             }
         }
     }
@@ -159,7 +161,5 @@ void TThreadPool::Run(unsigned parts, void (*part)(void*, unsigned), void* conte
                 FIdle.wait(lock);
         }
     }
-    for (auto& error : job.Errors)
-        if (error)
-            std::rethrow_exception(error);
+    job.Failure.Rethrow();
 }

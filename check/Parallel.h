@@ -10,11 +10,13 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // How many threads the engine's work may use at once, the caller's
-// included: the processors the process may use (UsableProcessors), at most
-// EngineTuning().MaxThreads when that is set; at least 1.
+// included: the processors the process may use (UsableProcessors), or
+// EngineTuning().Threads when that is set, at most EngineTuning().MaxThreads
+// when that is set; at least 1.
 unsigned EngineThreads() noexcept;
 
 // How many parts to share n items out in, at least perPart items each
@@ -113,7 +115,7 @@ void RunWaitingPartsOnThreads(unsigned threads, TWork work)
 // thread that raised it; the first one is raised again once every thread
 // has ended.
 template <typename TWork>
-void parallelBlocks(std::size_t n, std::size_t block, TWork work, unsigned threads = 0)
+void RunBlocksOnThreads(std::size_t n, std::size_t block, TWork work, unsigned threads = 0)
 {
     block = std::max<std::size_t>(1, block);
     std::atomic<std::size_t> next{0};
@@ -125,4 +127,11 @@ void parallelBlocks(std::size_t n, std::size_t block, TWork work, unsigned threa
             work(from, std::min(n, from + block));
         }
     });
+}
+
+// The former name of RunBlocksOnThreads, for the callers not moved yet.
+template <typename TWork>
+void parallelBlocks(std::size_t n, std::size_t block, TWork work, unsigned threads = 0)
+{
+    RunBlocksOnThreads(n, block, std::move(work), threads);
 }

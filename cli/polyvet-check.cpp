@@ -5,16 +5,19 @@
 // error, any other error); with several translations the highest of theirs.
 
 #include "CheckRun.h"
+#include "FileOpen.h"
 #include "Findings.h"
 #include "Kivi18n.h"
 #include "Messages.h"
 #include "Parallel.h"
 #include "ParameterCheck.h"
 #include "LineCollator.h"
-#include "entries/EntryCheck.h"
+#include "entries/EntryRun.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -28,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include <getopt.h>
 #include <unistd.h>
 
 #ifndef POLYVET_VERSION
@@ -56,7 +60,9 @@ std::string helpText()
 {
     std::string text = usageLine()
         + WideToSystemText(TranslateUIText(
-            L"   or: polyvet-check --entries [--mode MODE] [--format=FMT] ORIGINAL TRANSLATED...\n"));
+            L"   or: polyvet-check --entries [OPTIONS] ORIGINAL TRANSLATED...\n"
+            "   or: polyvet-check --entries [OPTIONS] --original=ORIGINAL TRANSLATED...\n"
+            "   or: polyvet-check --entries [OPTIONS] [--no-original] CATALOGUE...\n"));
     for (const std::wstring& paragraph :
          {TranslateUIText(L"Checks each translated gettext catalogue TRANSLATED against the untranslated\n"
                           "catalogue ORIGINAL (\"default.po\"): reports every message identifier missing\n"
@@ -66,46 +72,103 @@ std::string helpText()
                           "itself left out). The translations are checked side by side; their output\n"
                           "comes in the order given.\n"),
           TranslateUIText(L"Options:\n"
-                          "  -m, --mode MODE    parameter check: 0 or none (no parameter checking),\n"
+                          "  -m, --mode=MODE    parameter check: 0 or none (no parameter checking),\n"
                           "                     1 or numbered (%1, %2 style: the same set of parameters;\n"
                           "                     the default), 2 or printf (%s, %d style: the same\n"
                           "                     parameters in the same order)\n"
-                          "  -f, --format FMT   output format: text (the default), gnu or json, as\n"
-                          "                     described under Formats\n"
+                          "  -f, --format=FMT   output format: text (the default), gnu, json, github or\n"
+                          "                     sarif, as described under Formats\n"
+                          "      --fail-on=SEVERITY\n"
+                          "                     what makes the exit status 1: error (only findings of\n"
+                          "                     severity error) or warning (every finding; the\n"
+                          "                     default); the reports stay as they are\n"
+                          "      --select=KIND,...\n"
+                          "                     report only findings of these kinds\n"
+                          "      --ignore=KIND,...\n"
+                          "                     report no findings of these kinds\n"
                           "  -h, --help         show this help and exit\n"
                           "      --version      show the version and exit\n"),
           TranslateUIText(L"Entry check:\n"
                           "      --entries      check entry by entry, as the gettext runtime reads them:\n"
                           "                     missing (context, identifier) pairs, untranslated and\n"
                           "                     fuzzy entries, parameters form by form under each\n"
-                          "                     entry's c-format or qt-format flag (other entries under\n"
-                          "                     MODE), and the number of plural forms; each finding\n"
-                          "                     with its FILE:LINE, in every format (in the text\n"
-                          "                     format each finding ends with (FILE:LINE))\n"),
+                          "                     entry's format flags (every language of GNU gettext,\n"
+                          "                     by its own rules; entries without a flag under MODE),\n"
+                          "                     newlines at the beginning and end of each form, and the\n"
+                          "                     number of plural forms; each finding with its\n"
+                          "                     FILE:LINE, in every format (in the text format each\n"
+                          "                     finding ends with (FILE:LINE)); a format flag of a\n"
+                          "                     language gettext does not know is noted on standard\n"
+                          "                     error, its entries' parameters left unchecked\n"
+                          "      --check-accelerators[=CHAR]\n"
+                          "                     also: a form whose identifier has one keyboard\n"
+                          "                     accelerator mark CHAR (default '&'; doubled, it stands\n"
+                          "                     for itself) has exactly one\n"
+                          "      --check-header also: the translation's header has the fields gettext\n"
+                          "                     wants, none left as the template has it, and a\n"
+                          "                     portable charset name\n"
+                          "      --original=FILE\n"
+                          "                     the original, so that every argument is a translation\n"
+                          "      --no-original  check each catalogue against its own identifiers\n"
+                          "                     (formats, plural forms, newlines, and accelerators and\n"
+                          "                     the header where asked); so does a lone catalogue\n"
+                          "      --stdin-name=NAME\n"
+                          "                     the name for the catalogue read from standard input\n"
+                          "                     (the argument '-'), in the output; default '<stdin>'\n"
+                          "      --statistics   count each translation's translated, fuzzy and\n"
+                          "                     untranslated entries as msgfmt --statistics does, and\n"
+                          "                     the original's entries it lacks\n"
+                          "      --fail-under=PERCENT\n"
+                          "                     exit status 1 also for a translation whose translated\n"
+                          "                     entries are fewer than PERCENT of the original's\n"
+                          "                     entries (neither obsolete nor the header); implies\n"
+                          "                     --statistics\n"),
+          TranslateUIText(L"Severities and kinds (as JSON names them):\n"
+                          "  error     parameters-different, format-not-simple, plural-forms, newlines,\n"
+                          "            malformed\n"
+                          "  warning   missing, untranslated, fuzzy, accelerators, header,\n"
+                          "            unused-suppression\n"
+                          "A translator comment '# polyvet: ignore KIND,...' on an entry of the\n"
+                          "translation (KIND 'parameters' for parameters-different) silences those kinds\n"
+                          "for that entry, with --entries; one that silences nothing is reported as\n"
+                          "unused-suppression.\n"),
           TranslateUIText(L"Formats:\n"
                           "  text   the report; with several translations each report is headed by a\n"
-                          "         line '==> FILE <==' and followed by an empty line\n"
-                          "  gnu    one 'FILE:LINE: MESSAGE' line per problem, for editors and CI; a\n"
-                          "         missing identifier points at ORIGINAL and names the translation:\n"
-                          "         'ORIGINAL:LINE: TRANSLATED: MESSAGE'\n"
-                          "  json   one JSON document for the run, as described by\n"
-                          "         docs/polyvet-check.schema.json in Polyvet's sources; text that is\n"
-                          "         not UTF-8 comes with its exact bytes in base64 beside it\n"),
+                          "         line '==> FILE <==', and an empty line comes between two reports\n"
+                          "  gnu    one 'FILE:LINE: SEVERITY: MESSAGE' line per problem, for editors and\n"
+                          "         CI, SEVERITY being error or warning in every language; a missing\n"
+                          "         identifier points at ORIGINAL and names the translation:\n"
+                          "         'ORIGINAL:LINE: warning: TRANSLATED: MESSAGE'. In file names a\n"
+                          "         backslash is doubled and a control character written as \\n, \\r, \\t\n"
+                          "         or \\xHH\n"
+                          "  json   one JSON document for the run, as described by the schema\n"
+                          "         polyvet-check.schema.json (installed in share/doc/polyvet); text\n"
+                          "         that is not UTF-8 comes with its exact bytes in base64 beside it\n"
+                          "  github one workflow command of GitHub Actions per problem ('::error\n"
+                          "         file=FILE,line=LINE,title=KIND::MESSAGE')\n"
+                          "  sarif  one SARIF 2.1.0 log, with a rule for every kind\n"),
           TranslateUIText(L"Lines are numbered from 1, as CR LF, CR or LF end them; an identifier written\n"
                           "over several lines has the number of its first. A catalogue that cannot be\n"
                           "loaded is named on standard error with the reason: 'polyvet-check: FILE:\n"
                           "REASON'.\n"),
+          TranslateUIText(L"With --entries, lines end and are numbered as gettext reads them: only LF\n"
+                          "ends a line (a CR is a blank, or a byte of a string or comment), and a zero\n"
+                          "byte is read on (in a string it ends that piece of it). Bytes that are not\n"
+                          "text of the header's charset are a finding of their line; a charset that\n"
+                          "does not write ASCII as ASCII (UTF-16, UTF-32, EBCDIC) is refused.\n"),
           TranslateUIText(L"Lines are compared without regard to letter case under the collation of the\n"
                           "locale named by LC_ALL, LC_COLLATE or LANG.\n"),
           TranslateUIText(L"The report and the messages are in the language named by LANGUAGE, LC_ALL,\n"
                           "LC_MESSAGES or LANG, where Polyvet has a translation for it. Scripts that read\n"
                           "the text or gnu output should set LC_ALL=C, or read --format=json, whose\n"
-                          "field names and kinds never change.\n"),
+                          "field names never change and whose kinds may be added to, never renamed or\n"
+                          "removed.\n"),
           TranslateUIText(L"Exit status:\n"
-                          "  0   no translation has a problem\n"
-                          "  1   a translation has problems, and every one could be checked\n"
+                          "  0   no translation has a problem that fails under --fail-on\n"
+                          "  1   a translation has such problems, or is translated below --fail-under,\n"
+                          "      and every one could be checked\n"
                           "  2   a catalogue could not be loaded or another error occurred (also for a\n"
-                          "      usage error, or a folder without a .po file)\n")}) {
+                          "      usage error, or a folder without a .po file), whatever --fail-on says\n")}) {
         text += '\n';
         text += WideToSystemText(paragraph);
     }
@@ -196,6 +259,10 @@ std::optional<TOutputFormat> parseFormat(std::string_view text)
         return TOutputFormat::Gnu;
     if (text == "json")
         return TOutputFormat::Json;
+    if (text == "github")
+        return TOutputFormat::Github;
+    if (text == "sarif")
+        return TOutputFormat::Sarif;
     return std::nullopt;
 }
 
@@ -250,7 +317,10 @@ void flushReport()
 class TCliWriter : public TFindingWriter
 {
 public:
-    explicit TCliWriter(TFindingWriter& format) : FFormat(format) {}
+    TCliWriter(TFindingWriter& format, TKindSet kinds, const TStatusRule& rule)
+        : FFormat(format), FKinds(kinds), FRule(rule)
+    {
+    }
 
     void Begin(const TCatalogueLoad& original, std::size_t translations) override
     {
@@ -261,15 +331,33 @@ public:
             diagnose(original.File, original.Reason);
     }
 
-    void Translation(const TTranslationCheck& check) override
+    void Translation(const TTranslationCheck& given) override
     {
+        TTranslationCheck selected;
+        const bool select = (FKinds & allFindingKinds) != allFindingKinds;
+        if (select) {
+            selected = given;
+            KeepKinds(selected, FKinds);
+        }
+        const TTranslationCheck& check = select ? selected : given;
         FFormat.Translation(check);
         flushReport();
         if (!check.Catalogue.Loaded)
             diagnose(check.Catalogue.File, check.Catalogue.Reason);
         if (check.Error)
             diagnose(check.Catalogue.File, ErrorMessage(check.Error));
-        Status = std::max(Status, CheckStatus(FOriginal, check));
+        for (const auto& note : check.Notes)
+            std::cerr << "polyvet-check: "
+                      << FormatUIText(L"%s:%d: note: %s", {note.File, std::int64_t(note.Line), note.Text}) << '\n';
+        if (FRule.FailUnder && check.Statistics && check.Checked && !check.Error) {
+            const double percent = TranslatedPercent(*check.Statistics);
+            if (percent < *FRule.FailUnder)
+                diagnose(check.Catalogue.File,
+                         FormatUIText(L"%s%% of the original's %d entries translated, fewer than %s%%",
+                                      {percentText(percent), std::int64_t(check.Statistics->Original),
+                                       percentText(*FRule.FailUnder)}));
+        }
+        Status = std::max(Status, CheckStatus(FOriginal, check, FRule));
     }
 
     void End() override
@@ -286,66 +374,106 @@ private:
         std::cerr << "polyvet-check: " << file << ": " << reason << '\n';
     }
 
+    // A share with one decimal at most, as "12.5" or "80", as C writes it.
+    static std::string percentText(double percent)
+    {
+        char text[32];
+        const auto [end, error] = std::to_chars(text, text + sizeof text, percent, std::chars_format::fixed, 1);
+        std::string result(text, error == std::errc() ? end : text);
+        if (result.ends_with(".0"))
+            result.resize(result.size() - 2);
+        return result;
+    }
+
     TFindingWriter& FFormat;
+    TKindSet FKinds;
+    TStatusRule FRule;
     TCatalogueLoad FOriginal;
 };
 
-// The out-of-memory message, in English when even translating it fails.
-std::string outOfMemory()
+// The kinds of a list "KIND,...", by their names in JSON.
+TKindSet parseKinds(std::string_view list)
 {
-    try {
-        return FormatUIText(L"out of memory");
-    } catch (...) {
-        return "out of memory";
+    TKindSet kinds = 0;
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', from), list.size());
+        const std::string_view name = list.substr(from, comma - from);
+        TFindingKind kind = fkMissing;
+        if (!FindingKindByName(name, kind)) {
+            std::string names;
+            for (unsigned k = 0; k < findingKindCount; ++k)
+                names.append(k ? ", " : "").append(FindingKindName(TFindingKind(k)));
+            throw EUsage(FormatUIText(L"unknown kind '%s' (kinds: %s)", {name, names}));
+        }
+        kinds |= KindBit(kind);
+        from = comma + 1;
     }
+    return kinds;
 }
 
-// The entry check: the original read once, each translation in turn
-// checked against it and handed to the writer of the format. The next
-// catalogue loads while the one before is checked.
-int runEntries(const std::string& originalName, const std::vector<std::string>& translations, int mode,
-               TOutputFormat format)
+// The long options; those without a short one have codes of their own.
+enum
 {
-    const auto writer = MakeFindingWriter(format, std::cout);
-    const auto collator = TLineCollator::UserDefault();
-    auto diagnose = [](const TCatalogueLoad& load) {
-        if (!load.Loaded)
-            std::cerr << "polyvet-check: " << load.File << ": " << load.Reason << '\n';
-    };
-    TPoCatalogue original;
-    TCatalogueLoad originalLoad;
-    TPoCatalogue translated[2];
-    TCatalogueLoad translatedLoad[2];
-    RunOnThreads(2, [&](unsigned k) {
-        if (k == 0)
-            originalLoad = LoadEntryCatalogue(originalName, original, collator);
-        else
-            translatedLoad[0] = LoadEntryCatalogue(translations[0], translated[0], collator);
-    });
-    diagnose(originalLoad);
-    writer->Begin(originalLoad, translations.size());
-    int status = exitClean;
-    for (std::size_t t = 0; t < translations.size(); ++t) {
-        const std::size_t now = t % 2;
-        const std::size_t next = 1 - now;
-        TTranslationCheck check;
-        RunOnThreads(t + 1 < translations.size() ? 2 : 1, [&](unsigned k) {
-            if (k == 0)
-                check = CheckEntryTranslation(originalLoad, original, translatedLoad[now], translated[now], mode,
-                                              *collator);
-            else
-                translatedLoad[next] = LoadEntryCatalogue(translations[t + 1], translated[next], collator);
-        });
-        translated[now] = TPoCatalogue();
-        diagnose(check.Catalogue);
-        if (check.Error)
-            std::cerr << "polyvet-check: " << check.Catalogue.File << ": " << ErrorMessage(check.Error) << '\n';
-        writer->Translation(check);
-        flushReport();
-        status = std::max(status, CheckStatus(originalLoad, check));
+    optVersion = 256,
+    optEntries,
+    optCheckAccelerators,
+    optCheckHeader,
+    optFailOn,
+    optSelect,
+    optIgnore,
+    optStatistics,
+    optFailUnder,
+    optOriginal,
+    optNoOriginal,
+    optStdinName,
+};
+
+const option longOptions[] = {
+    {"mode", required_argument, nullptr, 'm'},
+    {"format", required_argument, nullptr, 'f'},
+    {"fail-on", required_argument, nullptr, optFailOn},
+    {"select", required_argument, nullptr, optSelect},
+    {"ignore", required_argument, nullptr, optIgnore},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, optVersion},
+    {"entries", no_argument, nullptr, optEntries},
+    {"check-accelerators", optional_argument, nullptr, optCheckAccelerators},
+    {"check-header", no_argument, nullptr, optCheckHeader},
+    {"original", required_argument, nullptr, optOriginal},
+    {"no-original", no_argument, nullptr, optNoOriginal},
+    {"stdin-name", required_argument, nullptr, optStdinName},
+    {"statistics", no_argument, nullptr, optStatistics},
+    {"fail-under", required_argument, nullptr, optFailUnder},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The message of an option that getopt_long refused: the argument as
+// given, and what was wrong with it.
+std::string refusedOption(const std::string& arg, int code, bool missingValue)
+{
+    if (missingValue) {
+        if (code == 'm')
+            return FormatUIText(L"option '%s' needs a mode", {arg});
+        if (code == 'f')
+            return FormatUIText(L"option '%s' needs a format", {arg});
+        return FormatUIText(L"option '%s' needs a value", {arg});
     }
-    writer->End();
-    return status;
+    if (arg.starts_with("--")) {
+        const std::string_view name = std::string_view(arg).substr(2, arg.find('=') - 2);
+        int matches = 0;
+        bool exact = false;
+        for (const option* o = longOptions; o->name; ++o) {
+            if (std::string_view(o->name).starts_with(name))
+                ++matches;
+            exact = exact || name == o->name;
+        }
+        if (exact || matches == 1)
+            return FormatUIText(L"option '%s' takes no value", {arg});
+        if (matches > 1 && !name.empty())
+            return FormatUIText(L"option '%s' is ambiguous", {arg});
+    }
+    return FormatUIText(L"unknown option '%s'", {arg});
 }
 
 int run(int argc, char** argv)
@@ -353,83 +481,173 @@ int run(int argc, char** argv)
     int mode = pcmNumbered;
     TOutputFormat format = TOutputFormat::Text;
     bool entries = false;
+    TEntryCheckOptions entryOptions;
+    TStatusRule rule;
+    std::optional<TKindSet> selected;
+    TKindSet ignored = 0;
+    std::optional<std::string> original;
+    bool noOriginal = false;
+    std::optional<std::string> stdinName;
     std::vector<std::string> args;
-    bool optionsEnded = false;
-    // An option with a value, given as "--name=VALUE", "-xVALUE" or with
-    // the value in the next argument.
-    struct TOptionValue {
-        bool Given = false;
-        bool Missing = false; // the option ends the arguments
-        std::string Value;
-    };
-    auto value = [&](int& i, std::string_view arg, std::string_view longName,
-                     std::string_view shortName) -> TOptionValue {
-        if (arg == longName || arg == shortName) {
-            if (i + 1 >= argc)
-                return {true, true, {}};
-            return {true, false, argv[++i]};
-        }
-        if (arg.starts_with(std::string(longName) + "="))
-            return {true, false, std::string(arg.substr(longName.size() + 1))};
-        if (arg.starts_with(shortName) && !arg.starts_with("--") && arg.size() > shortName.size())
-            return {true, false, std::string(arg.substr(shortName.size()))};
-        return {};
-    };
     try {
-        for (int i = 1; i < argc; ++i) {
-            const std::string_view arg = argv[i];
-            if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-                args.emplace_back(arg);
-                continue;
-            }
-            if (arg == "--") {
-                optionsEnded = true;
-            } else if (arg == "--help" || arg == "-h") {
+        // Errors are ours to word; getopt_long permutes, so options may
+        // follow the catalogues, and takes unambiguous abbreviations.
+        opterr = 0;
+        optind = 1;
+        for (;;) {
+            const int before = optind;
+            const int code = getopt_long(argc, argv, ":m:f:h", longOptions, nullptr);
+            if (code == -1)
+                break;
+            const std::string value = optarg ? optarg : "";
+            switch (code) {
+            case 'h':
                 std::cout << helpText();
                 return exitClean;
-            } else if (arg == "--version") {
+            case optVersion:
                 std::cout << "polyvet-check " POLYVET_VERSION "\n";
                 return exitClean;
-            } else if (arg == "--entries") {
-                entries = true;
-            } else if (const auto modeText = value(i, arg, "--mode", "-m"); modeText.Given) {
-                if (modeText.Missing)
-                    throw EUsage(FormatUIText(L"option '%s' needs a mode", {arg}));
-                const auto parsed = parseMode(modeText.Value);
+            case 'm': {
+                const auto parsed = parseMode(value);
                 if (!parsed)
-                    throw EUsage(FormatUIText(L"unknown mode '%s'", {modeText.Value}));
+                    throw EUsage(FormatUIText(L"unknown mode '%s'", {value}));
                 mode = *parsed;
-            } else if (const auto formatText = value(i, arg, "--format", "-f"); formatText.Given) {
-                if (formatText.Missing)
-                    throw EUsage(FormatUIText(L"option '%s' needs a format", {arg}));
-                const auto parsed = parseFormat(formatText.Value);
+                break;
+            }
+            case 'f': {
+                const auto parsed = parseFormat(value);
                 if (!parsed)
-                    throw EUsage(FormatUIText(L"unknown format '%s'", {formatText.Value}));
+                    throw EUsage(FormatUIText(L"unknown format '%s'", {value}));
                 format = *parsed;
-            } else {
-                throw EUsage(FormatUIText(L"unknown option '%s'", {arg}));
+                break;
+            }
+            case optFailOn:
+                if (value == "error")
+                    rule.FailOn = TSeverity::Error;
+                else if (value == "warning")
+                    rule.FailOn = TSeverity::Warning;
+                else
+                    throw EUsage(FormatUIText(L"unknown severity '%s' (error or warning)", {value}));
+                break;
+            case optSelect:
+                selected = selected.value_or(0) | parseKinds(value);
+                break;
+            case optIgnore:
+                ignored |= parseKinds(value);
+                break;
+            case optEntries:
+                entries = true;
+                break;
+            case optCheckHeader:
+                entryOptions.CheckHeader = true;
+                break;
+            case optCheckAccelerators: {
+                const std::string mark = optarg ? value : "&";
+                // One character of ASCII, as gettext takes it; not a letter,
+                // a digit or a blank, which every text has.
+                if (mark.size() != 1 || static_cast<unsigned char>(mark[0]) >= 0x80
+                    || std::isalnum(static_cast<unsigned char>(mark[0]))
+                    || std::isspace(static_cast<unsigned char>(mark[0])))
+                    throw EUsage(
+                        FormatUIText(L"the accelerator mark must be one punctuation character of ASCII, not '%s'",
+                                     {mark}));
+                entryOptions.AcceleratorMark = mark[0];
+                break;
+            }
+            case optOriginal:
+                original = value;
+                noOriginal = false;
+                break;
+            case optNoOriginal:
+                original.reset();
+                noOriginal = true;
+                break;
+            case optStdinName:
+                stdinName = value;
+                break;
+            case optStatistics:
+                entryOptions.Statistics = true;
+                break;
+            case optFailUnder: {
+                // Read as C reads it, whatever the locale's decimal mark.
+                double percent = -1;
+                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), percent);
+                if (value.empty() || error != std::errc() || end != value.data() + value.size()
+                    || !(percent >= 0 && percent <= 100))
+                    throw EUsage(FormatUIText(L"the share must be a percentage from 0 to 100, not '%s'", {value}));
+                rule.FailUnder = percent;
+                entryOptions.Statistics = true;
+                break;
+            }
+            default: {
+                // The argument getopt_long stopped at: the one before optind,
+                // or the one it is still inside of (a cluster of short ones).
+                const int at = std::clamp(optind > before ? optind - 1 : before, 1, argc - 1);
+                std::string arg = argv[at];
+                const int refused = code == ':' || code == '?' ? optopt : code;
+                if (!arg.starts_with("--") && refused > 0 && refused < 256)
+                    arg = std::string("-") + static_cast<char>(refused);
+                throw EUsage(refusedOption(arg, refused, code == ':'));
+            }
             }
         }
-        if (args.size() < 2)
+        for (int i = optind; i < argc; ++i)
+            args.emplace_back(argv[i]);
+
+        if (!entries) {
+            if (entryOptions.CheckHeader || entryOptions.AcceleratorMark)
+                throw EUsage(
+                    FormatUIText(L"--check-header and --check-accelerators belong to the entry check: add --entries"));
+            if (original || noOriginal || stdinName || entryOptions.Statistics
+                || std::find(args.begin(), args.end(), "-") != args.end())
+                throw EUsage(FormatUIText(L"--original, --no-original, --stdin-name, --statistics, --fail-under and "
+                                          "standard input ('-') belong to the entry check: add --entries"));
+        }
+        if (original)
+            args.insert(args.begin(), *original);
+        // A lone catalogue of the entry check is checked against itself.
+        if (entries && !original && args.size() == 1)
+            noOriginal = true;
+        if (args.empty() || (!noOriginal && args.size() < 2))
             throw EUsage(FormatUIText(L"an original and at least one translation are needed"));
+        if (std::count(args.begin(), args.end(), "-") > 1)
+            throw EUsage(FormatUIText(L"standard input ('-') can be read only once"));
     } catch (const EUsage& e) {
         return usageError(e.what());
     }
 
     std::vector<std::string> translations;
     try {
-        for (std::size_t a = 1; a < args.size(); ++a)
-            addTranslations(args[a], args[0], translations);
+        // Each argument after the original, or every argument when there is
+        // none; "-" stands for standard input, never for a folder.
+        const std::string none;
+        const std::string& originalName = noOriginal ? none : args[0];
+        for (std::size_t a = noOriginal ? 0 : 1; a < args.size(); ++a) {
+            if (args[a] == "-")
+                translations.push_back(args[a]);
+            else
+                addTranslations(args[a], originalName, translations);
+        }
     } catch (const EUsage& e) {
         return usageError(e.what());
     }
 
-    if (entries)
-        return runEntries(args[0], translations, mode, format);
-
-    const auto formatWriter = MakeFindingWriter(format, std::cout);
-    TCliWriter writer(*formatWriter);
-    CheckTranslations(args[0], translations, mode, writer);
+    TKindSet kinds = selected.value_or(allFindingKinds) & ~ignored;
+    entryOptions.Kinds = kinds;
+    const auto formatWriter = MakeFindingWriter(format, std::cout, rule);
+    TCliWriter writer(*formatWriter, kinds, rule);
+    if (entries) {
+        entryOptions.Mode = mode;
+        TEntrySources sources;
+        if (stdinName)
+            sources.StdinName = *stdinName;
+        if (noOriginal)
+            CheckEntryCatalogues(translations, entryOptions, writer, nullptr, sources);
+        else
+            CheckEntryTranslations(args[0], translations, entryOptions, writer, nullptr, sources);
+    } else {
+        CheckTranslations(args[0], translations, mode, writer);
+    }
     return writer.Status;
 }
 
@@ -450,12 +668,13 @@ int main(int argc, char** argv)
     } output;
     try {
         KivSetupTranslation();
+        GuardMappedFiles();
         const int status = run(argc, argv);
         flushStandardOutput(FormatUIText(L"cannot write to standard output"));
         return status;
     } catch (const std::bad_alloc&) {
         std::cout.flush();
-        std::cerr << "polyvet-check: " << outOfMemory() << '\n';
+        std::cerr << "polyvet-check: " << OutOfMemoryMessage() << '\n';
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "polyvet-check: " << e.what() << '\n';

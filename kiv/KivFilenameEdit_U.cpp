@@ -486,6 +486,7 @@ void TKivFilenameEdit::UpdateAccessibleNames()
         if (label->buddy() == this) {
             const QString name = nameOfCaption(label->text());
             FedFilename->setAccessibleName(name);
+            FpbBrowse->setAccessibleName(QString::fromStdWString(TranslateUIText(L"Browse: %1")).arg(name));
             FpbBrowse->setAccessibleDescription(name);
             return;
         }

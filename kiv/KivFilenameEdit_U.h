@@ -85,7 +85,8 @@ public:
 
     // Names the edit box for assistive tools after the label whose buddy the
     // field is (its text without the accelerator mark and a closing colon),
-    // and describes the browse button, named "Browse…", with the same text.
+    // and the browse button, named "Browse…" until then, "Browse: " and the
+    // same text, which also describes it.
     // Runs each time the field is shown and when the language changes.
     void UpdateAccessibleNames();
 

@@ -1,5 +1,6 @@
 #include "KivForms.h"
 
+#include "KivAccessible.h"
 #include "KivAnchors.h"
 #include "KivErrors.h"
 #include "KivTranslate.h"
@@ -43,6 +44,7 @@ bool canPress(const QPushButton* button)
 
 TKivForm::TKivForm(QWidget* parent) : QWidget(parent, Qt::Window), FAnchors(new TKivAnchorLayout(this))
 {
+    KivInstallAccessibleRoles();
     setWindowTitle(QStringLiteral("KivForm"));
     setFont(designFont());
     move(192, 103);

@@ -49,9 +49,7 @@ public:
     // after the anchored controls have been laid out.
     TNotifyEvent OnResize;
 
-    QPushButton* DefaultButton() const { return FDefaultButton; }
     void SetDefaultButton(QPushButton* button);
-    QPushButton* CancelButton() const { return FCancelButton; }
     void SetCancelButton(QPushButton* button);
 
     TKivFormPosition Position() const { return FPosition; }

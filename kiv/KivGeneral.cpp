@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -167,4 +169,35 @@ bool FolderExists(const QString& path)
         return false;
     struct stat status {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+namespace {
+
+// A folder that cannot be made: /dev/null is no folder.
+const QString NowhereFolder = QStringLiteral("/dev/null/settings");
+
+void pointUserSettingsAt(const QString& folder)
+{
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, folder);
+}
+
+} // namespace
+
+TKivPrivateSettings::TKivPrivateSettings() : FFolder(std::make_unique<QTemporaryDir>())
+{
+    if (!FFolder->isValid())
+        FFolder.reset();
+    pointUserSettingsAt(FFolder ? FFolder->path() : NowhereFolder);
+}
+
+TKivPrivateSettings::~TKivPrivateSettings()
+{
+    // What is saved after this goes nowhere either.
+    pointUserSettingsAt(NowhereFolder);
+}
+
+QString TKivPrivateSettings::Folder() const
+{
+    return FFolder ? FFolder->path() : QString();
 }

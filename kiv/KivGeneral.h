@@ -4,8 +4,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 class QFileDialog;
+class QTemporaryDir;
 class QWidget;
 
 // Small utilities of the in-house widget library.
@@ -63,3 +65,23 @@ void SetCurrentWorkingDir(const QString& folder);
 
 // True exactly when the path exists and is a directory.
 bool FolderExists(const QString& path);
+
+// Keeps what Qt saves in its own user-scope settings (the file dialogs'
+// history, last folder and view, written as each dialog is destroyed) in a
+// folder of its own for as long as it lives, and removes the folder with
+// itself, so that nothing reaches the user's settings. Where no such folder
+// can be made, the settings go nowhere. One at a time.
+class TKivPrivateSettings
+{
+public:
+    TKivPrivateSettings();
+    ~TKivPrivateSettings();
+    TKivPrivateSettings(const TKivPrivateSettings&) = delete;
+    TKivPrivateSettings& operator=(const TKivPrivateSettings&) = delete;
+
+    // The folder that holds the settings; empty where there is none.
+    QString Folder() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> FFolder;
+};

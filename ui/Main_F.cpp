@@ -1,14 +1,21 @@
 #include "Main_F.h"
 
+#include "FileOpen.h"
+#include "KivAccessible.h"
 #include "KivAnchors.h"
 #include "KivErrors.h"
 #include "KivFilenameEdit_U.h"
 #include "KivGeneral.h"
 #include "KivTranslate.h"
+#include "Messages.h"
+#include "PlaceView.h"
 #include "ReportText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -18,19 +25,30 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringDecoder>
+#include <QStringEncoder>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <initializer_list>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +107,26 @@ public:
 
 TReportPane::TReportPane(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent)
 {
+    setFrameShape(QFrame::NoFrame);
+    setViewportMargins(1, 1, 1, 1);
+}
+
+bool TReportPane::event(QEvent* event)
+{
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Paint) {
+        // A strip of one pixel along each edge, filled: whatever the scale,
+        // it covers at least one whole pixel of the screen inside the pane.
+        QPainter painter(this);
+        const QColor line = palette().color(QPalette::Window).darker(140);
+        const int w = width();
+        const int h = height();
+        painter.fillRect(QRect(0, 0, w, 1), line);
+        painter.fillRect(QRect(0, h - 1, w, 1), line);
+        painter.fillRect(QRect(0, 0, 1, h), line);
+        painter.fillRect(QRect(w - 1, 0, 1, h), line);
+    }
+    return handled;
 }
 
 namespace {
@@ -136,6 +174,100 @@ void TReportPane::dropEvent(QDropEvent* event)
         QPlainTextEdit::dropEvent(event);
 }
 
+QMimeData* TReportPane::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    const int revision = document()->revision();
+    if (FSelection.Revision != revision || FSelection.Start != start || FSelection.End != end) {
+        FSelection = {};
+        // Line by line, each written in UTF-8 straight into the text. A
+        // cursor that moves over the document lays out the lines it passes,
+        // which for a long report takes more memory than the text.
+        QByteArray text;
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        const auto put = [&](QStringView part) {
+            const qsizetype at = text.size();
+            const qsizetype room = utf8.requiredSpace(part.size());
+            if (text.capacity() - at < room)
+                text.reserve(std::max(text.capacity() + text.capacity() / 2, at + room));
+            text.resize(at + room);
+            char* const written = utf8.appendToBuffer(text.data() + at, part);
+            text.resize(written - text.constData());
+        };
+        // Mostly ASCII: about one byte for each character; the room that
+        // the last line's conversion asks for beyond that is never written.
+        text.reserve(end - start + 3 * 4096);
+        QTextBlock block = document()->findBlock(start);
+        for (int position = block.position(); block.isValid() && position <= end;
+             position += block.length(), block = block.next()) {
+            if (position > start)
+                put(u"\n");
+            const int from = std::max(start, position) - position;
+            const int to = std::min(end, position + block.length() - 1) - position;
+            if (to <= from)
+                continue;
+            QString line = block.text();
+            // As the pane's plain text has them: breaks within lines as line
+            // feeds, no-break spaces as spaces.
+            for (QChar& c : line) {
+                if (c == QChar::LineSeparator)
+                    c = u'\n';
+                else if (c == QChar::Nbsp)
+                    c = u' ';
+            }
+            put(QStringView(line).mid(from, to - from));
+        }
+        FSelection = {revision, start, end, std::move(text)};
+    }
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/plain"), FSelection.Text);
+    return mime;
+}
+
+void TReportPane::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        ShowPlaceOf(cursorForPosition(event->position().toPoint()).block());
+}
+
+void TReportPane::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier
+        && ShowPlaceOf(textCursor().block())) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TReportPane::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QTextBlock block = event->reason() == QContextMenuEvent::Mouse ? cursorForPosition(event->pos()).block()
+                                                                         : textCursor().block();
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    auto* show = new QAction(QString::fromStdWString(TranslateUIText(L"Show in catalogue")), menu.get());
+    show->setObjectName(QStringLiteral("actShowPlace"));
+    show->setEnabled(block.userState() >= 0);
+    connect(show, &QAction::triggered, this, [this, block] { KivGuard([this, block] { ShowPlaceOf(block); }); });
+    menu->insertAction(menu->actions().value(0), show);
+    menu->insertSeparator(menu->actions().value(1));
+    menu->exec(event->globalPos());
+}
+
+bool TReportPane::ShowPlaceOf(const QTextBlock& block)
+{
+    if (!block.isValid() || block.userState() < 0)
+        return false;
+    FPlaceIndex = block.userState();
+    if (OnShowPlace)
+        KivGuard([this] { OnShowPlace(this); });
+    return true;
+}
+
 // --- TPaneReport ---
 
 TPaneReport::TPaneReport(QPlainTextEdit& pane, std::string originalName)
@@ -169,7 +301,18 @@ void TPaneReport::Clear()
 
 void TPaneReport::Append(std::string_view line)
 {
-    FPending.append(line);
+    // One line of the report is one line of the pane: a line break inside
+    // it shows as a break within the line (U+2028).
+    if (line.find_first_of("\r\n") == std::string_view::npos) {
+        FPending.append(line);
+    } else {
+        for (const char c : line) {
+            if (c == '\r' || c == '\n')
+                FPending += "\xE2\x80\xA8";
+            else
+                FPending += c;
+        }
+    }
     FPending += '\n';
     if (FPending.size() >= FlushFrom)
         Flush();
@@ -194,13 +337,20 @@ QString TPaneReport::PendingText()
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(QByteArrayView(FPending.data(), static_cast<qsizetype>(FPending.size())));
-    if (!utf8.hasError())
-        return text;
-    text.clear();
-    forEachLineText(FPending, Charset(), [&text](const QString& line) {
-        text += line;
-        text += u'\n';
-    });
+    if (utf8.hasError()) {
+        text.clear();
+        forEachLineText(FPending, Charset(), [&text](const QString& line) {
+            text += line;
+            text += u'\n';
+        });
+    }
+    // The other characters that would end a line of the pane stand as breaks
+    // within the line, so that the pane's line n is the report's line n.
+    const auto endsBlock = [](QChar c) {
+        return c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+    };
+    if (std::any_of(text.cbegin(), text.cend(), endsBlock))
+        std::replace_if(text.begin(), text.end(), endsBlock, QChar::LineSeparator);
     return text;
 }
 
@@ -273,6 +423,15 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     oneTabStop();
     connect(FParamCheckItems, &QButtonGroup::idToggled, this, [oneTabStop] { KivGuard(oneTabStop); });
 
+    // Right of the mode, in the room the design leaves there; its caption
+    // goes on over as many lines as that room needs (FitLayout).
+    cbEntryCheck = new QCheckBox(KivUIText("Check as &gettext entries: contexts, plural forms, fuzzy and "
+                                           "untranslated entries, formats by flag"),
+                                 this);
+    cbEntryCheck->setObjectName(QStringLiteral("cbEntryCheck"));
+    cbEntryCheck->setGeometry(305, 100, 268, 57);
+    cbEntryCheck->setChecked(false);
+
     pbCheck = new QPushButton(KivUIText("&Check"), this);
     pbCheck->setObjectName(QStringLiteral("pbCheck"));
     pbCheck->setGeometry(11, 176, 75, 25);
@@ -292,6 +451,8 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     pbClose->setObjectName(QStringLiteral("pbClose"));
     pbClose->setGeometry(512, 450, 75, 25);
 
+    FRunEnd = new TKivAnnouncer(this);
+
     SetDefaultButton(pbCheck);
     SetCancelButton(pbClose);
 
@@ -304,6 +465,7 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
                                                       FParamCheckItems->button(0),
                                                       FParamCheckItems->button(1),
                                                       FParamCheckItems->button(2),
+                                                      cbEntryCheck,
                                                       pbCheck,
                                                       reReport,
                                                       pbClose};
@@ -319,6 +481,9 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     OnResize = [this](QObject* sender) { FormResize(sender); };
     connect(pbCheck, &QPushButton::clicked, this, [this] { KivGuard([this] { pbCheckClick(pbCheck); }); });
     connect(pbClose, &QPushButton::clicked, this, [this] { KivGuard([this] { pbCloseClick(pbClose); }); });
+    reReport->OnShowPlace = [this](QObject* sender) { reReportShowPlace(sender); };
+    feOriginal->OnChange = [this](QObject* sender) { feOriginalChange(sender); };
+    feTranslated->OnChange = [this](QObject* sender) { feTranslatedChange(sender); };
 
     feOriginal->edFilename()->setFocus(Qt::OtherFocusReason);
 }
@@ -327,6 +492,9 @@ TMain::~TMain() = default;
 
 void TMain::DoCreate()
 {
+    // The caption is translated whole, as the catalogue has it.
+    cbEntryCheck->setText(FEntryCheckCaption.isEmpty() ? cbEntryCheck->text() : FEntryCheckCaption);
+    FEntryCheckCaption.clear();
     TKivForm::DoCreate();
     // The translated captions may need more room than the English ones.
     FitLayout();
@@ -345,6 +513,41 @@ void TMain::FitLayout()
     const int captionsWidth = std::max({rightOf(Label3), rightOf(Label1), rightOf(Label2), rightOf(rgParamCheck)})
         + rightMargin;
     SetClientSize(std::max(width(), captionsWidth), height());
+}
+
+void TMain::WrapEntryCheckCaption()
+{
+    if (FEntryCheckCaption.isEmpty()) {
+        FEntryCheckCaption = cbEntryCheck->text();
+        // Its name for assistive tools is the caption on one line.
+        QString name = FEntryCheckCaption;
+        name.remove(name.indexOf(u'&'), name.contains(u'&') ? 1 : 0);
+        cbEntryCheck->setAccessibleName(name);
+    }
+    const int left = rightOf(rgParamCheck) + 12;
+    const int right = 598 - 25;
+    const QStyle* style = cbEntryCheck->style();
+    const int indicator = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, cbEntryCheck)
+        + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, cbEntryCheck) + 4;
+    const int room = std::max(right - left, width() - 25 - left) - indicator;
+    const QFontMetrics metrics = cbEntryCheck->fontMetrics();
+    // Greedy: as many words on each line as fit.
+    QString wrapped;
+    QString line;
+    for (const QString& word : FEntryCheckCaption.split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(QString(longer).remove(u'&')) > room) {
+            wrapped += line + u'\n';
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    wrapped += line;
+    cbEntryCheck->setText(wrapped);
+    const QSize hint = cbEntryCheck->sizeHint();
+    cbEntryCheck->setGeometry(left, rgParamCheck->y() + std::max(0, (rgParamCheck->height() - hint.height()) / 2),
+                              std::max(hint.width(), room + indicator), hint.height());
 }
 
 void TMain::FitCaptions()
@@ -376,14 +579,18 @@ void TMain::FitCaptions()
     // so the report keeps its height. The window is hidden here: it grows
     // without laying out its anchored controls, which FitLayout anchors anew.
     growTo(rgParamCheck, rgParamCheck->sizeHint());
+    WrapEntryCheckCaption();
     struct TRow {
         std::initializer_list<QWidget*> Controls;
         int Gap; // to the row above, in the design
     };
     const TRow rows[] = {
-        {{Label1, feOriginal}, 7}, {{Label2, feTranslated}, 7},
-        {{rgParamCheck}, 11},      {{pbCheck}, 11},
-        {{reReport}, 11},          {{pbClose}, 9},
+        {{Label1, feOriginal}, 7},
+        {{Label2, feTranslated}, 7},
+        {{rgParamCheck, cbEntryCheck}, 11},
+        {{pbCheck}, 11},
+        {{reReport}, 11},
+        {{pbClose}, 9},
     };
     int above = bottomOf(Label3);
     int pushed = 0; // how far the rows above have moved down
@@ -430,10 +637,84 @@ void TMain::pbCheckClick(QObject* /*sender*/)
 {
     const TWaitCursor waiting;
     // File names go to the engine in the file system's own encoding.
-    const std::string original = QFile::encodeName(feOriginal->Filename()).toStdString();
-    TPaneReport report(*reReport, original);
-    CheckCatalogues(original, QFile::encodeName(feTranslated->Filename()).toStdString(), ParamCheckMode(), report);
-    report.Flush();
+    FRunOriginal = QFile::encodeName(feOriginal->Filename()).toStdString();
+    FRunTranslated = QFile::encodeName(feTranslated->Filename()).toStdString();
+    FPlaces.clear();
+    FRunEnd->Clear();
+    // However the run ends, the pane shows its last lines: the summary, or
+    // the lines before the error.
+    const auto showEnd = qScopeGuard([this] {
+        reReport->moveCursor(QTextCursor::End);
+        reReport->ensureCursorVisible();
+        reReport->verticalScrollBar()->setValue(reReport->verticalScrollBar()->maximum());
+    });
+    TReportPlaces places;
+    {
+        TPaneReport report(*reReport, FRunOriginal);
+        places = RunWindowCheck(FRunOriginal, FRunTranslated, ParamCheckMode(),
+                                cbEntryCheck->isChecked() ? TWindowCheckKind::Entries : TWindowCheckKind::Lines,
+                                report);
+        report.Flush();
+    }
+    // Each finding's line knows its place by number.
+    QTextBlock block = reReport->document()->findBlockByNumber(static_cast<int>(places.FirstLine));
+    for (std::size_t i = 0; i < places.Places.size() && block.isValid(); ++i, block = block.next())
+        block.setUserState(static_cast<int>(i));
+    FPlaces = std::move(places.Places);
+    // The run's last line (the summary, or why it stopped) reaches assistive
+    // technology; the focus stays where it is.
+    QTextBlock last = reReport->document()->lastBlock();
+    while (last.isValid() && last.text().isEmpty())
+        last = last.previous();
+    if (last.isValid())
+        FRunEnd->Announce(last.text());
+}
+
+namespace {
+
+// The folder that a field's text names (the folder itself, or the one its
+// file is in) as an absolute path; empty where it names none.
+QString namedFolder(const QString& filename)
+{
+    const QString folder = KivDialogStartFor(filename).Folder;
+    return folder.isEmpty() ? QString() : QDir::current().absoluteFilePath(folder);
+}
+
+} // namespace
+
+void TMain::feOriginalChange(QObject* /*sender*/)
+{
+    feTranslated->SetInitialDir(namedFolder(feOriginal->Filename()));
+}
+
+void TMain::feTranslatedChange(QObject* /*sender*/)
+{
+    feOriginal->SetInitialDir(namedFolder(feTranslated->Filename()));
+}
+
+void TMain::reReportShowPlace(QObject* /*sender*/)
+{
+    const int index = reReport->PlaceIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= FPlaces.size())
+        return;
+    const TFindingPlace& place = FPlaces[static_cast<std::size_t>(index)];
+    if (!FPlaceView) {
+        FPlaceView = new TPlaceView(this);
+        // Right of the main window, or as far right as the screen allows,
+        // so that as much of the report as can be stays in sight.
+        const QRect room = screen()->availableGeometry();
+        const QRect main = frameGeometry();
+        const int left = std::max(room.left(), std::min(main.right() + 1, room.right() + 1 - FPlaceView->width()));
+        const int top = std::max(room.top(), std::min(main.top(), room.bottom() + 1 - FPlaceView->height()));
+        FPlaceView->SetPosition(TKivFormPosition::Designed);
+        FPlaceView->move(left, top);
+    }
+    FPlaceView->ShowPlace(place.InOriginal ? FRunOriginal : FRunTranslated, place.Line,
+                          place.InOriginal ? FRunTranslated : FRunOriginal);
+    FPlaceView->show();
+    FPlaceView->raise();
+    FPlaceView->activateWindow();
+    FPlaceView->edPlace->setFocus(Qt::OtherFocusReason);
 }
 
 void TMain::pbCloseClick(QObject* /*sender*/)
@@ -443,8 +724,22 @@ void TMain::pbCloseClick(QObject* /*sender*/)
 
 // --- Start-up ---
 
+namespace {
+
+// Qt's own settings, in a folder of their own for the application's life.
+class TSettingsHolder : public QObject
+{
+public:
+    explicit TSettingsHolder(QObject* parent) : QObject(parent) {}
+    TKivPrivateSettings Settings;
+};
+
+} // namespace
+
 void SetupApplication()
 {
+    if (!qApp->findChild<QObject*>(QStringLiteral("PolyvetPrivateSettings"), Qt::FindDirectChildrenOnly))
+        (new TSettingsHolder(qApp))->setObjectName(QStringLiteral("PolyvetPrivateSettings"));
     QApplication::setApplicationName(ApplicationTitle);
     QApplication::setApplicationDisplayName(ApplicationTitle);
     QApplication::setApplicationVersion(QStringLiteral(POLYVET_VERSION));
@@ -453,14 +748,52 @@ void SetupApplication()
     KivUseErrorBox();
 }
 
+namespace {
+
+QtMessageHandler qtMessageHandler = nullptr;
+
+// Qt ends the process with abort() when no window system plugin starts (no
+// display, say), before there is an application to show an error box: the
+// program ends as when its window cannot be built, with status 1 and a
+// message on standard error. Qt's own warnings before it say what failed.
+void startMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        qtMessageHandler(type, context, message);
+        return;
+    }
+    const std::string text = "polyvet: "
+        + FormatUIText(L"cannot open the window: no window system could be reached (see DISPLAY, WAYLAND_DISPLAY "
+                       "and QT_QPA_PLATFORM)")
+        + "\n";
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, text.data() + at, text.size() - at);
+        if (n <= 0)
+            break;
+        at += static_cast<std::size_t>(n);
+    }
+    std::_Exit(1);
+}
+
+} // namespace
+
 int RunApplication(int argc, char* argv[])
 {
+    // The messages of a failed start in the user's language, too.
+    KivSetupTranslation();
+    qtMessageHandler = qInstallMessageHandler(startMessageHandler);
     QApplication application(argc, argv);
+    qInstallMessageHandler(qtMessageHandler);
     KivSetupUITranslation();
     SetupApplication();
+    GuardMappedFiles();
     try {
-        TMain main;
-        main.show();
+        // The window is left to the end of the process, which takes back its
+        // memory at once: freeing a long report line by line kept the process
+        // going for a second after the window had closed.
+        static TMain* main = nullptr;
+        main = new TMain;
+        main->show();
         return QApplication::exec();
     } catch (...) {
         // The window could not be built: say why, then end.

@@ -2,25 +2,41 @@
 
 #include "CheckRun.h"
 #include "KivForms.h"
+#include "WindowCheck.h"
 
 #include <QPlainTextEdit>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QButtonGroup;
+class QCheckBox;
+class QContextMenuEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
+class QMimeData;
+class QMouseEvent;
 class QPushButton;
+class QTextBlock;
+class TKivAnnouncer;
 class TKivFilenameEdit;
+class TPlaceView;
 
 // The report pane: plain text that the user may also edit. Files dropped on
 // it are refused rather than pasted in as their names; text is taken as
 // typed.
+//
+// A line of the pane may have a place (a finding's, numbered from 0 by the
+// block's user state; -1 for none): a double-click on it, Ctrl+Enter on it
+// and the context menu's "Show in catalogue" raise OnShowPlace, with the
+// pane as sender and PlaceIndex() that line's number. Enter alone starts a
+// new line as in any text.
 class TReportPane : public QPlainTextEdit
 {
     Q_OBJECT
@@ -28,10 +44,39 @@ class TReportPane : public QPlainTextEdit
 public:
     explicit TReportPane(const QString& text, QWidget* parent = nullptr);
 
+    // The place asked for by the last OnShowPlace.
+    int PlaceIndex() const { return FPlaceIndex; }
+    TNotifyEvent OnShowPlace;
+
 protected:
+    // Paints the pane's frame itself: at a fractional scale (1.5, say)
+    // the style's frame lost its right or bottom edge to rounding.
+    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The selection as plain text alone, in UTF-8: no HTML nor rich text,
+    // which for a long report took seconds and several times its size.
+    // Selecting (the X11 selection) and copying the same text share it.
+    QMimeData* createMimeDataFromSelection() const override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // Raises OnShowPlace for the block's place; false where it has none.
+    bool ShowPlaceOf(const QTextBlock& block);
+
+    int FPlaceIndex = -1;
+    // The text of the last selection given out, while the document and the
+    // selection stay as they were.
+    struct TSelectionText {
+        int Revision = -1;
+        int Start = 0;
+        int End = 0;
+        QByteArray Text;
+    };
+    mutable TSelectionText FSelection;
 };
 
 // The report pane as the report of one check run. Appended lines are
@@ -94,6 +139,8 @@ public:
     QLabel* Label2;
     TKivFilenameEdit* feTranslated;
     QGroupBox* rgParamCheck;
+    // Off: the line check, its report as ever. On: the entry check.
+    QCheckBox* cbEntryCheck;
     QPushButton* pbCheck;
     TReportPane* reReport;
     QPushButton* pbClose;
@@ -103,6 +150,16 @@ public:
     void FormResize(QObject* sender);
     void pbCheckClick(QObject* sender);
     void pbCloseClick(QObject* sender);
+    void reReportShowPlace(QObject* sender);
+    // A field with no folder of its own browses in the other's.
+    void feOriginalChange(QObject* sender);
+    void feTranslatedChange(QObject* sender);
+
+    // Tells assistive technology how the last run ended.
+    TKivAnnouncer* RunEnd() const { return FRunEnd; }
+
+    // The window showing a finding's place; null until one was shown.
+    TPlaceView* PlaceView() const { return FPlaceView; }
 
 protected:
     // The creation step, then the layout fitted to the translated captions.
@@ -113,8 +170,18 @@ private:
     // once the captions are translated.
     void FitLayout();
     void FitCaptions();
+    // Breaks the entry check's caption into lines that fit beside the mode.
+    void WrapEntryCheckCaption();
 
     QButtonGroup* FParamCheckItems;
+    QString FEntryCheckCaption; // as translated, on one line
+    TPlaceView* FPlaceView = nullptr;
+    TKivAnnouncer* FRunEnd;
+    // The last run's catalogues (in the file system's encoding) and the
+    // places of its findings.
+    std::string FRunOriginal;
+    std::string FRunTranslated;
+    std::vector<TFindingPlace> FPlaces;
 };
 
 // The application's settings, set once a QApplication exists: its name and

@@ -1,200 +1,326 @@
 #include "PluralExpression.h"
 
+#include <algorithm>
+#include <array>
+
 // ---------------------------------------------------------------------------
 // Plural expressions: C expressions of n, as gettext's runtime takes them.
+// The compiler reads the text once, left to right, keeping the operators
+// still waiting for their right operand on a stack of its own (the
+// shunting-yard way): whatever the nesting, the only memory it takes is
+// that stack and the program, both bounded by the text's length.
 
-class TPluralParser
+class TPluralCompiler
 {
 public:
-    TPluralParser(std::string_view text, TPluralExpression& out) : FText(text), FOut(out) {}
+    TPluralCompiler(std::string_view text, TPluralExpression& out) : FText(text), FOut(out) {}
 
-    bool Parse()
+    bool Compile()
     {
-        FOut.FRoot = Conditional();
-        Blanks();
-        return !FFailed && FPos == FText.size();
+        bool operand = true; // whether an operand comes next, else an operator or the end
+        for (;;) {
+            Blanks();
+            const char c = FPos < FText.size() ? FText[FPos] : '\0';
+            if (operand) {
+                if (c == 'n') {
+                    ++FPos;
+                    Emit(TPluralExpression::pcCount, 0, +1);
+                    operand = false;
+                } else if (c >= '0' && c <= '9') {
+                    unsigned long value = 0;
+                    while (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9')
+                        value = value * 10 + static_cast<unsigned long>(FText[FPos++] - '0'); // wraps, as gettext's
+                    Emit(TPluralExpression::pcNumber, value, +1);
+                    operand = false;
+                } else if (c == '!') { // "!=" here fails on its '='
+                    ++FPos;
+                    FPending.push_back({TPluralExpression::pcNot, prefixLevel, 0});
+                } else if (c == '(') {
+                    ++FPos;
+                    FPending.push_back({openCode, openLevel, 0});
+                } else {
+                    return false;
+                }
+                continue;
+            }
+            if (c == ';' || c == '\n' || c == '\0') // the end of the expression, as in a header
+                return Finish();
+            if (c == ')') {
+                ++FPos;
+                ReduceAll();
+                if (FPending.empty() || FPending.back().Code != openCode)
+                    return false;
+                FPending.pop_back();
+                continue;
+            }
+            if (c == '?') {
+                ++FPos;
+                Reduce(1);
+                FPending.push_back({questionCode, choiceLevel, FOut.FSteps.size()});
+                Emit(TPluralExpression::pcJumpUnlessTaken, 0, -1);
+                operand = true;
+                continue;
+            }
+            if (c == ':') {
+                ++FPos;
+                ReduceAll();
+                if (FPending.empty() || FPending.back().Code != questionCode)
+                    return false;
+                const std::size_t question = FPending.back().Patch;
+                FPending.back() = {colonCode, choiceLevel, FOut.FSteps.size()};
+                Emit(TPluralExpression::pcJump, 0, -1); // the other branch's value takes the same place
+                FOut.FSteps[question].Value = FOut.FSteps.size();
+                operand = true;
+                continue;
+            }
+            const auto binary = Binary();
+            if (!binary)
+                return false;
+            Reduce(binary->Level); // all binary operators group left to right
+            if (binary->Code == TPluralExpression::pcJumpIfFalse || binary->Code == TPluralExpression::pcJumpIfTrue) {
+                FPending.push_back({binary->Code, binary->Level, FOut.FSteps.size()});
+                Emit(static_cast<TPluralExpression::TCode>(binary->Code), 0, -1);
+            } else {
+                FPending.push_back(*binary);
+            }
+            operand = true;
+        }
     }
 
 private:
+    // An operator waiting for its right operand, or a '(' for its ')'.
+    struct TPending {
+        int Code; // a step's code, or one of the codes below
+        int Level;
+        std::size_t Patch = 0; // the jump to point past the operand, for ?:, && and ||
+    };
+    static constexpr int openCode = 256, questionCode = 257, colonCode = 258;
+    // Binding levels, the loosest first; a '(' holds back every operator.
+    static constexpr int openLevel = -1, choiceLevel = 0, prefixLevel = 7;
+
     void Blanks()
     {
-        while (FPos < FText.size()
-               && (FText[FPos] == ' ' || FText[FPos] == '\t' || FText[FPos] == '\n' || FText[FPos] == '\r'))
+        while (FPos < FText.size() && (FText[FPos] == ' ' || FText[FPos] == '\t'))
             ++FPos;
     }
-    bool Take(std::string_view token)
+    bool Next(char c) const { return FPos + 1 < FText.size() && FText[FPos + 1] == c; }
+
+    // The binary operator at FPos, taking as many characters as make one:
+    // "<=" is never read as '<', "!==" is "!=" and a stray '='.
+    std::optional<TPending> Binary()
     {
-        Blanks();
-        if (FText.substr(FPos).starts_with(token)) {
-            FPos += token.size();
-            return true;
-        }
-        return false;
-    }
-    int Node(char op, int a = -1, int b = -1, int c = -1, unsigned long value = 0)
-    {
-        // Real expressions have some dozens of nodes; a chain of thousands
-        // would make the evaluation recurse as deep.
-        if (FOut.FNodes.size() >= 1000)
-            FFailed = true;
-        FOut.FNodes.push_back({op, value, a, b, c});
-        return static_cast<int>(FOut.FNodes.size() - 1);
-    }
-    int Conditional()
-    {
-        if (++FDepth > 200) {
-            FFailed = true;
-            return -1;
-        }
-        int condition = Binary(0);
-        if (Take("?")) {
-            const int yes = Conditional();
-            if (!Take(":"))
-                FFailed = true;
-            const int no = Conditional();
-            condition = Node('?', condition, yes, no);
-        }
-        --FDepth;
-        return condition;
-    }
-    // Binary operators by precedence, lowest first.
-    int Binary(int level)
-    {
-        static constexpr std::string_view levels[][4] = {
-            {"||"}, {"&&"}, {"==", "!="}, {"<=", ">=", "<", ">"}, {"+", "-"}, {"*", "/", "%"},
+        const char c = FText[FPos];
+        const auto two = [&](char second, TPluralExpression::TCode code, int level) -> std::optional<TPending> {
+            if (!Next(second))
+                return std::nullopt;
+            FPos += 2;
+            return TPending{code, level};
         };
-        static constexpr char codes[][4] = {{'|'},      {'&'},          {'=', '~'}, {'l', 'g', '<', '>'},
-                                            {'+', '-'}, {'*', '/', '%'}};
-        if (level == 6)
-            return Unary();
-        int left = Binary(level + 1);
-        for (;;) {
-            bool found = false;
-            for (int k = 0; k < 4 && !levels[level][k].empty(); ++k) {
-                // "!=" must not be read as "!" and "<" must not eat "<=".
-                if (Take(levels[level][k])) {
-                    left = Node(codes[level][k], left, Binary(level + 1));
-                    found = true;
-                    break;
-                }
-            }
-            if (!found || FFailed)
-                return left;
+        std::optional<TPending> found;
+        switch (c) {
+        case '|':
+            return two('|', TPluralExpression::pcJumpIfTrue, 1);
+        case '&':
+            return two('&', TPluralExpression::pcJumpIfFalse, 2);
+        case '=':
+            return two('=', TPluralExpression::pcEqual, 3);
+        case '!':
+            return two('=', TPluralExpression::pcUnequal, 3);
+        case '<':
+            if ((found = two('=', TPluralExpression::pcLessEqual, 4)))
+                return found;
+            ++FPos;
+            return TPending{TPluralExpression::pcLess, 4};
+        case '>':
+            if ((found = two('=', TPluralExpression::pcGreaterEqual, 4)))
+                return found;
+            ++FPos;
+            return TPending{TPluralExpression::pcGreater, 4};
+        case '+':
+            ++FPos;
+            return TPending{TPluralExpression::pcAdd, 5};
+        case '-':
+            ++FPos;
+            return TPending{TPluralExpression::pcSubtract, 5};
+        case '*':
+            ++FPos;
+            return TPending{TPluralExpression::pcMultiply, 6};
+        case '/':
+            ++FPos;
+            return TPending{TPluralExpression::pcDivide, 6};
+        case '%':
+            ++FPos;
+            return TPending{TPluralExpression::pcRemainder, 6};
+        default:
+            return std::nullopt;
         }
     }
-    int Unary()
+
+    void Emit(TPluralExpression::TCode code, unsigned long value, int depthChange)
     {
-        if (++FDepth > 200) {
-            FFailed = true;
-            return -1;
+        FOut.FSteps.push_back({code, value});
+        FDepth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(FDepth) + depthChange);
+        FOut.FDepth = std::max(FOut.FDepth, FDepth);
+    }
+
+    // Completes the pending operators that bind at least as tightly as level.
+    void Reduce(int level)
+    {
+        while (!FPending.empty() && FPending.back().Level >= level && FPending.back().Level > choiceLevel) {
+            Complete(FPending.back());
+            FPending.pop_back();
         }
-        int result = -1;
-        Blanks();
-        if (Take("!")) {
-            result = Node('!', Unary());
-        } else if (Take("(")) {
-            result = Conditional();
-            if (!Take(")"))
-                FFailed = true;
-        } else if (Take("n")) {
-            result = Node('n');
-        } else if (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9') {
-            unsigned long value = 0;
-            while (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9') {
-                value = value * 10 + static_cast<unsigned long>(FText[FPos] - '0');
-                if (value > 0xFFFFFFFFul)
-                    FFailed = true;
-                ++FPos;
-            }
-            result = Node('#', -1, -1, -1, value);
-        } else {
-            FFailed = true;
+    }
+    // Completes every pending operator back to the nearest '(' or '?'.
+    void ReduceAll()
+    {
+        Reduce(1);
+        while (!FPending.empty() && FPending.back().Code == colonCode) {
+            Complete(FPending.back());
+            FPending.pop_back();
+            Reduce(1);
         }
-        --FDepth;
-        return result;
+    }
+    void Complete(const TPending& pending)
+    {
+        switch (pending.Code) {
+        case colonCode:
+            FOut.FSteps[pending.Patch].Value = FOut.FSteps.size();
+            break;
+        case TPluralExpression::pcJumpIfFalse:
+        case TPluralExpression::pcJumpIfTrue:
+            // Both ways meet at the truth of the value left: that of the
+            // right operand, or of the left one that decided.
+            FOut.FSteps[pending.Patch].Value = FOut.FSteps.size();
+            Emit(TPluralExpression::pcTruth, 0, 0);
+            break;
+        case TPluralExpression::pcNot:
+            Emit(TPluralExpression::pcNot, 0, 0);
+            break;
+        default:
+            Emit(static_cast<TPluralExpression::TCode>(pending.Code), 0, -1);
+            break;
+        }
+    }
+    bool Finish()
+    {
+        ReduceAll();
+        return FPending.empty(); // else a '(' without its ')' or a '?' without its ':'
     }
 
     std::string_view FText;
     TPluralExpression& FOut;
     std::size_t FPos = 0;
-    int FDepth = 0;
-    bool FFailed = false;
+    std::size_t FDepth = 0;
+    std::vector<TPending> FPending;
 };
 
 std::optional<TPluralExpression> TPluralExpression::Parse(std::string_view text)
 {
-    TPluralExpression expression;
-    TPluralParser parser(text, expression);
-    if (!parser.Parse())
+    if (text.size() >= MaxText)
         return std::nullopt;
+    TPluralExpression expression;
+    TPluralCompiler compiler(text, expression);
+    if (!compiler.Compile())
+        return std::nullopt;
+    expression.FSteps.shrink_to_fit();
     return expression;
 }
 
 std::optional<unsigned long> TPluralExpression::Evaluate(unsigned long n) const
 {
-    return Eval(FRoot, n);
-}
-
-std::optional<unsigned long> TPluralExpression::Eval(int node, unsigned long n) const
-{
-    if (node < 0)
-        return std::nullopt;
-    const TNode& x = FNodes[static_cast<std::size_t>(node)];
-    switch (x.Op) {
-    case 'n':
-        return n;
-    case '#':
-        return x.Value;
-    case '!': {
-        const auto a = Eval(x.A, n);
-        return a ? std::optional<unsigned long>(*a == 0) : std::nullopt;
+    // Real expressions hold a few values at once; only crafted ones need
+    // the heap.
+    std::array<unsigned long, 32> local;
+    std::vector<unsigned long> heap;
+    unsigned long* values = local.data();
+    if (FDepth > local.size()) {
+        heap.resize(FDepth);
+        values = heap.data();
     }
-    case '?': {
-        const auto a = Eval(x.A, n);
-        if (!a)
+    std::size_t top = 0; // how many values are held
+    const std::size_t end = FSteps.size();
+    std::size_t at = 0;
+    while (at < end) {
+        const TStep& step = FSteps[at++];
+        switch (step.Code) {
+        case pcCount:
+            values[top++] = n;
+            continue;
+        case pcNumber:
+            values[top++] = step.Value;
+            continue;
+        case pcNot:
+            values[top - 1] = values[top - 1] == 0;
+            continue;
+        case pcTruth:
+            values[top - 1] = values[top - 1] != 0;
+            continue;
+        case pcJumpUnlessTaken:
+            if (values[--top] == 0)
+                at = step.Value;
+            continue;
+        case pcJump:
+            at = step.Value;
+            continue;
+        case pcJumpIfFalse:
+            if (values[top - 1] == 0)
+                at = step.Value;
+            else
+                --top;
+            continue;
+        case pcJumpIfTrue:
+            if (values[top - 1] != 0)
+                at = step.Value;
+            else
+                --top;
+            continue;
+        default:
+            break;
+        }
+        const unsigned long b = values[--top];
+        unsigned long& a = values[top - 1];
+        switch (step.Code) {
+        case pcAdd:
+            a += b;
+            break;
+        case pcSubtract:
+            a -= b;
+            break;
+        case pcMultiply:
+            a *= b;
+            break;
+        case pcDivide:
+            if (b == 0)
+                return std::nullopt;
+            a /= b;
+            break;
+        case pcRemainder:
+            if (b == 0)
+                return std::nullopt;
+            a %= b;
+            break;
+        case pcEqual:
+            a = a == b;
+            break;
+        case pcUnequal:
+            a = a != b;
+            break;
+        case pcLess:
+            a = a < b;
+            break;
+        case pcGreater:
+            a = a > b;
+            break;
+        case pcLessEqual:
+            a = a <= b;
+            break;
+        case pcGreaterEqual:
+            a = a >= b;
+            break;
+        default:
             return std::nullopt;
-        return Eval(*a ? x.B : x.C, n);
+        }
     }
-    default:
-        break;
-    }
-    const auto a = Eval(x.A, n);
-    if (!a)
-        return std::nullopt;
-    if (x.Op == '&' && !*a)
-        return 0ul;
-    if (x.Op == '|' && *a)
-        return 1ul;
-    const auto b = Eval(x.B, n);
-    if (!b)
-        return std::nullopt;
-    switch (x.Op) {
-    case '|':
-    case '&':
-        return *b != 0;
-    case '=':
-        return *a == *b;
-    case '~':
-        return *a != *b;
-    case 'l':
-        return *a <= *b;
-    case 'g':
-        return *a >= *b;
-    case '<':
-        return *a < *b;
-    case '>':
-        return *a > *b;
-    case '+':
-        return *a + *b;
-    case '-':
-        return *a - *b;
-    case '*':
-        return *a * *b;
-    case '/':
-        return *b ? std::optional<unsigned long>(*a / *b) : std::nullopt;
-    case '%':
-        return *b ? std::optional<unsigned long>(*a % *b) : std::nullopt;
-    default:
-        return std::nullopt;
-    }
+    return values[0];
 }

@@ -10,11 +10,16 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <unordered_set>
 #include <utility>
+
+#include <iconv.h>
 
 bool TPoEntry::HasFlag(std::string_view flag) const
 {
@@ -154,6 +159,16 @@ std::uint32_t TPoKeyIndex::Find(std::uint64_t hash, bool hasContext, std::string
 
 struct TPoCatalogue::TConverter {
     UConverter* Converter = nullptr;
+    std::string Charset;
+    // Texts of ASCII bytes alone convert to themselves: the charset writes
+    // every ASCII byte as itself, and no sequence of them shifts its state.
+    bool AsciiSame = false;
+    // A single-byte charset: each byte converts on its own, to Bytes[b],
+    // Lengths[b] bytes of UTF-8.
+    bool ByTable = false;
+    std::array<std::array<char, 4>, 256> Bytes{};
+    std::array<std::uint8_t, 256> Lengths{};
+
     ~TConverter()
     {
         if (Converter)
@@ -201,7 +216,9 @@ TMultiByte multiByteKind(std::string_view charset)
     return mbNone;
 }
 
-// The length of the character that begins at p (at least 1, at most left).
+// The length of the character that begins at p (at least 1, at most left):
+// a lead byte whose next byte cannot follow it is a character of its own, as
+// the converter that gettext reads with takes it.
 std::size_t characterLength(TMultiByte kind, const unsigned char* p, std::size_t left)
 {
     const unsigned char c = p[0];
@@ -211,16 +228,24 @@ std::size_t characterLength(TMultiByte kind, const unsigned char* p, std::size_t
         break;
     case mbShiftJis:
         if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
-            length = 2;
+            length = left >= 2 && ((p[1] >= 0x40 && p[1] <= 0x7E) || (p[1] >= 0x80 && p[1] <= 0xFC)) ? 2 : 1;
         break;
     case mbBig5:
+        if (c >= 0x81 && c <= 0xFE)
+            length = left >= 2 && ((p[1] >= 0x40 && p[1] <= 0x7E) || (p[1] >= 0xA1 && p[1] <= 0xFE)) ? 2 : 1;
+        break;
     case mbGbk:
         if (c >= 0x81 && c <= 0xFE)
-            length = 2;
+            length = left >= 2 && ((p[1] >= 0x40 && p[1] <= 0x7E) || (p[1] >= 0x80 && p[1] <= 0xFE)) ? 2 : 1;
         break;
     case mbGb18030:
-        if (c >= 0x81 && c <= 0xFE)
-            length = left >= 4 && p[1] >= 0x30 && p[1] <= 0x39 ? 4 : 2;
+        if (c >= 0x81 && c <= 0xFE) {
+            if (left >= 4 && p[1] >= 0x30 && p[1] <= 0x39 && p[2] >= 0x81 && p[2] <= 0xFE && p[3] >= 0x30
+                && p[3] <= 0x39)
+                length = 4;
+            else
+                length = left >= 2 && ((p[1] >= 0x40 && p[1] <= 0x7E) || (p[1] >= 0x80 && p[1] <= 0xFE)) ? 2 : 1;
+        }
         break;
     case mbJohab:
         if ((c >= 0x84 && c <= 0xD3) || (c >= 0xD8 && c <= 0xF9))
@@ -278,6 +303,116 @@ std::size_t skipAscii(const std::uint8_t* p, std::size_t pos, std::size_t size)
     while (pos < size && p[pos] < 0x80)
         ++pos;
     return pos;
+}
+
+// The C library's converter of a charset, which gettext reads with: a
+// reader of a catalogue in a charset other than UTF-8 and ASCII has one of
+// its own, to tell bytes the charset cannot read as gettext tells them.
+class TStrictConverter
+{
+public:
+    explicit TStrictConverter(const std::string& charset) : FConverter(::iconv_open("UTF-8", charset.c_str())) {}
+    ~TStrictConverter()
+    {
+        if (Usable())
+            ::iconv_close(FConverter);
+    }
+    TStrictConverter(const TStrictConverter&) = delete;
+    TStrictConverter& operator=(const TStrictConverter&) = delete;
+
+    bool Usable() const noexcept { return FConverter != reinterpret_cast<iconv_t>(-1); }
+
+    // Whether the bytes are text of the charset, whole characters each.
+    // ASCII before the first other byte is passed over.
+    bool Readable(std::string_view text) noexcept
+    {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+        const std::size_t from = skipAscii(p, 0, text.size());
+        if (from == text.size())
+            return true;
+        ::iconv(FConverter, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(text.data() + from);
+        std::size_t inLeft = text.size() - from;
+        char buffer[1024];
+        while (inLeft > 0) {
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            if (::iconv(FConverter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) && errno != E2BIG)
+                return false; // EILSEQ: not of the charset; EINVAL: cut short
+        }
+        return true;
+    }
+
+    // Whether the text begins with a whole character of the charset, as
+    // gettext reads the one character after a comment's '#'.
+    bool BeginsReadable(std::string_view text) noexcept
+    {
+        char buffer[16];
+        for (std::size_t n = 1; n <= std::min<std::size_t>(text.size(), 4); ++n) {
+            ::iconv(FConverter, nullptr, nullptr, nullptr, nullptr);
+            char* in = const_cast<char*>(text.data());
+            std::size_t inLeft = n;
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            if (::iconv(FConverter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
+                return true;
+            if (errno != EINVAL)
+                return false;
+        }
+        return false; // cut short by the line's end
+    }
+
+private:
+    iconv_t FConverter;
+};
+
+// The charsets gettext reads with a converter: those of its list of portable
+// names. Another name it only warns of, and reads its bytes unchecked.
+bool portableCharset(std::string_view charset)
+{
+    static constexpr std::string_view names[] = {
+        "ASCII",       "ANSI_X3.4-1968", "US-ASCII",    "ISO-8859-1", "ISO-8859-2", "ISO-8859-3",  "ISO-8859-4",
+        "ISO-8859-5",  "ISO-8859-6",     "ISO-8859-7",  "ISO-8859-8", "ISO-8859-9", "ISO-8859-13", "ISO-8859-14",
+        "ISO-8859-15", "KOI8-R",         "KOI8-U",      "KOI8-T",     "CP850",      "CP866",       "CP874",
+        "CP932",       "CP949",          "CP950",       "CP1250",     "CP1251",     "CP1252",      "CP1253",
+        "CP1254",      "CP1255",         "CP1256",      "CP1257",     "GB2312",     "EUC-JP",      "EUC-KR",
+        "EUC-TW",      "BIG5",           "BIG5-HKSCS",  "GBK",        "GB18030",    "SHIFT_JIS",   "JOHAB",
+        "TIS-620",     "VISCII",         "GEORGIAN-PS", "UTF-8",
+    };
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](std::string_view name) { return equalsIgnoringAsciiCase(charset, name); });
+}
+
+std::unique_ptr<TStrictConverter> strictConverter(const std::string& charset)
+{
+    if (!portableCharset(charset))
+        return nullptr;
+    auto converter = std::make_unique<TStrictConverter>(charset);
+    if (!converter->Usable())
+        return nullptr; // a charset the C library does not know is not read for faults
+    return converter;
+}
+
+// Whether the charset writes ASCII text as ASCII, byte for byte, as the
+// keywords and quotes of a PO file must be.
+bool asciiCompatible(UConverter* converter)
+{
+    static constexpr std::string_view sample = "\t\n !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                               "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+    if (ucnv_getMinCharSize(converter) != 1)
+        return false;
+    UChar out[sample.size() + 1];
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    const std::int32_t length = ucnv_toUChars(converter, out, static_cast<std::int32_t>(std::size(out)), sample.data(),
+                                              static_cast<std::int32_t>(sample.size()), &status);
+    ucnv_reset(converter);
+    if (U_FAILURE(status) || length != static_cast<std::int32_t>(sample.size()))
+        return false;
+    for (std::size_t i = 0; i < sample.size(); ++i)
+        if (out[i] != static_cast<UChar>(sample[i]))
+            return false;
+    return true;
 }
 
 bool isBlank(char c)
@@ -406,6 +541,44 @@ struct TEntrySink {
 
 } // namespace
 
+// The lines of a text, each a view of it: kept as an offset and a length
+// of four bytes each where the text is below 4 GiB (half the memory of a
+// view), else as views.
+class TPoCatalogue::TLines
+{
+public:
+    struct TPacked {
+        std::uint32_t Start;
+        std::uint32_t Length;
+    };
+    using TPackedList = std::vector<TPacked, THugePageAllocator<TPacked>>;
+    using TViewList = std::vector<std::string_view, THugePageAllocator<std::string_view>>;
+
+    TLines(const char* base, TPackedList packed) : FBase(base), FPacked(std::move(packed)), FCount(FPacked.size()) {}
+    explicit TLines(TViewList views) : FViews(std::move(views)), FCount(FViews.size()), FByViews(true) {}
+
+    std::size_t size() const noexcept { return FCount; }
+    // Frees the list; size() stays as it was.
+    void Release() noexcept
+    {
+        TPackedList().swap(FPacked);
+        TViewList().swap(FViews);
+    }
+    std::string_view operator[](std::size_t i) const noexcept
+    {
+        if (FByViews)
+            return FViews[i];
+        return {FBase + FPacked[i].Start, FPacked[i].Length};
+    }
+
+private:
+    const char* FBase = nullptr;
+    TPackedList FPacked;
+    TViewList FViews;
+    std::size_t FCount = 0;
+    bool FByViews = false;
+};
+
 class TPoCatalogue::TReader
 {
 public:
@@ -422,15 +595,17 @@ public:
         : FCatalogue(first.FCatalogue), FMultiByte(first.FMultiByte), FCheckUtf8(first.FCheckUtf8), FSeenHeader(true),
           FEntries(&entries), FProblems(&problems), FStorage(&storage)
     {
+        if (first.FStrict)
+            FStrict = strictConverter(FCatalogue.FCharset);
     }
 
-    void ReadLines(std::span<const std::string_view> lines, std::size_t from, std::size_t to);
+    void ReadLines(const TLines& lines, std::size_t from, std::size_t to);
     // True when the reader stands between entries, as at the start of a
     // part: what follows reads the same from a new reader.
     bool BetweenEntries() const
     {
         return (FState == sIdle || FState == sStrStrings || FState == sFormStrings) && FPendingFlags.empty()
-            && !FPreviousCarried;
+            && FPendingComments.empty() && !FPreviousCarried;
     }
     bool SawHeader() const { return FSawHeader; }
     // Completes the last entry; true when that entry was the header, whose
@@ -506,7 +681,10 @@ private:
     TPoCatalogue& FCatalogue;
     TState FState = sIdle;
     TPoEntry FEntry;
+    TPoPrevious FPrevious; // the entry's, kept in storage when it has one
     std::vector<std::string_view> FPendingFlags;
+    std::vector<TPoComment> FPendingComments;
+    std::vector<TPoComment> FComments;
     // The lists of the entry being read, until it is whole.
     std::vector<std::string_view> FFlags;
     std::vector<std::string_view> FForms;
@@ -518,6 +696,8 @@ private:
     long FFormIndex = 0;
     TMultiByte FMultiByte = mbNone;
     bool FCheckUtf8 = false;
+    // Of a charset other than UTF-8 and ASCII, to tell bytes it cannot read.
+    std::unique_ptr<TStrictConverter> FStrict;
     bool FSeenHeader = false; // the header's fields are taken
     bool FSawHeader = false;  // an entry of this reader's was a header
     TEntrySink* FEntries;
@@ -674,11 +854,14 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
         token.Decoded = std::string_view(FEscaped).substr(0, FEscaped.find('\0'));
         token.Escaped = true;
     } else {
-        token.Decoded = token.Text;
+        // So does a zero byte as it stands.
+        token.Decoded = token.Text.substr(0, token.Text.find('\0'));
         token.Escaped = false;
     }
     if (token.Decoded.find('\x04') != std::string_view::npos)
         Problem(token.Line, FormatUIText(L"Context separator (byte 4) within a string"));
+    if (FStrict && !FStrict->Readable(token.Text))
+        Problem(token.Line, FormatUIText(L"Invalid multibyte sequence in a string"));
     if (FCheckUtf8) {
         // The bytes as written: an escape may well make bytes of another charset.
         const auto* p = reinterpret_cast<const std::uint8_t*>(token.Text.data());
@@ -745,6 +928,8 @@ void TPoCatalogue::TReader::ReadLine(std::string_view line, std::size_t number)
                 if (ch < 0)
                     Problem(number, FormatUIText(L"Invalid UTF-8 sequence"));
             }
+            if (FStrict && static_cast<unsigned char>(next) >= 0x80 && !FStrict->BeginsReadable(line.substr(pos + 1)))
+                Problem(number, FormatUIText(L"Invalid multibyte sequence"));
             token.Kind = tComment;
             token.Text = line.substr(pos);
             FPreviousCarried = previous;
@@ -832,9 +1017,12 @@ void TPoCatalogue::TReader::TakeFlags(std::string_view comment)
 void TPoCatalogue::TReader::StartEntry(const TToken& token)
 {
     FEntry = TPoEntry{};
+    FPrevious = TPoPrevious{};
     FEntry.Obsolete = token.Obsolete;
     FFlags.swap(FPendingFlags);
     FPendingFlags.clear();
+    FComments.swap(FPendingComments);
+    FPendingComments.clear();
     FForms.clear();
     FFormLines.clear();
     FEntry.Fuzzy = std::find(FFlags.begin(), FFlags.end(), std::string_view("fuzzy")) != FFlags.end();
@@ -855,6 +1043,7 @@ void TPoCatalogue::TReader::Broken(const TToken& token, std::string message)
     Problem(token.Line, std::move(message));
     FEntryStarted = false;
     FPendingFlags.clear();
+    FPendingComments.clear();
     FList.Clear();
     FState = sRecover;
 }
@@ -898,9 +1087,16 @@ void TPoCatalogue::TReader::UseHeader(const TPoEntry& header)
             owner.reset();
             HeaderProblem(header.StringLine,
                           FormatUIText(L"Unknown charset \"%s\": its texts are compared byte for byte", {charset}));
+        } else if (!asciiCompatible(owner->Converter)) {
+            FCatalogue.FRefusal = FormatUIText(
+                L"The header's charset \"%s\" does not write ASCII text as ASCII: the catalogue cannot be read in it",
+                {charset});
         } else {
+            owner->Charset = charset;
             FCatalogue.FConverter = std::move(owner);
+            FCatalogue.PrepareConversion();
             FMultiByte = multiByteKind(charset);
+            FStrict = strictConverter(charset);
         }
     }
 
@@ -940,8 +1136,11 @@ void TPoCatalogue::TReader::CompleteEntry()
     FState = sIdle;
     TPoEntry& entry = FEntry;
     entry.Forms = KeepList(FForms);
+    entry.Comments = KeepList(FComments);
     entry.FormLines = KeepList(FFormLines);
     entry.Flags = KeepList(FFlags);
+    if (FPrevious.HasContext || FPrevious.HasId || FPrevious.HasPluralId)
+        entry.Previous = new (Room(sizeof(TPoPrevious), alignof(TPoPrevious))) TPoPrevious(FPrevious);
     entry.KeyHash = TPoKeyIndex::Hash(entry.HasContext, entry.Context, entry.Id);
     const TPoEntry& added = FEntries->Add(entry);
     if (added.IsHeader())
@@ -958,6 +1157,8 @@ void TPoCatalogue::TReader::Idle(const TToken& token)
     case tComment:
         if (token.Text.size() >= 2 && token.Text[1] == ',')
             TakeFlags(token.Text);
+        else if (!token.Obsolete && (token.Text.size() == 1 || isBlank(token.Text[1])))
+            FPendingComments.push_back({token.Line, token.Text.substr(1)});
         FState = sIdle;
         return;
     case tDomain:
@@ -1032,8 +1233,8 @@ void TPoCatalogue::TReader::Token(const TToken& token)
             return FList.Add(token);
         if (token.Kind != tPrevMsgid)
             return expected(FormatUIText(L"Syntax error: \"#| msgid\" must follow \"#| msgctxt\""));
-        FEntry.HasPreviousContext = true;
-        FEntry.PreviousContext = Finished(FList, true);
+        FPrevious.HasContext = true;
+        FPrevious.Context = Finished(FList, true);
         FState = sPrevId;
         return;
     case sPrevIdStrings:
@@ -1041,19 +1242,19 @@ void TPoCatalogue::TReader::Token(const TToken& token)
         if (token.Kind == tPrevString)
             return FList.Add(token);
         if (FState == sPrevIdStrings && token.Kind == tPrevMsgidPlural) {
-            FEntry.HasPreviousId = true;
-            FEntry.PreviousId = Finished(FList, true);
+            FPrevious.HasId = true;
+            FPrevious.Id = Finished(FList, true);
             FState = sPrevPlural;
             return;
         }
         if (token.Kind != tMsgctxt && token.Kind != tMsgid)
             return expected(FormatUIText(L"Syntax error: msgctxt or msgid must follow the previous identifier"));
         if (FState == sPrevIdStrings) {
-            FEntry.HasPreviousId = true;
-            FEntry.PreviousId = Finished(FList, true);
+            FPrevious.HasId = true;
+            FPrevious.Id = Finished(FList, true);
         } else {
-            FEntry.HasPreviousPluralId = true;
-            FEntry.PreviousPluralId = Finished(FList, true);
+            FPrevious.HasPluralId = true;
+            FPrevious.PluralId = Finished(FList, true);
         }
         FEntry.Obsolete = token.Obsolete;
         if (token.Kind == tMsgctxt) {
@@ -1109,6 +1310,7 @@ void TPoCatalogue::TReader::Token(const TToken& token)
             Problem(FEntry.Line, FormatUIText(L"The entry lacks its msgstr"));
             FEntryStarted = false;
             FPendingFlags.clear();
+            FPendingComments.clear();
             FState = sIdle;
             Idle(token);
             return;
@@ -1129,6 +1331,7 @@ void TPoCatalogue::TReader::Token(const TToken& token)
             Problem(FEntry.Line, FormatUIText(L"The entry lacks its msgstr[N] forms"));
             FEntryStarted = false;
             FPendingFlags.clear();
+            FPendingComments.clear();
             FState = sIdle;
             Idle(token);
             return;
@@ -1211,7 +1414,7 @@ TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&& other) noexcept
 {
     if (this == &other)
         return *this;
-    FLines = std::move(other.FLines);
+    FFile = std::move(other.FFile);
     FText = std::move(other.FText);
     FStorage = std::move(other.FStorage);
     FEntries = std::move(other.FEntries);
@@ -1227,6 +1430,7 @@ TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&& other) noexcept
     FPluralCount = std::exchange(other.FPluralCount, std::nullopt);
     FPluralExpression = std::move(other.FPluralExpression);
     FConverter = std::move(other.FConverter);
+    FRefusal = std::move(other.FRefusal);
     return *this;
 }
 
@@ -1275,7 +1479,7 @@ void TPoCatalogue::RemoveDuplicates()
                      [](const TPoProblem& a, const TPoProblem& b) { return a.Line < b.Line; });
 }
 
-void TPoCatalogue::TReader::ReadLines(std::span<const std::string_view> lines, std::size_t from, std::size_t to)
+void TPoCatalogue::TReader::ReadLines(const TLines& lines, std::size_t from, std::size_t to)
 {
     std::string joined;
     for (std::size_t i = from; i < to; ++i) {
@@ -1330,7 +1534,8 @@ bool beginsWithMsgid(std::string_view line)
     return line.starts_with("msgid") && (line.size() == 5 || !isWordChar(line[5]));
 }
 
-bool beginsPart(std::span<const std::string_view> lines, std::size_t i)
+template <typename TList>
+bool beginsPart(const TList& lines, std::size_t i)
 {
     if (i < 2 || !lines[i - 1].empty() || lines[i - 2].ends_with('\\'))
         return false;
@@ -1341,7 +1546,7 @@ bool beginsPart(std::span<const std::string_view> lines, std::size_t i)
 
 } // namespace
 
-void TPoCatalogue::Read(std::span<const std::string_view> lines)
+void TPoCatalogue::Read(TLines&& lines)
 {
     FEntries.clear();
     FJoined.reset();
@@ -1355,6 +1560,7 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
     FPluralCount.reset();
     FPluralExpression.clear();
     FConverter.reset();
+    FRefusal.clear();
     FLineCount = lines.size();
     const std::size_t storageBefore = FStorage.size();
 
@@ -1479,6 +1685,7 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
             FPluralCount.reset();
             FPluralExpression.clear();
             FConverter.reset();
+            FRefusal.clear();
             FStorage.resize(storageBefore);
             array.reset();
             TEntrySink whole;
@@ -1494,6 +1701,21 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
             join(1);
         }
     }
+    if (!FRefusal.empty()) {
+        // Nothing of it reads as it is meant.
+        FEntries.clear();
+        FJoined.reset();
+        FFirst = nullptr;
+        FCount = 0;
+        FProblems.clear();
+        FHeaderProblems.clear();
+        FPluralCount.reset();
+        FPluralExpression.clear();
+        FConverter.reset();
+        return;
+    }
+    // The lines are read: their memory serves the index.
+    lines.Release();
     RemoveDuplicates();
     for (const auto& entry : Entries())
         if (entry.IsHeader()) {
@@ -1502,26 +1724,204 @@ void TPoCatalogue::Read(std::span<const std::string_view> lines)
         }
 }
 
+namespace {
+
+// Writes the lines of a piece, from its beginning, as views or as offsets
+// from the text's base.
+template <typename TLine>
+std::size_t fillLines(const char* base, std::string_view piece, TLine* out, std::size_t room)
+{
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    std::size_t written = 0;
+    while (p != end && written < room) {
+        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        const char* const stop = lf ? static_cast<const char*>(lf) : end;
+        if constexpr (std::is_same_v<TLine, std::string_view>)
+            out[written++] = std::string_view(p, static_cast<std::size_t>(stop - p));
+        else
+            out[written++] = {static_cast<std::uint32_t>(p - base), static_cast<std::uint32_t>(stop - p)};
+        p = lf ? stop + 1 : end;
+    }
+    return written;
+}
+
+} // namespace
+
+TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes)
+{
+    const std::size_t pieceSize = std::max<std::size_t>(1, EngineTuning().SplitPieceSize);
+    const auto threads = static_cast<unsigned>(std::clamp<std::size_t>(bytes.size() / pieceSize, 1, EngineThreads()));
+    std::vector<std::size_t> cuts{0};
+    for (unsigned t = 1; t < threads; ++t) {
+        const std::size_t from = std::max(cuts.back(), t * (bytes.size() / threads));
+        const void* lf = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+        if (!lf)
+            break;
+        const auto cut = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+        if (cut < bytes.size() && cut > cuts.back())
+            cuts.push_back(cut);
+    }
+    cuts.push_back(bytes.size());
+    const std::size_t pieces = cuts.size() - 1;
+    auto piece = [&](std::size_t k) { return bytes.substr(cuts[k], cuts[k + 1] - cuts[k]); };
+    std::vector<std::size_t> offsets(pieces + 1, 0);
+    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
+        const std::string_view text = piece(k);
+        const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        offsets[k + 1] = feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+    });
+    for (std::size_t k = 0; k < pieces; ++k)
+        offsets[k + 1] += offsets[k];
+    auto fill = [&](auto& lines) {
+        using TLine = typename std::remove_reference_t<decltype(lines)>::value_type;
+        lines.reserve(offsets.back());
+        AdviseHugePages(lines.data(), offsets.back() * sizeof(TLine));
+        lines.resize(offsets.back());
+        RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
+            const std::size_t room = offsets[k + 1] - offsets[k];
+            const std::size_t written = fillLines(bytes.data(), piece(k), lines.data() + offsets[k], room);
+            std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], TLine{});
+        });
+    };
+    if (bytes.size() <= UINT32_MAX) {
+        TLines::TPackedList lines;
+        fill(lines);
+        return TLines(bytes.data(), std::move(lines));
+    }
+    TLines::TViewList lines;
+    fill(lines);
+    return TLines(std::move(lines));
+}
+
 void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator)
 {
-    auto lines = std::make_unique<TLineList>(std::move(collator));
-    lines->LoadFromFile(path);
-    FStorage.clear();
-    FText.reset();
-    FLines = std::move(lines);
-    Read(FLines->Lines());
+    (void)collator;
+    const TCatalogueFile file(path);
+    auto bytes = file.Bytes();
+    TPoCatalogue read;
+    read.Read(SplitLines(bytes->Bytes()));
+    if (const auto seam = EngineTuning().AfterReading)
+        seam(file.Path());
+    if (bytes->Change() != TFileChange::None)
+        file.Fail(FileChangeReason(TFileChange::Changed));
+    if (!read.FRefusal.empty())
+        file.Fail(read.FRefusal);
+    read.FFile = std::move(bytes);
+    *this = std::move(read);
 }
 
 void TPoCatalogue::SetText(std::string_view bytes)
 {
     auto text = std::make_unique_for_overwrite<char[]>(bytes.empty() ? 1 : bytes.size());
     std::memcpy(text.get(), bytes.data(), bytes.size());
-    std::vector<std::string_view> lines;
-    SplitCatalogueText(std::string_view(text.get(), bytes.size()), lines);
+    auto lines = SplitLines(std::string_view(text.get(), bytes.size()));
     FStorage.clear();
-    FLines.reset();
+    FFile.reset();
     FText = std::move(text);
-    Read(lines);
+    Read(std::move(lines));
+}
+
+void TPoCatalogue::PrepareConversion()
+{
+    TConverter& shared = *FConverter;
+    const UConverterType type = ucnv_getType(shared.Converter);
+    // Converters without states, in which a byte below 0x80 is always a
+    // character of its own.
+    const bool stateless = type == UCNV_SBCS || type == UCNV_LATIN_1 || type == UCNV_US_ASCII || type == UCNV_MBCS;
+    bool asciiSame = stateless;
+    for (int b = 0; b < 0x80 && asciiSame; ++b) {
+        const char c = static_cast<char>(b);
+        asciiSame = Comparable(std::string_view(&c, 1)) == std::string_view(&c, 1);
+    }
+    shared.AsciiSame = asciiSame;
+    if (type != UCNV_SBCS && type != UCNV_LATIN_1 && type != UCNV_US_ASCII)
+        return;
+    std::string all;
+    std::string joined;
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const std::string one = Comparable(std::string_view(&c, 1));
+        if (one.empty() || one.size() > 4)
+            return;
+        std::copy(one.begin(), one.end(), shared.Bytes[static_cast<std::size_t>(b)].begin());
+        shared.Lengths[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(one.size());
+        all += c;
+        joined += one;
+    }
+    // Each byte on its own as all of them in a row.
+    shared.ByTable = Comparable(all) == joined;
+}
+
+struct TPoTextConverter::TOwnConverter {
+    UConverter* Converter = nullptr;
+    ~TOwnConverter()
+    {
+        if (Converter)
+            ucnv_close(Converter);
+    }
+};
+
+TPoTextConverter::TPoTextConverter(const TPoCatalogue& catalogue) : FShared(catalogue.FConverter.get())
+{
+}
+
+TPoTextConverter::~TPoTextConverter() = default;
+
+std::string_view TPoTextConverter::Convert(std::string_view text, std::string& buffer)
+{
+    if (!FShared)
+        return text;
+    // As Comparable, which converts the first INT32_MAX / 2 bytes only.
+    constexpr std::size_t longest = INT32_MAX / 2;
+    if (FShared->AsciiSame && text.size() <= longest) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        if (std::all_of(bytes, bytes + text.size(), [](unsigned char c) { return c < 0x80; }))
+            return text;
+    }
+    buffer.clear();
+    if (FShared->ByTable && text.size() <= longest) {
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            buffer.append(FShared->Bytes[b].data(), FShared->Lengths[b]);
+        }
+        return buffer;
+    }
+    if (!FOwn) {
+        auto own = std::make_unique<TOwnConverter>();
+        UErrorCode status = U_ZERO_ERROR;
+        own->Converter = ucnv_clone(FShared->Converter, &status);
+        if (U_FAILURE(status))
+            throw std::bad_alloc();
+        FOwn = std::move(own);
+    }
+    UConverter* converter = FOwn->Converter;
+    FWide.assign(text.size() + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), longest));
+    const std::int32_t got = ucnv_toUChars(converter, FWide.data(), static_cast<std::int32_t>(FWide.size()),
+                                           text.data(), length, &status);
+    if (U_FAILURE(status))
+        return text;
+    const auto size = static_cast<std::size_t>(got);
+    buffer.reserve(size * 3);
+    for (std::size_t i = 0; i < size;) {
+        UChar32 c = 0;
+        U16_NEXT(FWide.data(), i, size, c);
+        if (U_IS_SURROGATE(c))
+            c = 0xFFFD;
+        std::uint8_t bytes[4];
+        std::int32_t n = 0;
+        U8_APPEND_UNSAFE(bytes, n, c);
+        buffer.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+    }
+    return buffer;
+}
+
+TFileChange TPoCatalogue::Change() const noexcept
+{
+    return FFile ? FFile->Change() : TFileChange::None;
 }
 
 std::string TPoCatalogue::Comparable(std::string_view text) const

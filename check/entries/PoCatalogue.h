@@ -59,6 +59,22 @@ private:
     std::size_t FCount = 0;
 };
 
+// The previous identifier of an entry, of its "#|" comments.
+struct TPoPrevious {
+    bool HasContext = false;
+    bool HasId = false;
+    bool HasPluralId = false;
+    std::string_view Context;
+    std::string_view Id;
+    std::string_view PluralId;
+};
+
+// A translator comment: a line "# TEXT" (or a lone "#") before an entry.
+struct TPoComment {
+    std::size_t Line = 0;
+    std::string_view Text; // after the '#'
+};
+
 // One entry of a PO catalogue as gettext reads it. Texts are the strings of
 // the catalogue with their escape sequences decoded and their pieces joined,
 // still in the catalogue's charset; Raw texts are the same pieces as written
@@ -77,20 +93,23 @@ struct TPoEntry {
     TPoList<std::string_view> Forms; // msgstr, or msgstr[0], msgstr[1], ...
     TPoList<std::size_t> FormLines;  // the keyword line of each form
     TPoList<std::string_view> Flags; // of the "#," comments, in order, "fuzzy" among them
+    TPoList<TPoComment> Comments;    // the translator comments, in order
     std::string_view RawContext;
     std::string_view RawId;
-    // The previous identifier of "#|" comments.
-    bool HasPreviousContext = false;
-    bool HasPreviousId = false;
-    bool HasPreviousPluralId = false;
-    std::string_view PreviousContext;
-    std::string_view PreviousId;
-    std::string_view PreviousPluralId;
+    // The previous identifier of "#|" comments, null when there are none:
+    // few entries have one, so it is kept apart.
+    const TPoPrevious* Previous = nullptr;
     // TPoKeyIndex::Hash of the context and identifier, of the catalogue's
     // bytes as they are.
     std::uint64_t KeyHash = 0;
 
     bool HasFlag(std::string_view flag) const;
+    bool HasPreviousContext() const { return Previous && Previous->HasContext; }
+    bool HasPreviousId() const { return Previous && Previous->HasId; }
+    bool HasPreviousPluralId() const { return Previous && Previous->HasPluralId; }
+    std::string_view PreviousContext() const { return Previous ? Previous->Context : std::string_view(); }
+    std::string_view PreviousId() const { return Previous ? Previous->Id : std::string_view(); }
+    std::string_view PreviousPluralId() const { return Previous ? Previous->PluralId : std::string_view(); }
 
     // What the flags say of a format language such as "c" or "qt": "c-format"
     // and "possible-c-format" mark the entry, "no-c-format" and
@@ -196,13 +215,23 @@ public:
     TPoCatalogue(TPoCatalogue&&) noexcept;
     TPoCatalogue& operator=(TPoCatalogue&&) noexcept;
 
-    // Reads the catalogue file (loaded and split as the line check loads
-    // it: EFileOpenError, std::bad_alloc). The collator only serves the
-    // line list that holds the file's bytes; null means the user's.
+    // Reads the catalogue file, opened and held as the line check holds
+    // it (EFileOpenError, std::bad_alloc), with its lines as gettext reads
+    // them: only a line feed ends a line, and carriage returns and zero
+    // bytes are read on. A file that changed while it was read, or whose
+    // header names a charset that is not ASCII-compatible (Refusal), is
+    // refused with EFileOpenError, and the catalogue is left as it was.
+    // The collator is not used.
     void LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator = nullptr);
 
-    // Reads the given bytes.
+    // Reads the given bytes, with the same lines.
     void SetText(std::string_view bytes);
+
+    // Why the catalogue cannot be read at all, or "": its header names a
+    // charset in which ASCII text is not written as ASCII (UTF-16, UTF-32,
+    // EBCDIC, BOCU-1), so that its keywords could not be written in it and
+    // its texts would not convert. The entries are then none.
+    const std::string& Refusal() const noexcept { return FRefusal; }
 
     std::span<const TPoEntry> Entries() const noexcept { return {FFirst, FCount}; }
     const std::vector<TPoProblem>& Problems() const noexcept { return FProblems; }
@@ -210,13 +239,18 @@ public:
     // hinder the reading.
     const std::vector<TPoProblem>& HeaderProblems() const noexcept { return FHeaderProblems; }
     std::size_t LineCount() const noexcept { return FLineCount; }
-    // False when bytes of a mapped file were lost after it was loaded
-    // (another process cut it short): the entries read zeros there.
-    bool Intact() const noexcept { return !FLines || FLines->Intact(); }
+    // What became of the loaded file since it was opened (TFileChange): the
+    // entries of a mapped file that was cut short read zeros where it lost
+    // bytes, and those of one that was written may hold its new bytes.
+    TFileChange Change() const noexcept;
+    bool Intact() const noexcept { return Change() == TFileChange::None; }
 
     // The entries by context and identifier, as written; the values are
     // indexes into Entries().
     const TPoKeyIndex& KeyIndex() const noexcept { return FIndex; }
+    // Frees the index, for a catalogue that no one looks keys up in (the
+    // original of the entry check): KeyIndex() is then empty.
+    void ReleaseKeyIndex() { FIndex = TPoKeyIndex(); }
 
     // The header entry (empty identifier, no context, not obsolete), or null.
     const TPoEntry* Header() const noexcept { return FHeader; }
@@ -236,12 +270,25 @@ public:
     bool NeedsConversion() const noexcept { return FConverter != nullptr; }
 
 private:
+    friend class TPoTextConverter;
     struct TConverter;
     class TReader;
-    void Read(std::span<const std::string_view> lines);
+    class TLines;
+    // The lines as gettext reads them: a line feed ends a line, and nothing
+    // else does (a carriage return and a zero byte are bytes of the line);
+    // the last line needs no line feed, and one at the very end adds no
+    // line. A large text is split in pieces that begin after a line feed,
+    // each counted first and then written into its place, on several
+    // threads. Bytes that changed between the two (a mapped file being
+    // written) leave the lines whole but not all of them: the load's test
+    // of the file refuses it then.
+    static TLines SplitLines(std::string_view bytes);
+    void Read(TLines&& lines);
     void RemoveDuplicates();
+    // What TPoTextConverter needs of the converter, once it is opened.
+    void PrepareConversion();
 
-    std::unique_ptr<TLineList> FLines; // the loaded file's bytes
+    std::unique_ptr<TFileBytes> FFile; // the loaded file's bytes
     std::unique_ptr<char[]> FText;     // or the bytes given
     std::vector<std::unique_ptr<char[]>> FStorage;
     std::vector<TPoEntry> FEntries;       // the entries of a text read in one part
@@ -257,4 +304,33 @@ private:
     std::optional<int> FPluralCount;
     std::string FPluralExpression;
     std::unique_ptr<TConverter> FConverter;
+    std::string FRefusal;
+};
+
+// The texts of one catalogue in UTF-8, as TPoCatalogue::Comparable gives
+// them, without a new string for each: a text that converts to itself is
+// given back as it is, others are converted into a buffer of the caller's
+// that the next conversion into it reuses. Single-byte charsets convert by
+// a table; others by a converter of its own, so that each thread converts
+// with one of these at the same time as the others. The catalogue must
+// outlive it.
+class TPoTextConverter
+{
+public:
+    explicit TPoTextConverter(const TPoCatalogue& catalogue);
+    ~TPoTextConverter();
+    TPoTextConverter(const TPoTextConverter&) = delete;
+    TPoTextConverter& operator=(const TPoTextConverter&) = delete;
+
+    // The text in UTF-8: a view of the text itself, or of the buffer, valid
+    // until the buffer next changes.
+    std::string_view Convert(std::string_view text, std::string& buffer);
+    // Whether Convert gives any text back as it is.
+    bool Identity() const noexcept { return FShared == nullptr; }
+
+private:
+    const TPoCatalogue::TConverter* FShared = nullptr;
+    struct TOwnConverter;
+    std::unique_ptr<TOwnConverter> FOwn; // made at the first text the table cannot convert
+    std::u16string FWide;
 };

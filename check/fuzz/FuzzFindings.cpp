@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto findings = input.ConsumeIntegralInRange<std::size_t>(0, 4);
         for (std::size_t f = 0; f < findings && check.Checked; ++f) {
             TFinding finding;
-            finding.Kind = static_cast<TFindingKind>(input.ConsumeIntegralInRange<int>(fkMissing, fkMalformed));
+            finding.Kind = static_cast<TFindingKind>(input.ConsumeIntegralInRange<int>(fkMissing, fkUnusedSuppression));
             finding.File = input.ConsumeBool() ? original.File : check.Catalogue.File;
             finding.Line = input.ConsumeIntegral<std::uint32_t>();
             finding.Text = input.ConsumeRandomLengthString(128);
@@ -102,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(findings.size() == check.Findings.size());
         for (std::size_t f = 0; f < findings.size(); ++f) {
             FUZZ_CHECK(findings.at(f).at("kind") == FindingKindName(check.Findings[f].Kind));
+            FUZZ_CHECK(findings.at(f).at("severity") == SeverityName(FindingSeverity(check.Findings[f].Kind)));
             FUZZ_CHECK(findings.at(f).at("line") == check.Findings[f].Line);
             FUZZ_CHECK(bytesOf(findings.at(f), "file") == check.Findings[f].File);
             FUZZ_CHECK(bytesOf(findings.at(f), "text") == check.Findings[f].Text);
@@ -119,11 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             writer->Translation(check);
         writer->End();
     }
+    // File names are escaped in gnu lines; a finding's text with a line
+    // break of its own is the caller's to keep out (the entry check quotes
+    // its texts as the catalogue writes them).
     bool plain = true;
     for (const auto& check : checks)
         for (const auto& finding : check.Findings)
-            plain = plain && !HasLineBreakOrNul(finding.Text) && !HasLineBreakOrNul(finding.File)
-                && !HasLineBreakOrNul(check.Catalogue.File);
+            plain = plain && !HasLineBreakOrNul(finding.Text);
     if (plain) {
         std::size_t at = 0;
         std::istringstream lines(gnu.str());
@@ -131,11 +135,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const auto& finding : check.Findings) {
                 std::string line;
                 FUZZ_CHECK(static_cast<bool>(std::getline(lines, line)));
-                const std::string prefix = finding.File + ":" + std::to_string(finding.Line) + ": ";
+                const std::string prefix = GnuFileName(finding.File) + ":" + std::to_string(finding.Line) + ": "
+                    + std::string(SeverityName(FindingSeverity(finding.Kind))) + ": ";
                 FUZZ_CHECK(line.compare(0, prefix.size(), prefix) == 0);
                 at += line.size() + 1;
             }
         FUZZ_CHECK(at == gnu.str().size());
     }
+
+    // A SARIF log that parses, with a result for every finding; workflow
+    // commands one to a line, whatever the bytes.
+    std::ostringstream sarif;
+    std::ostringstream github;
+    for (auto [format, out] : {std::pair{TOutputFormat::Sarif, &sarif}, std::pair{TOutputFormat::Github, &github}}) {
+        const auto writer = MakeFindingWriter(format, *out);
+        writer->Begin(original, checks.size());
+        for (const auto& check : checks)
+            writer->Translation(check);
+        writer->End();
+    }
+    std::size_t findingCount = 0;
+    std::size_t failures = original.Loaded ? 0 : 1;
+    for (const auto& check : checks) {
+        findingCount += check.Findings.size();
+        failures += check.Catalogue.Loaded ? 0 : 1;
+    }
+    try {
+        const auto log = nlohmann::json::parse(sarif.str());
+        FUZZ_CHECK(log.at("runs").at(0).at("results").size() == findingCount);
+    } catch (const nlohmann::json::exception&) {
+        FUZZ_CHECK(!"the sarif output does not parse");
+    }
+    std::size_t commands = 0;
+    std::istringstream commandLines(github.str());
+    for (std::string line; std::getline(commandLines, line); ++commands)
+        FUZZ_CHECK(line.starts_with("::error ") || line.starts_with("::warning "));
+    FUZZ_CHECK(commands == findingCount + failures);
     return 0;
 }

@@ -60,7 +60,7 @@ void checkLargeLookup(const std::shared_ptr<const TLineCollator>& collator, cons
         list.Append(round % 2 ? AsciiUpper(start) : AsciiLower(start) + std::to_string(round % 5));
     }
     const auto all = list.Lines();
-    FUZZ_CHECK(TLineLookup::HashLines(*collator, all, 1) == TLineLookup::HashLines(*collator, all, 2));
+    FUZZ_CHECK(HashLines(*collator, all, 1) == HashLines(*collator, all, 2));
 
     const TLineLookup lookup(list);
     std::unordered_map<std::string, TLineIndex> firstByKey;
@@ -69,26 +69,37 @@ void checkLargeLookup(const std::shared_ptr<const TLineCollator>& collator, cons
     for (std::size_t i = 0; i < all.size(); ++i) {
         collator->SortKey(all[i], key);
         expected.push_back(firstByKey.try_emplace(key, static_cast<TLineIndex>(i)).first->second);
-        FUZZ_CHECK(lookup.IndexOf(all[i]) == expected.back());
     }
     std::vector<TLineIndex> first(all.size(), -2);
-    lookup.FirstMatches(all, first);
+    lookup.FirstMatches(all, {}, first);
     FUZZ_CHECK(first == expected);
     std::vector<TLineIndex> firstByHash(all.size(), -2);
-    lookup.FirstMatches(all, TLineLookup::HashLines(*collator, all), firstByHash);
+    lookup.FirstMatches(all, HashLines(*collator, all), firstByHash);
     FUZZ_CHECK(firstByHash == expected);
-    for (std::size_t i = 0; i < lines.size() && i < 8; ++i)
-        FUZZ_CHECK(lookup.IndexOf(lines[i]) == list.IndexOf(lines[i]));
+    for (std::size_t i = 0; i < lines.size() && i < 8; ++i) {
+        const std::string_view line = lines[i];
+        TLineIndex one = -2;
+        lookup.FirstMatches({&line, 1}, {}, {&one, 1});
+        FUZZ_CHECK(one == list.IndexOf(line));
+    }
     // Prepared for the input's lines, with their hashes taken over by the
     // list's lines that are the same bytes.
     const std::vector<std::string_view> asked(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(lines.size()));
-    const auto askedHashes = TLineLookup::HashLines(*collator, asked);
-    const TLineLookup prepared(list, asked, askedHashes);
+    const auto askedHashes = HashLines(*collator, asked);
+    const TLineLookup prepared(list, {.Asked = asked, .AskedHashes = askedHashes});
     std::vector<TLineIndex> preparedFirst(asked.size(), -2);
     prepared.FirstMatches(asked, askedHashes, preparedFirst);
     FUZZ_CHECK(std::equal(preparedFirst.begin(), preparedFirst.end(), expected.begin()));
-    for (std::size_t i = 0; i < all.size(); i += 3)
-        FUZZ_CHECK(prepared.IndexOf(all[i]) == expected[i]);
+    // Every third line of the list, announced or not, hashed here.
+    std::vector<std::string_view> sample;
+    std::vector<TLineIndex> sampleExpected;
+    for (std::size_t i = 0; i < all.size(); i += 3) {
+        sample.push_back(all[i]);
+        sampleExpected.push_back(expected[i]);
+    }
+    std::vector<TLineIndex> sampleFirst(sample.size(), -2);
+    prepared.FirstMatches(sample, {}, sampleFirst);
+    FUZZ_CHECK(sampleFirst == sampleExpected);
 }
 
 // The input as the translation; as the original, the input followed by its
@@ -133,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tuning.SplitPieceSize = splitPiece;
     tuning.LinesPerThread = linesPerThread;
     tuning.WalkBlock = walkBlock;
-    tuning.MaxThreads = 1 + static_cast<unsigned>(size % 4);
+    tuning.Threads = 1 + static_cast<unsigned>(size % 4);
     if (size / 4 % 2 == 0)
         tuning.OneThreadBelowBytes = 0; // the catalogues load side by side
     const std::uint64_t masks[] = {~std::uint64_t(0), ~std::uint64_t(0) >> 8, 0};

@@ -1,7 +1,9 @@
 // The PO reader and the entry check on any bytes: faults and entries carry
 // lines of the text; the entries of a clean reading, written out again in
-// PO syntax, read back the same; and a catalogue checked against itself
-// misses no entry, whatever the mode.
+// PO syntax, read back the same; a catalogue checked against itself misses
+// no entry, whatever the mode; and checked against a translation made from
+// it by a few changes of its lines, it misses exactly the entries that no
+// entry of the translation has the context and identifier of.
 
 #include "EngineTuning.h"
 #include "FuzzSupport.h"
@@ -10,7 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -84,6 +89,82 @@ std::string writeCatalogue(const TPoCatalogue& catalogue)
     return out;
 }
 
+// The text with a few of its lines changed, as the bytes of the input at
+// its end choose: a line left out, doubled, made obsolete, or a byte of it
+// changed.
+std::string mutated(std::string_view text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        lines.emplace_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    const auto* choice = reinterpret_cast<const std::uint8_t*>(text.data()) + text.size();
+    const std::size_t changes = std::min<std::size_t>(text.size() / 2, 3);
+    for (std::size_t c = 0; c < changes && !lines.empty(); ++c) {
+        const std::uint8_t pick = *--choice;
+        const std::size_t at = (static_cast<std::size_t>(*--choice) * 7 + c) % lines.size();
+        switch (pick % 4) {
+        case 0:
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+        case 1:
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), lines[at]);
+            break;
+        case 2:
+            lines[at] = "#~ " + lines[at];
+            break;
+        default:
+            if (!lines[at].empty())
+                lines[at][pick % lines[at].size()] = static_cast<char>('a' + pick % 26);
+            break;
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+// The entry check of a catalogue against a translation made from it.
+void checkAgainstMutation(const TPoCatalogue& original, std::string_view bytes, int mode)
+{
+    TPoCatalogue translated;
+    translated.SetText(mutated(bytes));
+    // A refused catalogue does not load: it is never checked.
+    if (!original.Refusal().empty() || !translated.Refusal().empty())
+        return;
+    const auto findings = CheckEntries(original, translated, {.Mode = mode}, *FuzzCollator(0));
+    for (const auto& finding : findings) {
+        const std::size_t lines =
+            std::max<std::size_t>(finding.InOriginal ? original.LineCount() : translated.LineCount(), 1);
+        FUZZ_CHECK(finding.Line >= 1 && finding.Line <= lines);
+        FUZZ_CHECK(!finding.Text.empty());
+    }
+    // Keys compare as Comparable gives them, converted or not.
+    using TKey = std::tuple<bool, std::string, std::string>;
+    std::map<TKey, int> present;
+    for (const auto& entry : translated.Entries())
+        if (!entry.Obsolete)
+            present.try_emplace({entry.HasContext, translated.Comparable(entry.Context),
+                                 translated.Comparable(entry.Id)},
+                                1);
+    std::vector<std::size_t> expected;
+    for (const auto& entry : original.Entries())
+        if (!entry.Obsolete && !entry.IsHeader()
+            && !present.count({entry.HasContext, original.Comparable(entry.Context), original.Comparable(entry.Id)}))
+            expected.push_back(entry.Line);
+    std::vector<std::size_t> missing;
+    for (const auto& finding : findings)
+        if (finding.Kind == efMissing)
+            missing.push_back(finding.Line);
+    FUZZ_CHECK(missing == expected);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -104,11 +185,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(entry.Id.find('\0') == std::string_view::npos);
     }
 
+    // A thread's converter gives every text as Comparable does.
+    {
+        TPoTextConverter converter(catalogue);
+        std::string buffer;
+        for (const auto& entry : catalogue.Entries())
+            for (const std::string_view text : {entry.Context, entry.Id, entry.PluralId})
+                FUZZ_CHECK(converter.Convert(text, buffer) == catalogue.Comparable(text));
+        FUZZ_CHECK(converter.Convert(bytes, buffer) == catalogue.Comparable(bytes));
+    }
+
     // Read in parts of a few lines on several threads, the same entries
     // and faults.
     {
         TEngineTuning tuning = EngineTuning();
         tuning.PoLinesPerPart = 2;
+        tuning.SplitPieceSize = 64;
+        tuning.Threads = 3;
         const TEngineTuningScope scope(tuning);
         TPoCatalogue parted;
         parted.SetText(bytes);
@@ -121,13 +214,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto& a = catalogue.Entries()[i];
             const auto& b = parted.Entries()[i];
             FUZZ_CHECK(a.Line == b.Line && a.Context == b.Context && a.Id == b.Id && a.Forms == b.Forms
-                       && a.Flags == b.Flags && a.Obsolete == b.Obsolete && a.PreviousId == b.PreviousId);
+                       && a.Flags == b.Flags && a.Obsolete == b.Obsolete && a.PreviousId() == b.PreviousId());
             FUZZ_CHECK(a.StringLine == b.StringLine && a.FormLines == b.FormLines && a.Fuzzy == b.Fuzzy
                        && a.HasContext == b.HasContext && a.HasPlural == b.HasPlural && a.PluralId == b.PluralId
                        && a.RawContext == b.RawContext && a.RawId == b.RawId && a.KeyHash == b.KeyHash);
-            FUZZ_CHECK(a.HasPreviousContext == b.HasPreviousContext && a.PreviousContext == b.PreviousContext
-                       && a.HasPreviousId == b.HasPreviousId && a.HasPreviousPluralId == b.HasPreviousPluralId
-                       && a.PreviousPluralId == b.PreviousPluralId);
+            FUZZ_CHECK(a.HasPreviousContext() == b.HasPreviousContext() && a.PreviousContext() == b.PreviousContext()
+                       && a.HasPreviousId() == b.HasPreviousId() && a.HasPreviousPluralId() == b.HasPreviousPluralId()
+                       && a.PreviousPluralId() == b.PreviousPluralId());
             FUZZ_CHECK(parted.KeyIndex().Find(b.KeyHash, b.HasContext, b.Context, b.Id) == i);
         }
         FUZZ_CHECK(parted.HeaderProblems().size() == catalogue.HeaderProblems().size());
@@ -156,7 +249,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every entry finds itself.
     const int mode = size > 0 ? data[0] % 3 : 0;
-    for (const auto& finding : CheckEntries(catalogue, catalogue, mode, *FuzzCollator(0)))
+    for (const auto& finding : CheckEntries(catalogue, catalogue, {.Mode = mode}, *FuzzCollator(0)))
         FUZZ_CHECK(finding.Kind != efMissing);
+    checkAgainstMutation(catalogue, bytes, mode);
     return 0;
 }

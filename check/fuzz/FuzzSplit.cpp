@@ -1,14 +1,19 @@
 // The line split and the line lookup. The first byte picks a collation, the
 // rest is a catalogue's content. Holds SplitCatalogueText and
-// TLineList::SetText against the step-by-step split, and TLineLookup against
-// the first-match scan of TLineList::IndexOf.
+// TLineList::SetText against the step-by-step split, TLineLookup against the
+// first-match scan of TLineList::IndexOf, and the collator's tables against
+// the plain ICU collator.
 
 #include "FuzzSupport.h"
+#include "IcuLineCollator.h"
+#include "LineCollatorTables.h"
 #include "LineLookup.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <unordered_map>
 
 namespace {
@@ -34,10 +39,29 @@ void checkSplit(std::string_view bytes, const std::vector<std::string>& expected
     FUZZ_CHECK(more.size() == expected.size() + 1 && more[0] == "kept");
 }
 
+TLineIndex firstMatch(const TLineLookup& lookup, std::string_view line)
+{
+    TLineIndex first = -2;
+    lookup.FirstMatches({&line, 1}, {}, {&first, 1});
+    return first;
+}
+
+// The plain ICU collator of the locale, which the tables are held against.
+const TIcuLineCollator& plainCollator(const std::string& locale)
+{
+    static std::map<std::string, std::unique_ptr<const TIcuLineCollator>> plain;
+    auto& made = plain[locale];
+    if (!made)
+        made = std::make_unique<const TIcuLineCollator>(locale);
+    return *made;
+}
+
 void checkLookup(const TLineList& list, const TLineCollator& collator)
 {
-    const TLineLookup lookup(list, 1);
+    const TLineLookup lookup(list, {.Threads = 1});
     TLineCollator::THasher hasher(collator);
+    const TIcuLineCollator& plain = plainCollator(collator.Locale());
+    TIcuLineCollator::THasher plainHasher(plain);
     std::string lineKey;
     std::string otherKey;
     const auto lines = list.Lines();
@@ -45,12 +69,14 @@ void checkLookup(const TLineList& list, const TLineCollator& collator)
     // The query finds what the scan finds; it is the same line as the list's
     // line exactly when their sort keys are equal, and then has its hash.
     auto expectSame = [&](std::string_view query) {
-        FUZZ_CHECK(lookup.IndexOf(query) == list.IndexOf(query));
+        FUZZ_CHECK(firstMatch(lookup, query) == list.IndexOf(query));
         collator.SortKey(query, otherKey);
         const bool same = collator.Same(line, query);
+        FUZZ_CHECK(same == plain.Same(line, query));
         FUZZ_CHECK(same == (lineKey == otherKey));
         FUZZ_CHECK(same == collator.Same(query, line));
         FUZZ_CHECK(!same || collator.LineHash(query) == collator.LineHash(line));
+        FUZZ_CHECK(collator.LineHash(query) == plainHasher.Hash(query));
     };
     // Every line finds the first line with its sort key; the scans, which
     // cost the list's length each, are made for a sample of a long list.
@@ -60,8 +86,9 @@ void checkLookup(const TLineList& list, const TLineCollator& collator)
         line = lines[i];
         collator.SortKey(line, lineKey);
         FUZZ_CHECK(hasher.Hash(line) == collator.LineHash(line));
+        FUZZ_CHECK(hasher.Hash(line) == plainHasher.Hash(line));
         const TLineIndex first = firstByKey.try_emplace(lineKey, static_cast<TLineIndex>(i)).first->second;
-        FUZZ_CHECK(lookup.IndexOf(line) == first);
+        FUZZ_CHECK(firstMatch(lookup, line) == first);
         if (i % stride != 0)
             continue;
         FUZZ_CHECK(list.IndexOf(line) == first);
@@ -85,6 +112,15 @@ void checkLookup(const TLineList& list, const TLineCollator& collator)
     expectSame("msgid \"\"");
 }
 
+// A collator whose tables derive every fact from ICU instead of taking the
+// facts written at build time.
+std::shared_ptr<const TLineCollator> derivedCollator(const char* locale)
+{
+    auto icu = std::make_unique<const TIcuLineCollator>(locale);
+    auto tables = TCollationTables::Make(*icu, TTableFacts::Derived);
+    return std::make_shared<const TLineCollator>(std::move(icu), std::move(tables));
+}
+
 // The fuzzers' collations, and besides them collations whose contractions
 // the table must see in a line (Hungarian, Welsh), whose characters above
 // U+0800 it takes as lines meet them (Chinese, Korean), and collators that
@@ -92,12 +128,8 @@ void checkLookup(const TLineList& list, const TLineCollator& collator)
 const std::shared_ptr<const TLineCollator>& splitCollator(std::uint8_t selector)
 {
     static const std::array<std::shared_ptr<const TLineCollator>, 6> more{
-        TLineCollator::Create("hu"),
-        TLineCollator::Create("cy"),
-        TLineCollator::Create("zh"),
-        TLineCollator::Create("ko"),
-        TLineCollator::Create("root", TLineCollator::prDeriveFacts),
-        TLineCollator::Create("da", TLineCollator::prDeriveFacts)};
+        TLineCollator::Create("hu"), TLineCollator::Create("cy"), TLineCollator::Create("zh"),
+        TLineCollator::Create("ko"), derivedCollator("root"),     derivedCollator("da")};
     return selector < 128 ? FuzzCollator(selector) : more[selector % more.size()];
 }
 

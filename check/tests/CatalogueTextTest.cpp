@@ -1,16 +1,13 @@
 #include "CatalogueText.h"
+#include "EngineTuning.h"
 #include "LineCollator.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <sys/mman.h>
 
 using namespace std::string_literals;
 
@@ -337,125 +334,55 @@ TEST(IndexOf, FindsTheFirstLineEqualWithoutRegardToCase)
     EXPECT_EQ(listOf({R"(msgid "Close...")"}).IndexOf(R"(msgid "Close")"), -1);
 }
 
-TEST(LineCollator, ComparesUnderTheChosenLocale)
+// Large texts are split in pieces on several threads; the lines must be
+// those of a split in one piece, whatever line ends meet at the cuts. Pieces
+// of 4 KiB put texts of kilobytes on that path.
+TEST(LineSplit, ALargeTextSplitsAsInOnePiece)
 {
-    const struct {
-        std::string Locale;
-        std::string A;
-        std::string B;
-        bool Same;
-    } cases[] = {
-        {"C", "Finished", "FINISHED", true},
-        {"C", "i", "I", true},
-        {"C", "e", "\xc3\xa9", false},                // accents count
-        {"C", "a b", "ab", false},                    // blanks count
-        {"C", "file1", "file2", false},               // digits count
-        {"C", "\xff", "\xfe", false},                 // undecodable bytes stay apart
-        {"C", "\xc3\xa9", "\xe9", false},             // UTF-8 é against a Latin-1 byte
-        {"C", "a\xc3", "a\xc3", true},                // equal bytes are the same line
-        {"C", "\xed\xa0\x80", "\xed\xa0\x81", false}, // encoded surrogates are undecodable
-        {"POSIX", "abc", "ABC", true},
-        {"C.UTF-8", "abc", "ABC", true},
-        {"en_US",
-         "Stra\xc3\x9f"
-         "e",
-         "STRA\xc3\x9f"
-         "E",
-         true},
-        {"tr", "i", "I", false},
-        {"tr", "\xc4\xb1", "I", true}, // dotless i
-        {"tr", "\xc4\xb0", "i", true}, // dotted capital I
-        {"tr_TR.UTF-8", "i", "I", false},
-        {"th_TH.UTF-8", "Close", "Close ", false}, // blanks count in every collation
-        {"th", "a-b", "ab", false},                // and so does punctuation
-        {"th", "Close", "CLOSE", true},
-        {"en_US_POSIX", "File", "FILE", true}, // a POSIX variant is the C locale
-        {"en_US_POSIX.UTF-8", "abc", "ABC", true},
-        {"de_DE_POSIX@euro", "abc", "ABC", true},
-        {"en_US_posix", "abc", "ABC", true},
-        {std::string(400, 'x'), "File", "FILE", true}, // ICU cannot open the name: root
-        {"xx_" + std::string(200, 'Y'), "e", "\xc3\xa9", false},
-    };
-    for (const auto& c : cases) {
-        const auto collator = TLineCollator::Create(c.Locale);
-        EXPECT_EQ(collator->Same(c.A, c.B), c.Same) << c.Locale << ": " << c.A << " / " << c.B;
-        std::string keyA, keyB;
-        collator->SortKey(c.A, keyA);
-        collator->SortKey(c.B, keyB);
-        EXPECT_EQ(keyA == keyB, c.Same) << c.Locale << " keys: " << c.A << " / " << c.B;
-    }
-    for (const std::string& root : {std::string("C"), std::string("en_US_POSIX.UTF-8"), std::string(400, 'x')})
-        EXPECT_EQ(TLineCollator::Create(root)->Locale(), "root") << root;
-}
-
-namespace {
-
-// Sets the locale variables for one test and restores them afterwards.
-class TLocaleEnvironment
-{
-public:
-    TLocaleEnvironment(const char* all, const char* collate, const char* lang)
-    {
-        for (const char* name : names) {
-            const char* value = std::getenv(name);
-            FSaved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    TEngineTuning tuning;
+    tuning.SplitPieceSize = 4096;
+    const TEngineTuningScope scope(tuning);
+    auto splitOneByOne = [](std::string_view bytes) {
+        std::vector<std::string_view> lines;
+        std::size_t p = 0;
+        while (p < bytes.size() && bytes[p] != '\0') {
+            const std::size_t start = p;
+            while (p < bytes.size() && bytes[p] != '\r' && bytes[p] != '\n' && bytes[p] != '\0')
+                ++p;
+            lines.push_back(bytes.substr(start, p - start));
+            if (p < bytes.size() && bytes[p] == '\r')
+                ++p;
+            if (p < bytes.size() && bytes[p] == '\n')
+                ++p;
         }
-        set("LC_ALL", all);
-        set("LC_COLLATE", collate);
-        set("LANG", lang);
+        return lines;
+    };
+    std::mt19937 random(5);
+    const std::vector<std::string> ends = {"\n", "\r\n", "\r", "\n\r", "\r\r\n", "\n\n"};
+    std::string text;
+    while (text.size() < (std::size_t(9) << 14)) {
+        text.append(random() % 40, 'x');
+        text += ends[random() % ends.size()];
     }
-    ~TLocaleEnvironment()
-    {
-        for (std::size_t i = 0; i < 3; ++i)
-            set(names[i], FSaved[i] ? FSaved[i]->c_str() : nullptr);
-    }
-    TLocaleEnvironment(const TLocaleEnvironment&) = delete;
-    TLocaleEnvironment& operator=(const TLocaleEnvironment&) = delete;
-
-private:
-    static void set(const char* name, const char* value)
-    {
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    static constexpr const char* names[3] = {"LC_ALL", "LC_COLLATE", "LANG"};
-    std::vector<std::optional<std::string>> FSaved;
-};
-
-} // namespace
-
-TEST(LineCollator, TakesTheLocaleFromTheEnvironment)
-{
+    std::string onlyCr(std::size_t(3) << 14, 'y'); // no LF to cut after
+    for (std::size_t i = 50; i < onlyCr.size(); i += 97)
+        onlyCr[i] = '\r';
     const struct {
-        const char* All;
-        const char* Collate;
-        const char* Lang;
-        const char* Locale;
+        const char* Name;
+        std::string Bytes;
     } cases[] = {
-        {"de_DE.UTF-8@euro", "tr_TR", "fr_FR", "de_DE"},
-        {"", "tr_TR.UTF-8", "fr_FR", "tr_TR"},
-        {nullptr, nullptr, "sr_RS@latin", "sr_RS"},
-        {nullptr, nullptr, "C", "C"},
-        {nullptr, nullptr, nullptr, ""},
+        {"mixed line ends", text},
+        {"ends with a lone CR", text + "tail\r"},
+        {"zero byte in the middle", text.substr(0, text.size() / 2) + "z"s + '\0' + text},
+        {"only CR line ends", onlyCr},
+        {"one line", std::string(std::size_t(5) << 14, 'w')},
     };
     for (const auto& c : cases) {
-        TLocaleEnvironment environment(c.All, c.Collate, c.Lang);
-        EXPECT_EQ(TLineCollator::LocaleFromEnvironment(), c.Locale);
+        std::vector<std::string_view> lines = {"kept"};
+        SplitCatalogueText(c.Bytes, lines);
+        auto expected = splitOneByOne(c.Bytes);
+        expected.insert(expected.begin(), "kept");
+        ASSERT_EQ(lines.size(), expected.size()) << c.Name;
+        EXPECT_TRUE(lines == expected) << c.Name;
     }
-}
-
-TEST(LineCollator, RefusesALineTooLongToCompare)
-{
-    // Address space for the line, never touched, so it costs no memory.
-    const std::size_t length = TLineCollator::MaxLineLength + 1;
-    void* bytes = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    ASSERT_NE(bytes, MAP_FAILED);
-    const std::string_view line(static_cast<const char*>(bytes), length);
-    const auto collator = TLineCollator::Create("C");
-    std::string key;
-    EXPECT_THROW(collator->Same(line, "x"), std::length_error);
-    EXPECT_THROW(collator->SortKey(line, key), std::length_error);
-    ::munmap(bytes, length);
 }

@@ -66,7 +66,8 @@ TLines linesOf(const std::string& text)
     return lines;
 }
 
-// Replaces every "O" and "T" that stands before a colon with the two files.
+// Replaces every "O" and "T" that stands before a colon, first or after a
+// blank, with the two files.
 std::string withFiles(const std::string& pattern, const std::string& original, const std::string& translated)
 {
     std::string out;
@@ -96,44 +97,49 @@ TEST(Findings, PointAtTheirLines)
         {"lf lines",
          "msgid \"a\"\n\nmsgid \"b %d\"\nmsgid \"c\"\n",
          "msgid \"b %d\"\nmsgstr \"%s\"\n",
-         {"O:1: T: No translation found for: msgid \"a\"", "T:2: Parameters different for: msgid \"b %d\"",
-          "O:4: T: No translation found for: msgid \"c\""}},
+         {"O:1: warning: T: No translation found for: msgid \"a\"",
+          "T:2: error: Parameters different for: msgid \"b %d\"",
+          "O:4: warning: T: No translation found for: msgid \"c\""}},
         {"a multi-line identifier points at its keyword line",
          "# x\nmsgid \"\"\n\"one \"\n\"two\"\nmsgstr \"\"\n\nmsgid \"\"\n\"%d \"\n\"files\"\n",
          "msgid \"%d files\"\n#, c-format\nmsgstr \"\"\n\"%s\"\n",
-         {"O:2: T: No translation found for: msgid \"one two\"", "T:2: Parameters different for: msgid \"%d files\""}},
+         {"O:2: warning: T: No translation found for: msgid \"one two\"",
+          "T:2: error: Parameters different for: msgid \"%d files\""}},
         {"a multi-line translation line points at its first line",
          "msgid \"%d\"\n",
          "msgid \"\"\n\"%d\"\nmsgstr \"\"\n\"%s\"\n\"x\"\n",
-         {"T:3: Parameters different for: msgid \"%d\""}},
+         {"T:3: error: Parameters different for: msgid \"%d\""}},
         {"cr lf lines",
          "msgid \"\"\r\nmsgstr \"\"\r\n\"A: b\\n\"\r\n\r\nmsgid \"a\"\r\nmsgid \"%d\"\r\n",
          "msgid \"\"\r\nmsgstr \"\"\r\n\"A: b\\n\"\r\n\"C: d\\n\"\r\n\r\nmsgid \"%d\"\r\nmsgstr \"%s\"\r\n",
-         {"O:5: T: No translation found for: msgid \"a\"", "T:7: Parameters different for: msgid \"%d\""}},
+         {"O:5: warning: T: No translation found for: msgid \"a\"",
+          "T:7: error: Parameters different for: msgid \"%d\""}},
         {"cr-only lines",
          "msgid \"a\"\rmsgstr \"\"\r\rmsgid \"%d\"\r",
          "msgid \"%d\"\r\"\"\rmsgstr \"%s\"\r",
-         {"O:1: T: No translation found for: msgid \"a\"", "T:3: Parameters different for: msgid \"%d\""}},
+         {"O:1: warning: T: No translation found for: msgid \"a\"",
+          "T:3: error: Parameters different for: msgid \"%d\""}},
         {"lf cr and cr cr lf count an empty line",
          "\n\rmsgid \"a\"\r\r\nmsgid \"b\"",
          "",
-         {"O:3: T: No translation found for: msgid \"a\"", "O:5: T: No translation found for: msgid \"b\""}},
+         {"O:3: warning: T: No translation found for: msgid \"a\"",
+          "O:5: warning: T: No translation found for: msgid \"b\""}},
         {"a match on the last line points at the line after it",
          "msgid \"%d\"\n",
          "x\nmsgid \"%d\"",
-         {"T:3: Parameters different for: msgid \"%d\""}},
+         {"T:3: error: Parameters different for: msgid \"%d\""}},
         {"the same with a final line end",
          "msgid \"%d\"\n",
          "msgid \"%d\"\n",
-         {"T:2: Parameters different for: msgid \"%d\""}},
+         {"T:2: error: Parameters different for: msgid \"%d\""}},
         {"a joined last line",
          "msgid \"%d\"\n",
          "msgid \"\"\n\"%d\"\n\"\"\n",
-         {"T:4: Parameters different for: msgid \"%d\""}},
+         {"T:4: error: Parameters different for: msgid \"%d\""}},
         {"the header is skipped, a header with a blank after it is not",
          "msgid \"\"\nmsgstr \"\"\nmsgid \"\" \n",
          "msgid \"\"\nmsgstr \"\"\n",
-         {"O:3: T: No translation found for: msgid \"\" "}},
+         {"O:3: warning: T: No translation found for: msgid \"\" "}},
     };
     for (const auto& c : cases) {
         TTempDir dir;
@@ -223,8 +229,9 @@ TEST(Findings, TheTextFormatHeadsEachOfSeveralReports)
 {
     TKeptRun run;
     run.Original = {"o.po", true, {}};
-    TTranslationCheck clean{{"a.po", true, {}}, true, {}, 0, {}};
-    TTranslationCheck missing{{"b.po", true, {}}, true, {{fkMissing, "o.po", 3, "msgid \"x\"", {}, false}}, 1, {}};
+    TTranslationCheck clean{{"a.po", true, {}, false}, true, {}, 0, {}, {}, {}};
+    TTranslationCheck missing{
+        {"b.po", true, {}, false}, true, {{fkMissing, "o.po", 3, "msgid \"x\"", {}, false}}, 1, {}, {}, {}};
     const std::string cleanReport = "Loading original...\nLoading translation...\nChecking "
                                     "translation...\n\n\nFinished.\nCheck found no problems\n";
     const std::string missingReport = "Loading original...\nLoading translation...\nChecking translation...\n\n"
@@ -336,5 +343,75 @@ TEST(Findings, Utf8AndBase64)
     for (const auto& c : cases) {
         EXPECT_EQ(IsUtf8(c.Bytes), c.Utf8) << c.Base64;
         EXPECT_EQ(Base64(c.Bytes), c.Base64);
+    }
+}
+
+// A gnu line's file name: nothing in it ends the line, and the escape reads
+// back to the name's bytes.
+TEST(Findings, GnuFileNamesEscapeWhatWouldBreakTheLine)
+{
+    const struct {
+        std::string Name;
+        std::string Written;
+    } cases[] = {
+        {"po/de.po", "po/de.po"},
+        {"a b:c,d%e.po", "a b:c,d%e.po"},
+        {"two\nlines.po", "two\\nlines.po"},
+        {"cr\r.po", "cr\\r.po"},
+        {"tab\t.po", "tab\\t.po"},
+        {"back\\slash\\n.po", "back\\\\slash\\\\n.po"},
+        {"\x01\x1f\x7f.po", "\\x01\\x1f\\x7f.po"},
+        {"nul\0.po"s, "nul\\x00.po"},
+        {"caf\xc3\xa9 \xff.po", "caf\xc3\xa9 \xff.po"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GnuFileName(c.Name), c.Written) << c.Written;
+}
+
+// Only findings of the severity --fail-on names, or a share below
+// --fail-under, fail; trouble stays trouble.
+TEST(Findings, TheStatusRuleWeighsSeveritiesAndTheTranslatedShare)
+{
+    const TCatalogueLoad original{"o.po", true, {}, false};
+    auto check = [](std::vector<TFindingKind> kinds, std::optional<TTranslationCheck::TStatistics> statistics) {
+        TTranslationCheck result{{"t.po", true, {}, false}, true, {}, 0, {}, {}, statistics};
+        for (const auto kind : kinds)
+            result.Findings.push_back({kind, "t.po", 1, "msgid \"x\"", {}, false});
+        result.IssueCount = static_cast<std::int32_t>(kinds.size());
+        return result;
+    };
+    TTranslationCheck::TStatistics half;
+    half.Translated = 1;
+    half.Original = 2;
+    const struct {
+        const char* Name;
+        TTranslationCheck Check;
+        TStatusRule Rule;
+        int Status;
+    } cases[] = {
+        {"clean", check({}, {}), {}, 0},
+        {"a warning", check({fkMissing}, {}), {}, 1},
+        {"a warning, failing on errors",
+         check({fkMissing, fkFuzzy, fkUnusedSuppression}, {}),
+         {TSeverity::Error, {}},
+         0},
+        {"an error, failing on errors", check({fkMissing, fkNewlines}, {}), {TSeverity::Error, {}}, 1},
+        {"half translated, 50 % wanted", check({}, half), {TSeverity::Error, 50.0}, 0},
+        {"half translated, 50.5 % wanted", check({}, half), {TSeverity::Error, 50.5}, 1},
+        {"no statistics, no share to hold", check({}, {}), {TSeverity::Error, 100.0}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckStatus(original, c.Check, c.Rule), c.Status) << c.Name;
+    TTranslationCheck unloaded = check({}, {});
+    unloaded.Catalogue.Loaded = false;
+    unloaded.Checked = false;
+    EXPECT_EQ(CheckStatus(original, unloaded, {TSeverity::Error, {}}), 2);
+    TTranslationCheck ended = check({fkMissing}, {});
+    ended.Error = std::make_exception_ptr(std::runtime_error("gone"));
+    EXPECT_EQ(CheckStatus(original, ended, {TSeverity::Error, {}}), 2);
+    for (unsigned k = 0; k < findingKindCount; ++k) {
+        TFindingKind kind = fkMissing;
+        EXPECT_TRUE(FindingKindByName(FindingKindName(TFindingKind(k)), kind));
+        EXPECT_EQ(kind, TFindingKind(k));
     }
 }

@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -109,8 +110,15 @@ public:
         int ready[2];
         if (::pipe(ready) != 0)
             return;
+        const pid_t parent = ::getpid();
         FPid = ::fork();
         if (FPid == 0) {
+            // Ends with the test, also when the test ends by a crash: a child
+            // left behind would keep the test's output open, and CTest would
+            // wait for it until its time-out.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(1);
             ::close(ready[0]);
             const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
             const char state = fd >= 0 ? 'y' : 'n';
@@ -161,6 +169,8 @@ class HostileInput : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // Large inputs are mapped, as polyvet-check maps them.
+        ASSERT_TRUE(GuardMappedFiles());
         FDir = new TTempDir;
         const auto& dir = FDir->Path();
         auto path = [&](const std::string& name) { return (dir / name).string(); };
@@ -359,17 +369,19 @@ TEST(ShrinkingFile, ShortReadGivesOnlyTheLinesRead)
 }
 
 // The same, with a file that another thread cuts short while it is loaded.
-// Where the cut falls depends on timing; whatever it is, the lines are those
-// of a prefix of the file, at least as long as what the cut kept, and none
-// holds bytes that were never in the file. A cut under way when the file is
-// opened is a writer: the open is refused then, which is fine too.
-TEST(ShrinkingFile, ACutWhileLoadingLeavesAPrefixOfTheLines)
+// Where the cut falls depends on timing; whatever it is, the load is refused
+// (a cut under way at the open is a writer; one after it is a change), or
+// the cut came after the load and the list holds every line of the file.
+// Never a part of the file, as if that were all of it.
+TEST(ShrinkingFile, ACutWhileLoadingIsRefusedOrComesAfterTheLoad)
 {
     TTempDir dir;
     std::string content;
     for (int i = 0; content.size() < (64u << 20); ++i)
         content += "msgid \"entry " + std::to_string(i) + "\"\n";
     const std::size_t kept = content.find('\n', 1u << 20) + 1;
+    std::vector<std::string_view> expected;
+    SplitCatalogueText(content, expected);
 
     for (int attempt = 0; attempt < 4; ++attempt) {
         const std::string path = dir.Write("shrinking.po", content);
@@ -389,52 +401,49 @@ TEST(ShrinkingFile, ACutWhileLoadingLeavesAPrefixOfTheLines)
             continue;
         }
         cutter.join();
-
-        std::string read;
-        for (TLineIndex i = 0; i < list.Count(); ++i) {
-            read.append(list.Get(i));
-            read += '\n';
-        }
-        ASSERT_GE(read.size(), kept) << "attempt " << attempt;
-        if (read.size() > content.size() || content.compare(0, read.size() - 1, read, 0, read.size() - 1) != 0)
-            FAIL() << "attempt " << attempt << ": the lines are not a prefix of the file";
-        EXPECT_TRUE(list.Intact());
+        ASSERT_EQ(list.Count(), static_cast<TLineIndex>(expected.size())) << "attempt " << attempt;
+        EXPECT_EQ(list.Get(list.Count() - 1), expected.back()) << "attempt " << attempt;
+        EXPECT_EQ(list.Change(), TFileChange::CutShort) << "attempt " << attempt;
     }
 }
 
-// A large file is mapped, not read. Cut short after its size was taken and
-// before it is split, it still loads the lines it holds now; cut short after
-// the load, the list says that it lost lines, and reading them is safe.
-TEST(ShrinkingFile, AMappedFileCutShortIsReadOrSaysSo)
+// A large file is mapped, not read. Cut short after it was opened and
+// before the load ends, it is refused; cut short after the load, the list
+// says that it lost lines, and reading them is safe.
+TEST(ShrinkingFile, AMappedFileCutShortIsRefusedOrSaysSo)
 {
+    ASSERT_TRUE(GuardMappedFiles());
     TTempDir dir;
     std::string content;
     for (int i = 0; content.size() < 4 * TCatalogueFile::MapFrom; ++i)
         content += "msgid \"entry " + std::to_string(i) + "\"\n";
     const std::size_t kept = content.find('\n', TCatalogueFile::MapFrom) + 1;
-    std::vector<std::string_view> expected;
-    SplitCatalogueText(std::string_view(content).substr(0, kept), expected);
 
     const std::string path = dir.Write("cut.po", content);
     {
         const TCatalogueFile file(path);
         ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept)), 0);
         TLineList list;
-        list.LoadFromFile(file);
-        EXPECT_TRUE(list.Intact());
-        ASSERT_EQ(list.Count(), static_cast<TLineIndex>(expected.size()));
-        EXPECT_EQ(list.Get(list.Count() - 1), expected.back());
+        list.SetText("kept");
+        try {
+            list.LoadFromFile(file);
+            ADD_FAILURE() << "a file cut short while it loads is refused";
+        } catch (const EFileOpenError& e) {
+            EXPECT_EQ(e.Reason(), "The file changed while it was read");
+        }
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.Get(0), "kept");
     }
 
     dir.Write("cut.po", content);
     TLineList list;
     list.LoadFromFile(path);
-    ASSERT_TRUE(list.Intact());
+    ASSERT_EQ(list.Change(), TFileChange::None);
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kept)), 0);
     std::size_t zeros = 0;
     for (const std::string_view line : list.Lines())
         zeros += static_cast<std::size_t>(std::count(line.begin(), line.end(), '\0'));
-    EXPECT_FALSE(list.Intact());
+    EXPECT_EQ(list.Change(), TFileChange::CutShort);
     EXPECT_GT(zeros, 0u);
     EXPECT_EQ(list.Get(0), "msgid \"entry 0\"");
 }
@@ -444,6 +453,7 @@ TEST(ShrinkingFile, AMappedFileCutShortIsReadOrSaysSo)
 // stand for its lost bytes, but the error, as the line check does.
 TEST(ShrinkingFile, AMappedCatalogueCutShortEndsTheEntryCheck)
 {
+    ASSERT_TRUE(GuardMappedFiles());
     std::string content = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
     for (int i = 0; content.size() < 4 * TCatalogueFile::MapFrom; ++i)
         content += "msgid \"entry " + std::to_string(i) + "\"\nmsgstr \"Eintrag " + std::to_string(i) + "\"\n\n";
@@ -459,13 +469,13 @@ TEST(ShrinkingFile, AMappedCatalogueCutShortEndsTheEntryCheck)
         const TCatalogueLoad translatedLoad = LoadEntryCatalogue(translatedPath, translated, collator);
         ASSERT_TRUE(originalLoad.Loaded && translatedLoad.Loaded);
         const TTranslationCheck intact = CheckEntryTranslation(originalLoad, original, translatedLoad, translated,
-                                                               pcmNumbered, *collator);
+                                                               {.Mode = pcmNumbered}, *collator);
         EXPECT_TRUE(intact.Findings.empty() && !intact.Error) << cutOriginal;
 
         const std::string& cut = cutOriginal ? originalPath : translatedPath;
         ASSERT_EQ(::truncate(cut.c_str(), static_cast<off_t>(kept)), 0);
         const TTranslationCheck check = CheckEntryTranslation(originalLoad, original, translatedLoad, translated,
-                                                              pcmNumbered, *collator);
+                                                              {.Mode = pcmNumbered}, *collator);
         EXPECT_TRUE(check.Findings.empty()) << cutOriginal << ": " << check.Findings.size() << " findings";
         EXPECT_EQ(check.IssueCount, 0) << cutOriginal;
         ASSERT_TRUE(check.Error) << cutOriginal;
@@ -473,6 +483,9 @@ TEST(ShrinkingFile, AMappedCatalogueCutShortEndsTheEntryCheck)
             std::rethrow_exception(check.Error);
         } catch (const EFileOpenError& e) {
             EXPECT_EQ(e.Path(), cut);
+            // It was opened: the message says what went wrong after that.
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot check file \"" + cut + "\". The file was cut short while it was checked");
         } catch (...) {
             ADD_FAILURE() << cutOriginal << ": " << ErrorMessage(check.Error);
         }
@@ -480,27 +493,29 @@ TEST(ShrinkingFile, AMappedCatalogueCutShortEndsTheEntryCheck)
     }
 }
 
-// The size is taken once, when the file is opened: lines that another
-// process appends afterwards are not read, whether the file is read or
-// mapped.
-TEST(GrowingFile, BytesAddedAfterTheOpenAreNotRead)
+// The size is taken once, when the file is opened: bytes that another
+// process appends afterwards are not among the file's bytes, whether the
+// file is read or mapped; and a load that sees the file grown refuses it,
+// for what was appended may have been written over what it read too.
+TEST(GrowingFile, BytesAddedAfterTheOpenAreNotReadAndTheLoadIsRefused)
 {
+    ASSERT_TRUE(GuardMappedFiles());
     TTempDir dir;
     for (const std::size_t size : {std::size_t(100), std::size_t(4 * TCatalogueFile::MapFrom)}) {
         std::string content;
         for (int i = 0; content.size() < size; ++i)
             content += "msgid \"entry " + std::to_string(i) + "\"\n";
-        std::vector<std::string_view> expected;
-        SplitCatalogueText(content, expected);
         const std::string path = dir.Write("growing.po", content);
         const TCatalogueFile file(path);
         {
             std::ofstream more(path, std::ios::binary | std::ios::app);
             more << "msgid \"added\"\n" << std::string(TCatalogueFile::MapFrom, 'x') << "\n";
         }
+        const auto bytes = file.Bytes();
+        EXPECT_EQ(bytes->Bytes(), content) << content.size() << " bytes";
+        EXPECT_EQ(bytes->Change(), TFileChange::Changed) << content.size() << " bytes";
         TLineList list;
-        list.LoadFromFile(file);
-        ASSERT_EQ(list.Count(), static_cast<TLineIndex>(expected.size())) << content.size() << " bytes";
-        EXPECT_EQ(list.Get(list.Count() - 1), expected.back()) << content.size() << " bytes";
+        EXPECT_THROW(list.LoadFromFile(file), EFileOpenError) << content.size() << " bytes";
+        EXPECT_EQ(list.Count(), 0) << content.size() << " bytes";
     }
 }

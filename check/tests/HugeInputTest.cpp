@@ -6,6 +6,7 @@
 #include "CheckRun.h"
 #include "CliRunner.h"
 #include "EngineTuning.h"
+#include "FileOpen.h"
 #include "LineCollator.h"
 #include "ParameterCheck.h"
 #include "ReportLines.h"
@@ -34,6 +35,7 @@ namespace {
 
 TEST(HugeInput, ALineOf200MegabytesIsLookedUpWhole)
 {
+    ASSERT_TRUE(GuardMappedFiles()); // mapped, as the programs map them
     const TTempDir dir;
     const std::string hugeLine = "msgid \"" + std::string(200u << 20, 'a') + "\"";
     const std::string huge = dir.Write("huge-line.po", hugeLine);
@@ -65,6 +67,7 @@ TEST(HugeInput, ALineOf200MegabytesIsLookedUpWhole)
 // thread.
 TEST(HugeInput, ALargePairGivesTheReportOfOneThread)
 {
+    ASSERT_TRUE(GuardMappedFiles()); // mapped, as the programs map them
     std::string original = "msgid \"\"\nmsgstr \"\"\n\"Language: en\\n\"\n\n";
     std::string translation = "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\n";
     for (int i = 0; i < 200'000; ++i) {

@@ -6,6 +6,7 @@
 #include "CatalogueText.h"
 #include "CheckRun.h"
 #include "EngineTuning.h"
+#include "FirstMatch.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
 #include "ParameterCheck.h"
@@ -96,21 +97,21 @@ TEST(LineIndex, AnyHashesGiveTheFirstLineOfThePlainScan)
             const TEngineTuningScope scope(tuning);
             for (unsigned parts : {1u, 8u}) {
                 SCOPED_TRACE(std::string(locale) + ", " + m.Name + ", " + std::to_string(parts) + " parts");
-                const TLineLookup lookup(lines, parts);
+                const TLineLookup lookup(lines, {.Threads = parts});
                 if (parts == 1 ? m.SpillsInOnePart : m.SpillsInParts) {
                     EXPECT_GT(lookup.SpillCount(), 0u);
                 }
                 std::vector<TLineIndex> first(queries.size(), -2);
-                lookup.FirstMatches(queries, first);
+                lookup.FirstMatches(queries, {}, first);
                 EXPECT_EQ(first, expected);
                 std::vector<TLineIndex> firstByHash(queries.size(), -2);
-                lookup.FirstMatches(queries, TLineLookup::HashLines(*collator, queries), firstByHash);
+                lookup.FirstMatches(queries, HashLines(*collator, queries), firstByHash);
                 EXPECT_EQ(firstByHash, expected);
                 for (std::size_t q = 0; q < queries.size(); ++q)
-                    ASSERT_EQ(lookup.IndexOf(queries[q]), expected[q]) << queries[q];
+                    ASSERT_EQ(FirstMatch(lookup, queries[q]), expected[q]) << queries[q];
                 // Every line of the list finds the first of its equals.
                 for (TLineIndex i = 0; i < lines.Count(); i += 5)
-                    ASSERT_EQ(lookup.IndexOf(lines.Get(i)), lines.IndexOf(lines.Get(i))) << lines.Get(i);
+                    ASSERT_EQ(FirstMatch(lookup, lines.Get(i)), lines.IndexOf(lines.Get(i))) << lines.Get(i);
             }
         }
     }
@@ -161,38 +162,37 @@ TEST(LineIndex, APreparedIndexGivesTheFirstLineOfThePlainScan)
         const TEngineTuningScope scope(tuning);
         for (unsigned parts : {1u, 8u}) {
             SCOPED_TRACE(std::string(locale) + ", " + std::to_string(parts) + " parts");
-            const TLineLookup lookup(lines, asked, parts);
-            if (collator->HashMode() == TLineCollator::hmElementsTable) {
-                EXPECT_LT(lookup.IndexedCount(), static_cast<std::size_t>(lines.Count()));
-            }
+            const TLineLookup lookup(lines, {.Asked = asked, .Threads = parts});
+            // Every one of these collations has tables that tell leading primaries.
+            EXPECT_LT(lookup.IndexedCount(), static_cast<std::size_t>(lines.Count()));
             std::vector<TLineIndex> first(asked.size(), -2);
-            lookup.FirstMatches(asked, first);
+            lookup.FirstMatches(asked, {}, first);
             for (std::size_t q = 0; q < asked.size(); ++q)
                 EXPECT_EQ(first[q], lines.IndexOf(asked[q])) << asked[q];
-            // Lines not announced are answered by a complete index, one by
+            // Lines not announced are answered by the list's scan, one by
             // one and in a block among announced ones.
             for (const std::string_view line : others)
-                EXPECT_EQ(lookup.IndexOf(line), lines.IndexOf(line)) << line;
+                EXPECT_EQ(FirstMatch(lookup, line), lines.IndexOf(line)) << line;
             std::vector<std::string_view> mixed;
             for (std::size_t k = 0; k < others.size(); ++k) {
                 mixed.push_back(others[k]);
                 mixed.push_back(asked[k % asked.size()]);
             }
             std::vector<TLineIndex> firstMixed(mixed.size(), -2);
-            lookup.FirstMatches(mixed, firstMixed);
+            lookup.FirstMatches(mixed, {}, firstMixed);
             for (std::size_t q = 0; q < mixed.size(); ++q)
                 EXPECT_EQ(firstMixed[q], lines.IndexOf(mixed[q])) << mixed[q];
             for (TLineIndex i = 0; i < lines.Count(); i += 7)
-                ASSERT_EQ(lookup.IndexOf(lines.Get(i)), lines.IndexOf(lines.Get(i))) << lines.Get(i);
+                ASSERT_EQ(FirstMatch(lookup, lines.Get(i)), lines.IndexOf(lines.Get(i))) << lines.Get(i);
         }
         // A line asked for whose leading weights the table cannot tell
         // keeps every line in the index.
         std::vector<std::string_view> withUnknown = asked;
         withUnknown.push_back("\xc3\xa9t\xc3\xa9");
-        const TLineLookup complete(lines, withUnknown, 1);
+        const TLineLookup complete(lines, {.Asked = withUnknown, .Threads = 1});
         EXPECT_EQ(complete.IndexedCount(), static_cast<std::size_t>(lines.Count()));
         for (const std::string_view line : withUnknown)
-            EXPECT_EQ(complete.IndexOf(line), lines.IndexOf(line)) << line;
+            EXPECT_EQ(FirstMatch(complete, line), lines.IndexOf(line)) << line;
     }
 }
 
@@ -260,23 +260,24 @@ TEST(LineIndex, HashesTakenOverFromTheLinesAskedForGiveThePlainScansAnswers)
         const TEngineTuningScope scope(tuning);
         for (const auto* lines : {&asked, &withUnknown}) {
             const std::vector<std::string_view> views(lines->begin(), lines->end());
-            const auto hashes = TLineLookup::HashLines(*collator, views);
+            const auto hashes = HashLines(*collator, views);
             for (unsigned parts : {1u, 8u}) {
                 SCOPED_TRACE(std::string(locale) + ", " + std::to_string(parts) + " parts, "
                              + std::to_string(lines->size()) + " asked");
-                const TLineLookup lookup(list, views, hashes, parts);
+                const TLineLookup lookup(list, {.Asked = views, .AskedHashes = hashes, .Threads = parts});
                 std::vector<TLineIndex> first(views.size(), -2);
                 lookup.FirstMatches(views, hashes, first);
                 for (std::size_t q = 0; q < views.size(); ++q)
                     ASSERT_EQ(first[q], plainScan(views[q])) << views[q];
                 for (TLineIndex i = 0; i < list.Count(); i += 37)
-                    ASSERT_EQ(lookup.IndexOf(list.Get(i)), plainScan(list.Get(i))) << list.Get(i);
+                    ASSERT_EQ(FirstMatch(lookup, list.Get(i)), plainScan(list.Get(i))) << list.Get(i);
             }
         }
     }
     const TLineList list(TLineCollator::Create("root"));
     const std::vector<std::string_view> one = {"a"};
-    EXPECT_THROW(TLineLookup(list, one, std::vector<std::uint64_t>(2), 1), std::invalid_argument);
+    const std::vector<std::uint64_t> two(2);
+    EXPECT_THROW(TLineLookup(list, {.Asked = one, .AskedHashes = two, .Threads = 1}), std::invalid_argument);
 }
 
 namespace {
@@ -309,13 +310,11 @@ TEST(LineIndex, AnErrorForALineLeavesTheLinesBeforeItAnswered)
         for (std::size_t i = 0; i < 40; ++i)
             lines.push_back(i == at ? failingLine : std::string(i % 2 ? "MSGID \"B\"" : "msgid \"x\""));
         const std::vector<std::string_view> views(lines.begin(), lines.end());
-        const auto hashes = TLineLookup::HashLines(*collator, views);
+        const auto hashes = HashLines(*collator, views);
         for (bool hashed : {false, true}) {
             std::vector<TLineIndex> first(views.size(), -2);
-            if (hashed)
-                EXPECT_THROW(lookup.FirstMatches(views, hashes, first), std::runtime_error);
-            else
-                EXPECT_THROW(lookup.FirstMatches(views, first), std::runtime_error);
+            const auto given = hashed ? std::span<const std::uint64_t>(hashes) : std::span<const std::uint64_t>();
+            EXPECT_THROW(lookup.FirstMatches(views, given, first), std::runtime_error);
             for (std::size_t i = 0; i < views.size(); ++i)
                 ASSERT_EQ(first[i], i < at ? (i % 2 ? 1 : -1) : -2)
                     << (hashed ? "hashed, " : "") << "failing at " << at << ", line " << i;

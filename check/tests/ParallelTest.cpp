@@ -6,6 +6,7 @@
 
 #include "CheckRun.h"
 #include "EngineTuning.h"
+#include "FirstFailure.h"
 #include "LineCollator.h"
 #include "Parallel.h"
 #include "ParameterCheck.h"
@@ -58,6 +59,49 @@ TEST(ThreadPool, RunsEveryPartOnceAndRaisesTheLowestPartsError)
 
 // Parts that run work of their own on the pool, and callers on several
 // threads at once, as when both catalogues load and each splits its text.
+// Whatever the order errors are kept in, the lowest position's wins; one
+// at the position that means none is not kept.
+TEST(FirstFailure, TheLowestPositionWinsInAnyOrder)
+{
+    struct TCase {
+        std::vector<std::size_t> Kept; // in the order kept
+        std::size_t At;                // the position that wins; 10 for none
+    };
+    const TCase cases[] = {
+        {{}, 10}, {{3}, 3}, {{5, 2, 7}, 2}, {{2, 2}, 2}, {{10}, 10}, {{10, 4}, 4}, {{0, 9}, 0},
+    };
+    for (const TCase& c : cases) {
+        TFirstFailure failure(10);
+        for (const std::size_t at : c.Kept)
+            failure.Keep(at, std::make_exception_ptr(std::runtime_error(std::to_string(at))));
+        EXPECT_EQ(failure.At(), c.At);
+        if (c.At == 10) {
+            EXPECT_NO_THROW(failure.Rethrow());
+            continue;
+        }
+        try {
+            failure.Rethrow();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::to_string(c.At));
+        }
+    }
+}
+
+TEST(FirstFailure, ThreadsKeepingAtOnceLeaveTheLowest)
+{
+    TFirstFailure failure(1000);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&failure, t] {
+            for (std::size_t at = 999 - t; at >= 10; at -= 4)
+                failure.Keep(at, std::make_exception_ptr(std::runtime_error(std::to_string(at))));
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failure.At(), 10u);
+}
+
 TEST(ThreadPool, NestedAndConcurrentRunsEnd)
 {
     std::atomic<unsigned> leaves{0};
@@ -106,10 +150,8 @@ TEST(ThreadPool, StartsWorkersOnceAndNoMoreThanMayRun)
 TEST(ThreadPool, AWaitingCallerHelpsWithTheWorkOfItsHelpers)
 {
     TEngineTuning tuning;
-    tuning.MaxThreads = 2;
+    tuning.Threads = 2;
     const TEngineTuningScope scope(tuning);
-    if (EngineThreads() < 2)
-        GTEST_SKIP() << "one processor";
     using namespace std::chrono_literals;
     auto waitFor = [](const std::atomic<bool>& flag) {
         const auto until = std::chrono::steady_clock::now() + 10s;
@@ -200,7 +242,7 @@ TEngineTuning smallParts()
     tuning.SplitPieceSize = 512;
     tuning.LinesPerThread = 32;
     tuning.WalkBlock = 16;
-    tuning.MaxThreads = 4;
+    tuning.Threads = 4;
     tuning.OneThreadBelowBytes = 0;
     return tuning;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs the polyvet-check executable (POLYVET_CHECK_EXE) as a script would:
-// stdin from /dev/null, standard output and error read as they come.
+// stdin from /dev/null or a file, standard output and error read as they
+// come.
 
 #include <algorithm>
 #include <cerrno>
@@ -37,10 +38,11 @@ struct TCliSetting {
         soFull,
         soClosed
     } Output = soRead;
+    std::string Input = "/dev/null"; // the file standard input reads
 };
 
-// Runs polyvet-check with stdin from /dev/null, reading its output as it
-// comes. A run that has not ended after several minutes is killed: a hang
+// Runs polyvet-check with stdin from the setting's file (/dev/null unless
+// told), reading its output as it comes. A run that has not ended after several minutes is killed: a hang
 // fails the case instead of the whole suite.
 inline TCliRun runCli(const std::vector<std::string>& args, const TCliSetting& setting = {})
 {
@@ -58,7 +60,7 @@ inline TCliRun runCli(const std::vector<std::string>& args, const TCliSetting& s
         return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, setting.Input.c_str(), O_RDONLY, 0);
     if (setting.Output == TCliSetting::soRead)
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     else if (setting.Output == TCliSetting::soFull)

@@ -120,6 +120,12 @@ TEST_F(Cli, UsageErrorsExplainThemselves)
         {{"--mode=", "a.po", "b.po"}, "unknown mode ''"},
         {{"a.po", "b.po", "-m"}, "option '-m' needs a mode"},
         {{"--verbose", "a.po", "b.po"}, "unknown option '--verbose'"},
+        {{"--check-header", "a.po", "b.po"},
+         "--check-header and --check-accelerators belong to the entry check: add --entries"},
+        {{"--entries", "--check-accelerators=ab", "a.po", "b.po"},
+         "the accelerator mark must be one punctuation character of ASCII, not 'ab'"},
+        {{"--entries", "--check-accelerators=x", "a.po", "b.po"},
+         "the accelerator mark must be one punctuation character of ASCII, not 'x'"},
     };
     for (const auto& c : cases) {
         const TCliRun run = Run(c.Args);
@@ -264,9 +270,9 @@ TEST_F(Cli, TheEntryCheckSaysWhereInEachFormat)
     const TCliRun gnu = Run({"--entries", "--format=gnu", original, translation});
     EXPECT_EQ(gnu.Status, 1);
     EXPECT_EQ(gnu.Out,
-              original + ":4: " + translation + ": No translation found for: msgid \"gone\"\n" + translation
-                  + ":5: Fuzzy translation, not used at run time, for: msgid \"a\"\n" + translation
-                  + ":12: Parameters different in msgstr[1] for: msgid \"%d file\"\n");
+              original + ":4: warning: " + translation + ": No translation found for: msgid \"gone\"\n" + translation
+                  + ":5: warning: Fuzzy translation, not used at run time, for: msgid \"a\"\n" + translation
+                  + ":12: error: Parameters different in msgstr[1] for: msgid \"%d file\"\n");
 
     const TCliRun text = Run({"--entries", original, translation});
     EXPECT_NE(text.Out.find("\nNo translation found for: msgid \"gone\" (" + original + ":4)\n"), std::string::npos)
@@ -293,6 +299,50 @@ TEST_F(Cli, TheEntryCheckSaysWhereInEachFormat)
     EXPECT_NE(unloadable.Err.find("none.po: No such file or directory"), std::string::npos) << unloadable.Err;
 }
 
+// What the entry check adds on request, and the note for a format flag it
+// does not know, which leaves the report and the status alone.
+TEST_F(Cli, TheEntryCheckChecksAcceleratorsAndTheHeaderWhenAsked)
+{
+    const std::string original = Write("menu.pot",
+                                       "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                       "msgid \"&Open\"\nmsgstr \"\"\n\n"
+                                       "#, klingon-format\nmsgid \"_Save\"\nmsgstr \"\"\n");
+    const std::string translation = Write("menu.po",
+                                          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                          "msgid \"&Open\"\nmsgstr \"Öffnen\"\n\n"
+                                          "msgid \"_Save\"\nmsgstr \"Speichern\"\n");
+    const TCliRun plain = Run({"--entries", "--format=gnu", original, translation});
+    EXPECT_EQ(plain.Status, 0) << plain.Out;
+    EXPECT_EQ(plain.Out, "");
+    EXPECT_EQ(plain.Err,
+              "polyvet-check: " + original
+                  + ":8: note: unknown format flag klingon-format on 1 entry, whose parameters are not "
+                    "checked\n");
+
+    const TCliRun marks = Run({"--entries", "--format=gnu", "--check-accelerators", original, translation});
+    EXPECT_EQ(marks.Status, 1);
+    EXPECT_EQ(marks.Out,
+              translation
+                  + ":5: warning: The translation lacks the keyboard accelerator mark '&' of: msgid \"&Open\"\n");
+    const TCliRun underscore = Run({"--entries", "--format=gnu", "--check-accelerators=_", original, translation});
+    EXPECT_EQ(underscore.Out,
+              translation
+                  + ":8: warning: The translation lacks the keyboard accelerator mark '_' of: msgid \"_Save\"\n");
+
+    const TCliRun header = Run({"--entries", "--format=json", "--check-header", original, translation});
+    EXPECT_EQ(header.Status, 1);
+    nlohmann::json document;
+    ASSERT_NO_THROW(document = nlohmann::json::parse(header.Out)) << header.Out;
+    EXPECT_EQ(document.at("version"), 3);
+    const nlohmann::json findings = document.at("translations").at(0).at("findings");
+    ASSERT_EQ(findings.size(), 7u) << header.Out;
+    for (const auto& finding : findings) {
+        EXPECT_EQ(finding.at("kind"), "header");
+        EXPECT_EQ(finding.at("line"), 2);
+    }
+    EXPECT_EQ(findings[0].at("message"), "The header lacks the field Project-Id-Version");
+}
+
 TEST_F(Cli, AFolderStandsForItsPoFilesInByteOrder)
 {
     const std::string original = Write("default.po", "msgid \"a\"\nmsgid \"b\"\n");
@@ -313,8 +363,8 @@ TEST_F(Cli, AFolderStandsForItsPoFilesInByteOrder)
         const TCliRun run = Run({"--format=gnu", original, folder, dir + "/b.po"});
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Out,
-                  o + "1: " + dir + "/B.po: No translation found for: msgid \"a\"\n" + o + "2: " + dir
-                      + "/b.po: No translation found for: msgid \"b\"\n" + o + "2: " + dir
+                  o + "1: warning: " + dir + "/B.po: No translation found for: msgid \"a\"\n" + o + "2: warning: " + dir
+                      + "/b.po: No translation found for: msgid \"b\"\n" + o + "2: warning: " + dir
                       + "/b.po: No translation found for: msgid \"b\"\n")
             << folder;
         EXPECT_EQ(run.Err, "");
@@ -333,9 +383,9 @@ TEST_F(Cli, GnuLinesPointAtTheProblemsAndLoadFailuresGoToStandardError)
     const TCliRun run = Run({"--format", "gnu", "-m2", defaultPo, dePo});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out,
-              dePo + ":15: Parameters different for: msgid \"Copied %1 of %2 files\"\n" + dePo
-                  + ":20: Parameters different for: msgid \"Saved %s (%d bytes)\"\n" + defaultPo + ":26: " + dePo
-                  + ": No translation found for: msgid \"Quit\"\n");
+              dePo + ":15: error: Parameters different for: msgid \"Copied %1 of %2 files\"\n" + dePo
+                  + ":20: error: Parameters different for: msgid \"Saved %s (%d bytes)\"\n" + defaultPo
+                  + ":26: warning: " + dePo + ": No translation found for: msgid \"Quit\"\n");
     EXPECT_EQ(run.Err, "");
 
     const std::string missing = (FDir / "missing.po").string();
@@ -364,10 +414,15 @@ TEST_F(Cli, JsonDescribesTheRun)
                               {"checked", true},
                               {"findings",
                                {{{"kind", "parameters-different"},
+                                 {"severity", "error"},
                                  {"file", dePo},
                                  {"line", 20},
                                  {"text", "msgid \"Saved %s (%d bytes)\""}},
-                                {{"kind", "missing"}, {"file", defaultPo}, {"line", 26}, {"text", "msgid \"Quit\""}}}},
+                                {{"kind", "missing"},
+                                 {"severity", "warning"},
+                                 {"file", defaultPo},
+                                 {"line", 26},
+                                 {"text", "msgid \"Quit\""}}}},
                               {"issues", 2},
                               {"status", 1}}));
     EXPECT_EQ(translations.at(1),

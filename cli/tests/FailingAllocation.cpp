@@ -64,7 +64,7 @@ struct TSetup {
             tuning.LinesPerThread = 16;
             tuning.SplitPieceSize = 256;
             tuning.WalkBlock = 8;
-            tuning.MaxThreads = 4;
+            tuning.Threads = 4;
             tuning.OneThreadBelowBytes = 0;
             Tuning.emplace(tuning);
         }

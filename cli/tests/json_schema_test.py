@@ -63,6 +63,28 @@ def main():
             texts = {exact(f, "text") for t in document["translations"] for f in t["findings"]}
             if args is runs[0] and hostile not in texts:
                 sys.exit(f"the identifier line is not kept exactly: {texts!r}")
+        # The entry check: statistics, a suppression that silences nothing,
+        # and a catalogue checked against itself, read from standard input,
+        # in a document without an original.
+        suppressed = os.path.join(root, b"suppressed.po")
+        with open(suppressed, "wb") as f:
+            f.write(b'# polyvet: ignore fuzzy\nmsgid "%d"\nmsgstr "%s"\n\nmsgid "x"\nmsgstr ""\n')
+        entry_runs = [
+            (["--entries", "--statistics", original, suppressed], None),
+            (["--entries", "--fail-under=90", "--no-original", suppressed], None),
+            (["--entries", "--stdin-name=named.po", "-"], b'msgid "a\\n"\nmsgstr "b"\n'),
+        ]
+        for args, stdin in entry_runs:
+            done = subprocess.run([program, "--format=json"] + args, capture_output=True, input=stdin)
+            document = json.loads(done.stdout.decode("utf-8"))
+            validator.validate(document)
+            if document["status"] != done.returncode or done.returncode != 1:
+                sys.exit(f"status {document['status']}, exit status {done.returncode} for {args!r}")
+            if ("original" in document) != (args[-2] == original):
+                sys.exit(f"the original is not there exactly when given: {document!r}")
+            kinds = {f["kind"] for t in document["translations"] for f in t["findings"]}
+            if not kinds:
+                sys.exit(f"no findings for {args!r}")
         # The first run: the folder's two files in byte order, then the missing one.
         done = subprocess.run([program, "--format=json"] + runs[0], capture_output=True)
         names = [exact(t, "file") for t in json.loads(done.stdout)["translations"]]

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -55,6 +56,7 @@ private slots:
     void enableCascadeKeepsTextEditsScrollable();
 
     void workingDir();
+    void privateSettings();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -359,6 +361,32 @@ void TKivGeneralTest::workingDir()
     QVERIFY(!FolderExists(po + QStringLiteral("/de.po")));
     QVERIFY(!FolderExists(FDir->filePath(QStringLiteral("gone"))));
     QVERIFY(!FolderExists(QString()));
+}
+
+void TKivGeneralTest::privateSettings()
+{
+    // What a file dialog saves as it is destroyed goes to the private
+    // folder, which goes with the object; what is saved after that goes
+    // nowhere.
+    QString folder;
+    {
+        const TKivPrivateSettings settings;
+        folder = settings.Folder();
+        QVERIFY(!folder.isEmpty());
+        {
+            QFileDialog dialog;
+            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            dialog.setHistory({QDir::tempPath()});
+        }
+        QVERIFY(QFile::exists(folder + QStringLiteral("/QtProject.conf")));
+        QSettings read(QSettings::UserScope, QStringLiteral("QtProject"));
+        QCOMPARE(read.fileName(), folder + QStringLiteral("/QtProject.conf"));
+    }
+    QVERIFY(!QFileInfo::exists(folder));
+    QSettings after(QSettings::UserScope, QStringLiteral("QtProject"));
+    after.setValue(QStringLiteral("key"), 1);
+    after.sync();
+    QCOMPARE(after.status(), QSettings::AccessError);
 }
 
 QTEST_MAIN(TKivGeneralTest)

@@ -11,6 +11,7 @@
 #include "WindowLayout.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,8 +21,10 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -39,6 +42,7 @@ private slots:
     void nothingClippedOrOverlapping();
     void qtTextsAreGerman();
     void checkReportsInGerman();
+    void entryCheckInGerman();
     void otherTextsOfTheLayerAreGerman();
 
 private:
@@ -84,6 +88,12 @@ void TGermanWindowTest::captionsAreGerman()
     QCOMPARE(items[0]->text(), QStringLiteral("Keine Parameterprüfung"));
     QCOMPARE(items[1]->text(), QStringLiteral("Parameter im Stil %1, %2 prüfen"));
     QCOMPARE(items[2]->text(), QStringLiteral("Parameter im Stil %s, %d prüfen"));
+    QCOMPARE(FMain->cbEntryCheck->accessibleName(),
+             QStringLiteral("Als gettext-Einträge prüfen: Kontexte, Pluralformen, unscharfe und unübersetzte "
+                            "Einträge, Formate nach Flag"));
+    QCOMPARE(FMain->cbEntryCheck->text().replace(u'\n', u' '),
+             QStringLiteral("Als &gettext-Einträge prüfen: Kontexte, Pluralformen, unscharfe und unübersetzte "
+                            "Einträge, Formate nach Flag"));
     QCOMPARE(FMain->pbCheck->text(), QStringLiteral("&Prüfen"));
     QCOMPARE(FMain->pbClose->text(), QStringLiteral("Schließen"));
     for (TKivFilenameEdit* field : {FMain->feOriginal, FMain->feTranslated})
@@ -91,6 +101,7 @@ void TGermanWindowTest::captionsAreGerman()
     // Names for assistive tools follow the translated captions.
     QCOMPARE(FMain->feOriginal->pbBrowse()->toolTip(), QStringLiteral("Durchsuchen …"));
     QCOMPARE(FMain->feOriginal->edFilename()->accessibleName(), QStringLiteral("Englisches Original"));
+    QCOMPARE(FMain->feOriginal->pbBrowse()->accessibleName(), QStringLiteral("Durchsuchen: Englisches Original"));
     QCOMPARE(FMain->reReport->accessibleName(), QStringLiteral("Bericht"));
     // The accelerators moved with the captions.
     QTest::keyClick(FMain.get(), Qt::Key_S, Qt::AltModifier);
@@ -136,6 +147,41 @@ void TGermanWindowTest::checkReportsInGerman()
                             "\n"
                             "Fertig.\n"
                             "2 Probleme gefunden\n"));
+}
+
+void TGermanWindowTest::entryCheckInGerman()
+{
+    // The entry check's findings and why a catalogue did not load, in
+    // German, each finding with its place.
+    const QString original = QStringLiteral(POLYVET_EXAMPLES "/default.po");
+    const QString translated = QStringLiteral(POLYVET_EXAMPLES "/de.po");
+    FMain->feOriginal->SetFilename(original);
+    FMain->feTranslated->SetFilename(translated);
+    FMain->cbEntryCheck->setChecked(true);
+    QTest::mouseClick(FMain->pbCheck, Qt::LeftButton);
+    QCOMPARE(FMain->reReport->toPlainText(),
+             QStringLiteral("Original wird geladen …\n"
+                            "Übersetzung wird geladen …\n"
+                            "Übersetzung wird geprüft …\n"
+                            "\n"
+                            "Der Katalog hat Pluralformen, aber sein Kopfeintrag kein „Plural-Forms: "
+                            "nplurals=...; plural=...;“ (%2:3)\n"
+                            "Parameter weichen ab bei: msgid \"Saved %s (%d bytes)\" (%2:20)\n"
+                            "Keine Übersetzung gefunden für: msgid \"Quit\" (%1:26)\n"
+                            "\n"
+                            "Fertig.\n"
+                            "3 Probleme gefunden\n")
+                 .replace(QStringLiteral("%1:"), original + u':')
+                 .replace(QStringLiteral("%2:"), translated + u':'));
+
+    const QString missing = QStringLiteral(POLYVET_EXAMPLES "/none.po");
+    FMain->feTranslated->SetFilename(missing);
+    QTest::mouseClick(FMain->pbCheck, Qt::LeftButton);
+    QCOMPARE(FMain->reReport->toPlainText(),
+             QStringLiteral("Original wird geladen …\n"
+                            "Übersetzung wird geladen …\n"
+                            "Laden nicht möglich: %1 (%2)\n")
+                 .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))));
 }
 
 void TGermanWindowTest::otherTextsOfTheLayerAreGerman()

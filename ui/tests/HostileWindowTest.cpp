@@ -1,12 +1,15 @@
 // A check in the window of a path that is no catalogue file (a FIFO without
 // a writer, a folder): it ends with "Unable to load" at once, shows no error
-// box, and the window goes on working.
+// box, and the window goes on working. A translation that another process
+// rewrites during the check ends it with the error box, not with a report.
 
 #include "Main_F.h"
 
 #include "BoxWatcher.h"
 
 #include "KivFilenameEdit_U.h"
+
+#include "EngineTuning.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +20,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class THostileWindowTest : public QObject
 {
@@ -27,6 +32,7 @@ private slots:
     void initTestCase();
     void unloadablePathEndsTheCheck_data();
     void unloadablePathEndsTheCheck();
+    void aTranslationRewrittenDuringTheCheckGivesTheErrorBox();
 
 private:
     TKivFilenameEdit* Field(TMain& main, const char* name) { return main.findChild<TKivFilenameEdit*>(name); }
@@ -90,6 +96,62 @@ void THostileWindowTest::unloadablePathEndsTheCheck()
              QStringLiteral("Loading original...\nLoading translation...\nChecking "
                             "translation...\n\n\nFinished.\nCheck found no problems\n"));
     QCOMPARE(box.Shown, 0);
+}
+
+namespace {
+
+// The translation the seam rewrites, in place, once.
+QByteArray rewritten;
+bool rewrote = false;
+
+void rewriteOnce(std::string_view)
+{
+    if (std::exchange(rewrote, true))
+        return;
+    const int fd = ::open(rewritten.constData(), O_WRONLY);
+    if (fd < 0)
+        return;
+    const char text[] = "msgid \"Closed\"\nmsgstr \"Zu\"\n";
+    if (::pwrite(fd, text, sizeof text - 1, 0) < 0)
+        rewrote = false;
+    ::close(fd);
+}
+
+} // namespace
+
+void THostileWindowTest::aTranslationRewrittenDuringTheCheckGivesTheErrorBox()
+{
+    const QString path = FDir->filePath("rewritten.po");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("msgid \"Close\"\nmsgstr \"Schlie\xc3\x9f"
+               "en\"\n");
+    file.close();
+    // Far back in time, so that the rewrite moves the modification time
+    // whatever the clock's tick.
+    const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+    rewritten = QFile::encodeName(path);
+    rewrote = false;
+    TEngineTuning tuning;
+    tuning.BeforeLookUp = rewriteOnce;
+    const TEngineTuningScope scope(tuning);
+
+    TBoxWatcher box;
+    TMain main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    auto* pane = main.findChild<QPlainTextEdit*>("reReport");
+    auto* check = main.findChild<QPushButton*>("pbCheck");
+    QVERIFY(pane && check);
+    Field(main, "feOriginal")->SetFilename(FGood);
+    Field(main, "feTranslated")->SetFilename(path);
+    QTest::mouseClick(check, Qt::LeftButton);
+    QTRY_COMPARE(box.Shown, 1);
+    QVERIFY(rewrote);
+    QCOMPARE(box.Text, "Cannot check file \"" + path + "\". The file changed while it was read.");
+    QVERIFY2(!pane->toPlainText().contains("for:"), qPrintable(pane->toPlainText()));
+    QVERIFY(check->isEnabled());
 }
 
 QTEST_MAIN(THostileWindowTest)

@@ -5,12 +5,14 @@
 
 #include "BoxWatcher.h"
 
+#include "KivAccessible.h"
 #include "KivErrors.h"
 #include "KivFilenameEdit_U.h"
 #include "WindowLayout.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFont>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -20,18 +22,26 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -95,11 +105,18 @@ private slots:
     void labelAcceleratorsFocusTheFields();
     void tabOrder();
     void accessibleNames();
+    void runEndIsAnnounced_data();
+    void runEndIsAnnounced();
     void keyboardWorksAfterTypedBrowse();
+    void dialogStartsBesideTheOtherFile_data();
+    void dialogStartsBesideTheOtherFile();
+    void browsingWritesNoSettings();
     void arrowsPickTheMode();
     void checkUsesSelectedMode_data();
     void checkUsesSelectedMode();
     void runReplacesTypedText();
+    void copyIsPlainText_data();
+    void copyIsPlainText();
     void reportShowsLatin1Catalogue();
     void filesDroppedOnReportAreRefused_data();
     void filesDroppedOnReportAreRefused();
@@ -133,6 +150,9 @@ private:
 
 void TMainTest::initTestCase()
 {
+    // Qt's settings, were they written where Qt keeps them, would go to a
+    // test folder rather than the user's.
+    QStandardPaths::setTestModeEnabled(true);
     SetupApplication();
     KivSetQtFileDialogs(true);
 }
@@ -417,6 +437,7 @@ void TMainTest::tabOrder()
                                   "feTranslated.edFilename",
                                   "feTranslated.pbBrowse",
                                   "rgParamCheckItem1",
+                                  "cbEntryCheck",
                                   "pbCheck",
                                   "reReport",
                                   "pbClose",
@@ -439,9 +460,13 @@ void TMainTest::accessibleNames()
     };
     const TNamed expected[] = {
         {"feOriginal.edFilename", QStringLiteral("English original"), QString()},
-        {"feOriginal.pbBrowse", QStringLiteral("Browse…"), QStringLiteral("English original")},
+        {"feOriginal.pbBrowse", QStringLiteral("Browse: English original"), QStringLiteral("English original")},
         {"feTranslated.edFilename", QStringLiteral("Translation"), QString()},
-        {"feTranslated.pbBrowse", QStringLiteral("Browse…"), QStringLiteral("Translation")},
+        {"feTranslated.pbBrowse", QStringLiteral("Browse: Translation"), QStringLiteral("Translation")},
+        {"cbEntryCheck",
+         QStringLiteral("Check as gettext entries: contexts, plural forms, fuzzy and untranslated entries, formats "
+                        "by flag"),
+         QString()},
         {"reReport", QStringLiteral("Report"), QString()},
         {"pbCheck", QStringLiteral("Check"), QString()},
     };
@@ -452,6 +477,71 @@ void TMainTest::accessibleNames()
         QCOMPARE(control->text(QAccessible::Description), named.Description);
     }
     QCOMPARE(Control<TKivFilenameEdit>("feOriginal")->pbBrowse()->toolTip(), QStringLiteral("Browse…"));
+    // The window is a frame, named by its title.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(FMain.get());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Polyvet"));
+}
+
+namespace {
+
+// The accessibility events of a test, in order.
+std::vector<std::pair<QAccessible::Event, QObject*>> accessibleEvents;
+
+void noteAccessibleEvent(QAccessibleEvent* event)
+{
+    accessibleEvents.emplace_back(event->type(), event->object());
+}
+
+} // namespace
+
+void TMainTest::runEndIsAnnounced_data()
+{
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<QString>("announced");
+    QTest::newRow("the summary") << true << "Found 1 issue(s)";
+    QTest::newRow("a failed load") << false << "Unable to load: ";
+}
+
+void TMainTest::runEndIsAnnounced()
+{
+    // The end of a run reaches assistive technology as a notification that
+    // is shown with an alert, carrying the last line; the focus stays.
+    QFETCH(bool, loads);
+    QFETCH(QString, announced);
+    if (loads)
+        NamePair();
+    accessibleEvents.clear();
+    QAccessible::installUpdateHandler(noteAccessibleEvent);
+    QAccessible::setActive(true);
+    const auto uninstall = qScopeGuard([] { QAccessible::installUpdateHandler(nullptr); });
+    auto* edit = Edit("feTranslated");
+    edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), edit);
+
+    TKivAnnouncer* announcer = FMain->RunEnd();
+    QCOMPARE(announcer->Text(), announced);
+    QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(announcer);
+    QCOMPARE(notification->role(), QAccessible::Notification);
+    QCOMPARE(notification->text(QAccessible::Name), announced);
+    QVERIFY(!notification->state().invisible);
+    QVERIFY(!notification->state().focusable);
+    const auto sent = [&](QAccessible::Event type) {
+        return std::find(accessibleEvents.begin(), accessibleEvents.end(),
+                         std::pair{type, QPointer<QObject>(announcer).data()})
+            != accessibleEvents.end();
+    };
+    if (QAccessible::isActive()) {
+        QVERIFY(sent(QAccessible::ObjectShow));
+        QVERIFY(sent(QAccessible::Alert));
+    }
+    // The next run takes the notification away before it says anything new.
+    accessibleEvents.clear();
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (QAccessible::isActive())
+        QVERIFY(sent(QAccessible::ObjectHide));
+    QCOMPARE(announcer->Text(), announced);
 }
 
 void TMainTest::keyboardWorksAfterTypedBrowse()
@@ -492,6 +582,90 @@ void TMainTest::keyboardWorksAfterTypedBrowse()
     QTest::keyClick(FMain.get(), Qt::Key_E, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), Edit("feOriginal"));
     QCOMPARE(Edit("feOriginal")->selectedText(), chosen);
+}
+
+void TMainTest::dialogStartsBesideTheOtherFile_data()
+{
+    QTest::addColumn<QString>("original"); // the fields' texts, "~" the test's folder
+    QTest::addColumn<QString>("translated");
+    QTest::addColumn<QString>("browse"); // the field whose dialog runs
+    QTest::addColumn<QString>("folder"); // where it starts; empty: the current directory
+
+    QTest::newRow("an empty translation beside the original") << "~/en/default.po"
+                                                              << ""
+                                                              << "feTranslated"
+                                                              << "~/en";
+    QTest::newRow("a bare name beside the original") << "~/en/default.po"
+                                                     << "de.po"
+                                                     << "feTranslated"
+                                                     << "~/en";
+    QTest::newRow("an empty original beside the translation") << ""
+                                                              << "~/de/de.po"
+                                                              << "feOriginal"
+                                                              << "~/de";
+    QTest::newRow("a field's own folder first") << "~/en/default.po"
+                                                << "~/de/de.po"
+                                                << "feTranslated"
+                                                << "~/de";
+    QTest::newRow("the other names a folder") << "~/en/"
+                                              << ""
+                                              << "feTranslated"
+                                              << "~/en";
+    QTest::newRow("neither names one") << ""
+                                       << ""
+                                       << "feTranslated"
+                                       << "";
+}
+
+void TMainTest::dialogStartsBesideTheOtherFile()
+{
+    QFETCH(QString, original);
+    QFETCH(QString, translated);
+    QFETCH(QString, browse);
+    QFETCH(QString, folder);
+    for (const char* sub : {"en", "de"})
+        QVERIFY(QDir(FDir->path()).mkdir(QLatin1String(sub)));
+    WriteCatalogue("en/default.po", OriginalPo);
+    WriteCatalogue("de/de.po", TranslatedPo);
+    const auto inDir = [this](QString text) { return text.replace(u'~', FDir->path()); };
+    Control<TKivFilenameEdit>("feOriginal")->SetFilename(inDir(original));
+    Control<TKivFilenameEdit>("feTranslated")->SetFilename(inDir(translated));
+
+    QString started;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !started.isNull())
+            return;
+        started = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    watch.start(10);
+    QTest::mouseClick(Control<TKivFilenameEdit>(qPrintable(browse))->pbBrowse(), Qt::LeftButton);
+    watch.stop();
+    QCOMPARE(started, folder.isEmpty() ? QDir::currentPath() : inDir(folder));
+}
+
+void TMainTest::browsingWritesNoSettings()
+{
+    // A browse, and the window closed: Qt's file dialog saves its history as
+    // it goes, and none of it reaches the user's settings.
+    const QString saved = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/QtProject.conf");
+    QFile::remove(saved);
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialog->setDirectory(FDir->path());
+            dialog->reject();
+        }
+    });
+    watch.start(10);
+    QTest::mouseClick(Control<TKivFilenameEdit>("feOriginal")->pbBrowse(), Qt::LeftButton);
+    Control<TKivFilenameEdit>("feTranslated")->OpenDialog()->setHistory({FDir->path()});
+    watch.stop();
+    FMain.reset();
+    QVERIFY2(!QFile::exists(saved), qPrintable(saved));
 }
 
 void TMainTest::arrowsPickTheMode()
@@ -556,6 +730,49 @@ void TMainTest::runReplacesTypedText()
     QCOMPARE(report->toPlainText(), PairReport);
     QTest::mouseClick(check, Qt::LeftButton);
     QCOMPARE(report->toPlainText(), PairReport);
+}
+
+void TMainTest::copyIsPlainText_data()
+{
+    // The selection, in characters from the start, or from the end where
+    // negative; from -1 selects all.
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("all") << -1 << -1;
+    QTest::newRow("within a line") << 2 << 6;
+    QTest::newRow("across lines") << 12 << 40;
+    QTest::newRow("from the end back") << 60 << 30;
+    QTest::newRow("across the report's end and a break within a line") << -70 << -30;
+    QTest::newRow("a surrogate pair, the no-break space") << -25 << -2;
+}
+
+void TMainTest::copyIsPlainText()
+{
+    // The copy is the selection as the pane's plain text has it, and nothing
+    // else: no HTML nor rich text.
+    QFETCH(int, from);
+    QFETCH(int, to);
+    NamePair();
+    QTest::mouseClick(Control<QPushButton>("pbCheck"), Qt::LeftButton);
+    auto* pane = Control<QPlainTextEdit>("reReport");
+    pane->appendPlainText(QString::fromUtf8("with a break\u2028within, a no-break\u00a0space and \U0001F600"));
+    pane->setFocus(Qt::OtherFocusReason);
+    if (from == -1) {
+        QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
+    } else {
+        const int length = pane->document()->characterCount() - 1;
+        QTextCursor cursor(pane->document());
+        cursor.setPosition(from < 0 ? length + from : from);
+        cursor.setPosition(to < 0 ? length + to : to, QTextCursor::KeepAnchor);
+        pane->setTextCursor(cursor);
+    }
+    const QString expected = pane->textCursor().selection().toPlainText();
+    QVERIFY(!expected.isEmpty());
+    QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->formats(), QStringList{QStringLiteral("text/plain")});
+    QCOMPARE(copied->text(), expected);
 }
 
 void TMainTest::reportShowsLatin1Catalogue()

@@ -6,6 +6,7 @@
 
 #include "Main_F.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QList>
@@ -25,6 +26,9 @@ inline QString CaptionFault(const TMain& main)
         if (button->width() <= text.width() || button->height() <= text.height())
             return button->objectName() + QStringLiteral(" cuts off \"") + button->text() + u'"';
     }
+    if (const QCheckBox* box = main.cbEntryCheck;
+        box->width() < box->sizeHint().width() || box->height() < box->sizeHint().height())
+        return box->objectName() + QStringLiteral(" cuts off \"") + box->text() + u'"';
     const QGroupBox* group = main.rgParamCheck;
     if (group->width() < group->sizeHint().width() || group->height() < group->sizeHint().height())
         return group->objectName() + QStringLiteral(" is smaller than its items need");
@@ -41,9 +45,9 @@ inline QString CaptionFault(const TMain& main)
 // text when none does.
 inline QString OverlapFault(const TMain& main)
 {
-    const QList<const QWidget*> controls = {main.Label3,  main.Label1,       main.feOriginal,
-                                            main.Label2,  main.feTranslated, main.rgParamCheck,
-                                            main.pbCheck, main.reReport,     main.pbClose};
+    const QList<const QWidget*> controls = {main.Label3,       main.Label1,       main.feOriginal,   main.Label2,
+                                            main.feTranslated, main.rgParamCheck, main.cbEntryCheck, main.pbCheck,
+                                            main.reReport,     main.pbClose};
     for (qsizetype i = 0; i < controls.size(); ++i) {
         const QRect one = controls[i]->geometry();
         if (!main.rect().contains(one))

@@ -4,7 +4,6 @@
 #include "LineCollator.h"
 #include "ParameterCheck.h"
 #include "entries/EntryCheck.h"
-#include "entries/PluralExpression.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,7 @@ std::vector<TEntryFinding> check(const std::string& original, const std::string&
     TPoCatalogue b;
     a.SetText(header + original);
     b.SetText(header + translated);
-    return CheckEntries(a, b, mode, *TLineCollator::Create("C"));
+    return CheckEntries(a, b, {.Mode = mode}, *TLineCollator::Create("C"));
 }
 
 std::string describe(const std::vector<TEntryFinding>& findings)
@@ -73,8 +72,8 @@ const TCase cases[] = {
     {"entry under another context",
      "msgctxt \"a\"\nmsgid \"x\"\nmsgstr \"\"\n\nmsgctxt \"b\"\nmsgid \"x\"\nmsgstr \"\"\n",
      "msgctxt \"b\"\nmsgid \"x\"\nmsgstr \"y\"\n\nmsgctxt \"a\"\nmsgid \"x\"\nmsgstr \"%1 z\"\n", efParameters, 12},
-    {"qt arguments as a set, %L1 as %1", "#, qt-format\nmsgid \"%1 of %2 (%n)\"\nmsgstr \"\"\n",
-     "#, qt-format\nmsgid \"%1 of %2 (%n)\"\nmsgstr \"(%n) %2 von %L1\"\n", -1, 0},
+    {"qt arguments as a set", "#, qt-format\nmsgid \"%1 of %2 (%n)\"\nmsgstr \"\"\n",
+     "#, qt-format\nmsgid \"%1 of %2 (%n)\"\nmsgstr \"(%n) %2 von %1\"\n", -1, 0},
     {"singular form leaves out the count",
      "#, c-format\nmsgid \"%s: %d file\"\nmsgid_plural \"%s: %d files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
      "#, c-format\nmsgid \"%s: %d file\"\nmsgid_plural \"%s: %d files\"\nmsgstr[0] \"%s: eine Datei\"\nmsgstr[1] \"%s: "
@@ -135,6 +134,34 @@ const TCase cases[] = {
     {"plural entry translated as a singular one", "msgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
      "msgid \"a\"\nmsgstr \"b\"\n", efPluralForms, 7},
     {"malformed translation", "msgid \"a\"\nmsgstr \"\"\n", "msgid \"a\"\nmsgstr \"b\"\nmsgid \"c\"\n", efMalformed, 8},
+
+    // Each format language by its own rules, not the mode's.
+    {"python names are not translated", "#, python-format\nmsgid \"%(name)s\"\nmsgstr \"\"\n",
+     "#, python-format\nmsgid \"%(name)s\"\nmsgstr \"%(nom)s\"\n", efParameters, 8},
+    {"python-brace names are not translated", "#, python-brace-format\nmsgid \"{name}\"\nmsgstr \"\"\n",
+     "#, python-brace-format\nmsgid \"{name}\"\nmsgstr \"{nom}\"\n", efParameters, 8},
+    {"python names reordered", "#, python-format\nmsgid \"%(a)s of %(b)d\"\nmsgstr \"\"\n",
+     "#, python-format\nmsgid \"%(a)s of %(b)d\"\nmsgstr \"%(b)d von %(a)s\"\n", -1, 0},
+    {"possible- marks as the flag does", "#, possible-python-format\nmsgid \"%(a)s\"\nmsgstr \"\"\n",
+     "msgid \"%(a)s\"\nmsgstr \"%(b)s\"\n", efParameters, 7},
+    {"the last flag of a language counts", "#, python-format, no-python-format\nmsgid \"%(a)s\"\nmsgstr \"\"\n",
+     "msgid \"%(a)s\"\nmsgstr \"%(b)s\"\n", -1, 0},
+    {"a language the program does not know checks nothing", "#, klingon-format\nmsgid \"%1 %2\"\nmsgstr \"\"\n",
+     "msgid \"%1 %2\"\nmsgstr \"%1\"\n", -1, 0},
+    {"qt several-argument arg() takes no %L1 for %1", "#, qt-format\nmsgid \"%1 of %2\"\nmsgstr \"\"\n",
+     "#, qt-format\nmsgid \"%1 of %2\"\nmsgstr \"%L1 von %2\"\n", efFormatNotSimple, 8},
+
+    // Newlines at the ends of a form, as its identifier has them.
+    {"newlines kept at both ends", "msgid \"\\nA\\n\"\nmsgstr \"\"\n", "msgid \"\\nA\\n\"\nmsgstr \"\\nB\\n\"\n", -1,
+     0},
+    {"newline lost at the beginning", "msgid \"\\nA\"\nmsgstr \"\"\n", "msgid \"\\nA\"\nmsgstr \"B\"\n", efNewlines, 7},
+    {"newline added at the end", "msgid \"A\"\nmsgstr \"\"\n", "msgid \"A\"\nmsgstr \"B\\n\"\n", efNewlines, 7},
+    {"a plural form answers the plural identifier",
+     "msgid \"a\\n\"\nmsgid_plural \"as\\n\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+     "msgid \"a\\n\"\nmsgid_plural \"as\\n\"\nmsgstr[0] \"b\\n\"\nmsgstr[1] \"bs\"\n", efNewlines, 9},
+    {"an empty form has no newlines to hold",
+     "msgid \"a\\n\"\nmsgid_plural \"as\\n\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+     "msgid \"a\\n\"\nmsgid_plural \"as\\n\"\nmsgstr[0] \"b\\n\"\nmsgstr[1] \"\"\n", efUntranslated, 9},
 };
 
 TEST(EntryCheck, FindingsOfEachKind)
@@ -152,6 +179,134 @@ TEST(EntryCheck, FindingsOfEachKind)
             EXPECT_EQ(findings[0].Line, c.Line) << c.Name << "\n" << describe(findings);
         }
     }
+}
+
+// The checks that options ask for, each with a finding of its own.
+TEST(EntryCheck, AcceleratorsAndHeaderWhenAsked)
+{
+    const std::string fullHeader =
+        "msgid \"\"\nmsgstr \"\"\n\"Project-Id-Version: x 1\\n\"\n"
+        "\"PO-Revision-Date: 2026-12-26 10:00+0100\\n\"\n\"Last-Translator: A <a@b>\\n\"\n"
+        "\"Language-Team: German <de@b>\\n\"\n\"Language: de\\n\"\n\"MIME-Version: 1.0\\n\"\n"
+        "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+        "\"Content-Transfer-Encoding: 8bit\\n\"\n"
+        "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n";
+    const struct {
+        const char* Name;
+        char Mark;
+        bool Header;
+        std::string Translated; // against the original "&Open", "A & B", "&&Tom", a plural "&File"
+        std::string Findings;   // kind and line of each
+    } rows[] = {
+        {"every mark kept", '&', false,
+         fullHeader
+             + "msgid \"&Open\"\nmsgstr \"\u00d6&ffnen\"\n\nmsgid \"A & B\"\nmsgstr \"A&B\"\n\nmsgid \"&&Tom\"\nmsgstr "
+               "\"Tom\"\n\nmsgid \"&File\"\nmsgid_plural \"&Files\"\nmsgstr[0] \"&Datei\"\nmsgstr[1] \"&Dateien\"\n",
+         ""},
+        {"a mark lost, a mark doubled, one form without", '&', false,
+         fullHeader
+             + "msgid \"&Open\"\nmsgstr \"\u00d6ffnen\"\n\nmsgid \"A & B\"\nmsgstr \"&A &B\"\n\nmsgid \"&&Tom\"\n"
+               "msgstr \"Tom\"\n\nmsgid \"&File\"\nmsgid_plural \"&Files\"\nmsgstr[0] \"&Datei\"\nmsgstr[1] "
+               "\"Date&&ien\"\n",
+         "8 14\n8 17\n8 25\n"},
+        {"another mark", '_', false,
+         fullHeader
+             + "msgid \"&Open\"\nmsgstr \"\u00d6ffnen\"\n\nmsgid \"A & B\"\nmsgstr \"A\"\n\nmsgid \"&&Tom\"\nmsgstr "
+               "\"Tom\"\n\nmsgid \"&File\"\nmsgid_plural \"&Files\"\nmsgstr[0] \"D\"\nmsgstr[1] \"D\"\n",
+         ""},
+        {"marks unchecked unless asked", 0, false, fullHeader + "msgid \"&Open\"\nmsgstr \"\u00d6ffnen\"\n", ""},
+        {"a header as a translation's", 0, true, fullHeader + "msgid \"&Open\"\nmsgstr \"O\"\n", ""},
+        {"the template's header", 0, true,
+         "msgid \"\"\nmsgstr \"\"\n\"Project-Id-Version: PACKAGE VERSION\\n\"\n"
+         "\"PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\\n\"\n\"Last-Translator: FULL NAME <EMAIL@ADDRESS>\\n\"\n"
+         "\"Language-Team: LANGUAGE <LL@li.org>\\n\"\n\"Language: \\n\"\n\"MIME-Version: 1.0\\n\"\n"
+         "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"Content-Transfer-Encoding: ENCODING\\n\"\n\n"
+         "msgid \"&Open\"\nmsgstr \"O\"\n",
+         "9 2\n9 2\n9 2\n9 2\n9 2\n9 2\n"},
+        {"fields missing, a charset not portable", 0, true,
+         "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=latin1\\n\"\n\"Language:de\\n\"\n\n"
+         "msgid \"&Open\"\nmsgstr \"O\"\n",
+         "9 2\n9 2\n9 2\n9 2\n9 2\n9 2\n9 2\n"},
+        {"no header", 0, true, "msgid \"&Open\"\nmsgstr \"O\"\n", "9 1\n"},
+    };
+    TPoCatalogue original;
+    original.SetText(
+        header
+        + "msgid \"&Open\"\nmsgstr \"\"\n\nmsgid \"A & B\"\nmsgstr \"\"\n\nmsgid \"&&Tom\"\nmsgstr \"\"\n\n"
+          "msgid \"&File\"\nmsgid_plural \"&Files\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n");
+    for (const auto& row : rows) {
+        TPoCatalogue translated;
+        translated.SetText(row.Translated);
+        TEntryCheckOptions options;
+        options.AcceleratorMark = row.Mark;
+        options.CheckHeader = row.Header;
+        std::string got;
+        const auto findings = CheckEntries(original, translated, options, *TLineCollator::Create("C"));
+        for (const auto& f : findings)
+            if (f.Kind != efMissing)
+                got += std::to_string(f.Kind) + " " + std::to_string(f.Line) + "\n";
+        EXPECT_EQ(got, row.Findings) << row.Name << "\n" << describe(findings);
+    }
+}
+
+// A header whose plural expression the runtime cannot use: the form it
+// gives is named as the runtime computes it, unsigned.
+TEST(EntryCheck, PluralExpressionsBeyondNplurals)
+{
+    const struct {
+        const char* Expression;
+        const char* Finding;
+    } rows[] = {
+        {"n", "The header's plural expression gives form 2 for n = 2, beyond nplurals"},
+        {"n - 1", "The header's plural expression gives form 18446744073709551615 for n = 0, beyond nplurals"},
+        {"1 / (n - 3)", "The header's plural expression divides by zero for n = 3"},
+        {"n +", "The header's plural expression is not valid: n +"},
+    };
+    for (const auto& row : rows) {
+        TPoCatalogue a;
+        TPoCatalogue b;
+        a.SetText(header + "msgid \"a\"\nmsgstr \"\"\n");
+        b.SetText(std::string("msgid \"\"\nmsgstr \"\"\n\"Plural-Forms: nplurals=2; plural=") + row.Expression
+                  + ";\\n\"\n\nmsgid \"a\"\nmsgstr \"b\"\n");
+        const auto findings = CheckEntries(a, b, {}, *TLineCollator::Create("C"));
+        ASSERT_EQ(findings.size(), 1u) << row.Expression << "\n" << describe(findings);
+        EXPECT_EQ(findings[0].Kind, efMalformed);
+        EXPECT_EQ(findings[0].Text, row.Finding);
+    }
+}
+
+// A fault of the original's own: its identifiers disagree on newlines.
+TEST(EntryCheck, IdentifiersThatDisagreeOnNewlines)
+{
+    const auto findings = check("msgid \"a\\n\"\nmsgid_plural \"as\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
+                                "msgid \"a\\n\"\nmsgid_plural \"as\"\nmsgstr[0] \"b\\n\"\nmsgstr[1] \"bs\"\n");
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_EQ(findings[0].Kind, efNewlines);
+    EXPECT_TRUE(findings[0].InOriginal);
+    EXPECT_EQ(findings[0].Line, 6u);
+}
+
+// A flag of a language the program does not know is one note for each
+// catalogue that has it, at its first entry, whatever the number of entries.
+TEST(EntryCheck, UnknownFormatFlagsAreNotedOncePerCatalogue)
+{
+    TPoCatalogue original;
+    TPoCatalogue translated;
+    original.SetText(header
+                     + "#, klingon-format\nmsgid \"a\"\nmsgstr \"\"\n\n#, vulcan-format\nmsgid \"b\"\nmsgstr \"\"\n\n"
+                       "msgid \"c\"\nmsgstr \"\"\n");
+    translated.SetText(header
+                       + "msgid \"a\"\nmsgstr \"A\"\n\nmsgid \"b\"\nmsgstr \"B\"\n\n#, romulan-format\nmsgid \"c\"\n"
+                         "msgstr \"C\"\n");
+    std::vector<TEntryNote> notes;
+    const auto findings = CheckEntries(original, translated, {}, *TLineCollator::Create("C"), &notes);
+    EXPECT_TRUE(findings.empty()) << describe(findings);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_TRUE(notes[0].InOriginal);
+    EXPECT_EQ(notes[0].Line, 7u);
+    EXPECT_EQ(notes[0].Text, "unknown format flag klingon-format on 2 entries, whose parameters are not checked");
+    EXPECT_FALSE(notes[1].InOriginal);
+    EXPECT_EQ(notes[1].Line, 13u);
 }
 
 TEST(EntryCheck, EveryFormIsCheckedAfterAnEmptyOne)
@@ -187,7 +342,7 @@ TEST(EntryCheck, FormsAreCheckedAsTheRuntimeTakesThem)
         a.SetText(headerWith("") + entry(2, [](int) { return ""; }));
         b.SetText(headerWith(pluralForms.c_str()) + translated);
         std::string out;
-        for (const auto& f : CheckEntries(a, b, pcmNumbered, *TLineCollator::Create("C")))
+        for (const auto& f : CheckEntries(a, b, {.Mode = pcmNumbered}, *TLineCollator::Create("C")))
             out += std::to_string(f.Line) + " " + f.Text + "\n";
         return out;
     };
@@ -304,41 +459,69 @@ TEST(EntryCheck, ReportsQuoteTheCataloguesBytes)
     original.SetText(header + "msgid \"caf\xc3\xa9 %s\"\nmsgstr \"\"\n");
     translated.SetText("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n"
                        "msgid \"caf\xe9 %s\"\nmsgstr \"Caf\xe9\\t\"\n");
-    const auto findings = CheckEntries(original, translated, pcmNumbered, *TLineCollator::Create("C"));
+    const auto findings = CheckEntries(original, translated, {.Mode = pcmNumbered}, *TLineCollator::Create("C"));
     ASSERT_EQ(findings.size(), 1u) << describe(findings);
     EXPECT_EQ(findings[0].Kind, efParameters);
     EXPECT_EQ(findings[0].Text, "Parameters different for: msgid \"caf\xe9 %s\"");
 }
 
-TEST(PoPlural, ExpressionsEvaluateAsC)
+// Catalogues in a single-byte charset and in a multibyte one find what the
+// same catalogues in UTF-8 find, entry for entry, when they are many (the
+// check runs in blocks on several threads, each converting on its own):
+// keys beyond ASCII looked up, an obsolete entry, a missing one, one that
+// the translation has with other letter case, forms whose parameters
+// differ.
+TEST(EntryCheck, OtherCharsetsFindWhatUtf8Finds)
 {
-    const struct {
-        const char* Expression;
-        unsigned long N;
-        unsigned long Form;
-    } rows[] = {
-        {"n != 1", 1, 0},
-        {"n != 1", 5, 1},
-        {"n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2", 21, 0},
-        {"n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2", 13, 2},
-        {"n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2", 22, 1},
-        {"0", 7, 0},
-        {"!(n<=1)", 0, 0},
+    struct TCharset {
+        const char* Name;
+        std::string Accent; // "é" in the charset
+        std::string Umlaut; // "ü"
     };
-    for (const auto& row : rows) {
-        const auto expression = TPluralExpression::Parse(row.Expression);
-        ASSERT_TRUE(expression) << row.Expression;
-        EXPECT_EQ(expression->Evaluate(row.N), row.Form) << row.Expression << " for " << row.N;
+    const TCharset charsets[] = {
+        {"ISO-8859-1", "\xe9", "\xfc"}, {"EUC-JP", "\xa4\xa2", "\xa4\xa4"}, // two kana stand for the two letters here
+    };
+    for (const TCharset& charset : charsets) {
+        auto catalogue = [&](bool utf8, bool translation) {
+            const std::string accent = utf8 ? (charset.Name == std::string("EUC-JP") ? "\xe3\x81\x82" : "\xc3\xa9")
+                                            : charset.Accent;
+            const std::string umlaut = utf8 ? (charset.Name == std::string("EUC-JP") ? "\xe3\x81\x84" : "\xc3\xbc")
+                                            : charset.Umlaut;
+            std::string text = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset="
+                + std::string(utf8 ? "UTF-8" : charset.Name) + "\\n\"\n\n";
+            for (int i = 0; i < 12000; ++i) {
+                const std::string n = std::to_string(i);
+                if (translation && i % 97 == 5)
+                    continue; // missing
+                if (i % 211 == 7) {
+                    // Missing but for letter case.
+                    text += "msgid \"" + std::string(translation ? "CL" : "cl") + accent + " " + n + "\"\nmsgstr \""
+                        + (translation ? umlaut : "") + "\"\n\n";
+                    continue;
+                }
+                if (translation && i % 389 == 11)
+                    text += "#~ ";
+                text += "msgid \"cl" + accent + " " + n + " %s\"\nmsgstr \"";
+                if (translation)
+                    text += "Schl" + umlaut + "ssel " + n + (i % 53 == 0 ? " %d" : " %s");
+                text += "\"\n\n";
+            }
+            return text;
+        };
+        auto findings = [&](bool utf8) {
+            TPoCatalogue original;
+            TPoCatalogue translated;
+            original.SetText(catalogue(utf8, false));
+            translated.SetText(catalogue(utf8, true));
+            std::vector<std::pair<int, std::size_t>> found;
+            for (const auto& f : CheckEntries(original, translated, {.Mode = pcmPrintf}, *TLineCollator::Create("C")))
+                found.emplace_back(f.Kind, f.Line);
+            return found;
+        };
+        const auto converted = findings(false);
+        EXPECT_GT(converted.size(), 300u) << charset.Name;
+        EXPECT_EQ(converted, findings(true)) << charset.Name;
     }
-    for (const char* bad : {"", "n +", "(n", "n ? 1", "x"})
-        EXPECT_FALSE(TPluralExpression::Parse(bad)) << bad;
-    EXPECT_FALSE(TPluralExpression::Parse("n % 0")->Evaluate(3));
-    // Deep nesting and long chains are refused, not recursed into.
-    EXPECT_FALSE(TPluralExpression::Parse(std::string(100000, '(') + "n" + std::string(100000, ')')));
-    std::string chain = "n";
-    for (int i = 0; i < 100000; ++i)
-        chain += "+n";
-    EXPECT_FALSE(TPluralExpression::Parse(chain));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "EngineTuning.h"
 #include "entries/PoCatalogue.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,9 @@ namespace {
 TEST(PoCatalogue, EntriesKnowTheirLines)
 {
     TPoCatalogue catalogue;
-    // CR LF, a lone CR and LF each end a line.
+    // Only LF ends a line, as gettext reads: a CR before it is a blank, and
+    // a lone CR a byte of its line (here of a comment, which takes the
+    // msgctxt behind it along).
     catalogue.SetText("msgid \"\"\r\nmsgstr \"Plural-Forms: nplurals=3; plural=n>2?2:n;\\n\"\r\n\r\n"
                       "#, c-format\rmsgctxt \"c\"\nmsgid \"\"\n\"a %d\"\nmsgid_plural \"b\"\nmsgstr[0] \"x\"\n"
                       "msgstr[1] \"y\"\nmsgstr[2] \"z\"\n");
@@ -26,9 +29,10 @@ TEST(PoCatalogue, EntriesKnowTheirLines)
     EXPECT_EQ(catalogue.PluralCount(), 3);
     EXPECT_EQ(catalogue.PluralExpression(), "n>2?2:n");
     const TPoEntry& entry = catalogue.Entries()[1];
-    EXPECT_EQ(entry.Line, 6u);
-    EXPECT_EQ(entry.StringLine, 9u);
-    EXPECT_EQ(entry.FormLines, (std::vector<std::size_t>{9, 10, 11}));
+    EXPECT_FALSE(entry.HasContext);
+    EXPECT_EQ(entry.Line, 5u);
+    EXPECT_EQ(entry.StringLine, 8u);
+    EXPECT_EQ(entry.FormLines, (std::vector<std::size_t>{8, 9, 10}));
     EXPECT_EQ(entry.RawId, "a %d");
     EXPECT_EQ(entry.FormatMark("c"), TPoEntry::fmYes);
     EXPECT_EQ(entry.FormatMark("qt"), TPoEntry::fmUnset);
@@ -98,7 +102,7 @@ TEST(PoCatalogue, PartsReadAsInOneGo)
         whole.SetText(text);
         TEngineTuning tuning = EngineTuning();
         tuning.PoLinesPerPart = 2;
-        tuning.MaxThreads = 4;
+        tuning.Threads = 4;
         const TEngineTuningScope scope(tuning);
         TPoCatalogue parted;
         parted.SetText(text);
@@ -183,6 +187,49 @@ TEST(PoCatalogue, OtherCharsetsCompareConverted)
     EXPECT_EQ(unknown.Comparable("\xe9"), "\xe9");
 }
 
+// The converter of a thread gives what Comparable gives, text by text, in
+// charsets of one byte (by its table), of several, and with shift states,
+// and for texts of ASCII alone, bytes the charset cannot read, and long
+// texts; one buffer serves one text after another.
+TEST(PoTextConverter, GivesWhatComparableGives)
+{
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += static_cast<char>(b);
+    std::string pairs; // every byte after every byte of the upper half and some of ASCII
+    for (int a = 0x7e; a < 256; ++a)
+        for (int b = 0; b < 256; b += 3)
+            pairs.append({static_cast<char>(a), static_cast<char>(b)});
+    const std::vector<std::string> texts = {
+        "",
+        "plain ASCII %s and \t tabs",
+        std::string("a\0b", 3),
+        "caf\xe9 \xc0 \xff",
+        "\x82\xa0\x83\x5c\x81",             // Shift_JIS and stray lead bytes
+        "\x8e\xa2\xa1\xa1\x8f",             // EUC and a cut sequence
+        "\x81\x30\x81\x30\x95\x32\x82\x36", // GB18030's four-byte sequences, beyond the BMP
+        "\x1b$B\x30\x21\x1b(B ~{x~}",       // shifts of ISO-2022-JP and HZ
+        everyByte,
+        pairs,
+        std::string(70000, '\xe4'),
+    };
+    for (const char* charset :
+         {"ISO-8859-1", "ISO-8859-15", "KOI8-R", "CP1251", "windows-1252", "US-ASCII", "Shift_JIS", "CP932", "EUC-JP",
+          "EUC-KR", "GBK", "GB18030", "BIG5", "ISO-2022-JP", "HZ-GB-2312", "UTF-8", "NO-SUCH-SET"}) {
+        TPoCatalogue catalogue;
+        catalogue.SetText("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=" + std::string(charset) + "\\n\"\n");
+        if (!catalogue.Refusal().empty())
+            continue;
+        TPoTextConverter converter(catalogue);
+        EXPECT_EQ(converter.Identity(), !catalogue.NeedsConversion()) << charset;
+        std::string buffer;
+        for (int round = 0; round < 2; ++round)
+            for (const std::string& text : texts)
+                EXPECT_EQ(converter.Convert(text, buffer), catalogue.Comparable(text))
+                    << charset << ", " << text.size() << " bytes";
+    }
+}
+
 TEST(PoCatalogue, LoadsFromAFile)
 {
     TPoCatalogue catalogue;
@@ -190,3 +237,79 @@ TEST(PoCatalogue, LoadsFromAFile)
 }
 
 } // namespace
+
+// Where the reader once read otherwise than gettext: zero bytes, carriage
+// returns, bytes a multibyte charset cannot read, and charsets that do not
+// write ASCII as ASCII. Each row says what gettext's library reads.
+TEST(PoCatalogue, ReadsZeroBytesLineEndsAndCharsetsAsGettextDoes)
+{
+    using namespace std::string_literals;
+    auto header = [](std::string_view charset) {
+        return "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=" + std::string(charset) + "\\n\"\n\n";
+    };
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::vector<std::string> Ids; // of the entries after the header
+        std::size_t ProblemLine;      // of the first problem, 0 for none
+        bool Refused = false;
+    } rows[] = {
+        {"a zero byte in a comment", header("UTF-8") + "# a\0b\nmsgid \"a\"\nmsgstr \"b\"\n"s, {"a"}, 0},
+        {"a zero byte in a template's comment hides nothing",
+         "# SOME TITLE\0\n#, fuzzy\nmsgid \"\"\nmsgstr \"\"\n\nmsgid \"a\"\nmsgstr \"\"\n\nmsgid \"b\"\nmsgstr \"\"\n"s,
+         {"a", "b"},
+         0},
+        {"a zero byte ends its string's piece", header("UTF-8") + "msgid \"a\0c\" \"d\"\nmsgstr \"b\"\n"s, {"ad"}, 0},
+        {"a zero byte outside a string",
+         header("UTF-8") + "msgid \"a\"\0\nmsgstr \"b\"\n\nmsgid \"c\"\nmsgstr \"d\"\n"s,
+         {"c"},
+         4},
+        {"a lone CR is a blank between tokens", header("UTF-8") + "msgid \"a\"\rmsgstr \"b\"\n", {"a"}, 0},
+        {"a lone CR is a byte of a string", header("UTF-8") + "msgid \"a\rx\"\nmsgstr \"b\"\n", {"a\rx"}, 0},
+        {"a lone CR does not end a comment",
+         header("UTF-8") + "# c\rmsgid \"z\"\nmsgid \"a\"\nmsgstr \"b\"\n",
+         {"a"},
+         0},
+        {"lines are counted at LF only", header("UTF-8") + "msgid \"a\"\r\rmsgstr \"b\"\r\n\r\rzz\n", {"a"}, 5},
+        {"EUC-JP, a lead byte alone", header("EUC-JP") + "msgid \"a\"\nmsgstr \"\xa4\"\n", {"a"}, 5},
+        {"EUC-JP, well formed", header("EUC-JP") + "msgid \"a\"\nmsgstr \"\xa4\xa2\"\n", {"a"}, 0},
+        {"EUC-JP, not read in comments", header("EUC-JP") + "#\xff\xfe\nmsgid \"a\"\nmsgstr \"b\"\n", {"a"}, 0},
+        {"Shift_JIS, a lead byte before the quote", header("Shift_JIS") + "msgid \"a\"\nmsgstr \"\x81\"\n", {"a"}, 5},
+        {"Shift_JIS, a lead byte and a backslash", header("Shift_JIS") + "msgid \"a\"\nmsgstr \"\x81\\\"\n", {"a"}, 0},
+        {"GB18030, a lead byte alone", header("GB18030") + "msgid \"a\"\nmsgstr \"x\x81\"\n", {"a"}, 5},
+        {"Big5, a lead byte and a blank", header("BIG5") + "msgid \"a\"\nmsgstr \"\x81 \"\n", {"a"}, 5},
+        {"UTF-16 in the header", header("UTF-16") + "msgid \"a\"\nmsgstr \"b\"\n", {}, 0, true},
+        {"UTF-32 in the header", header("UTF-32") + "msgid \"a\"\nmsgstr \"b\"\n", {}, 0, true},
+        {"EBCDIC in the header", header("IBM037") + "msgid \"a\"\nmsgstr \"b\"\n", {}, 0, true},
+        {"BOCU-1 in the header", header("BOCU-1") + "msgid \"a\"\nmsgstr \"b\"\n", {}, 0, true},
+    };
+    TTempDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPoCatalogue catalogue;
+        catalogue.SetText(row.Text);
+        EXPECT_EQ(!catalogue.Refusal().empty(), row.Refused) << catalogue.Refusal();
+        std::vector<std::string> ids;
+        for (const auto& entry : catalogue.Entries())
+            if (!entry.IsHeader())
+                ids.emplace_back(entry.Id);
+        EXPECT_EQ(ids, row.Ids);
+        EXPECT_EQ(catalogue.Problems().empty() ? 0 : catalogue.Problems().front().Line, row.ProblemLine);
+
+        // From a file the same, and a refused one does not load.
+        const std::string path = dir.Write("row.po", row.Text);
+        TPoCatalogue loaded;
+        if (row.Refused) {
+            try {
+                loaded.LoadFromFile(path);
+                ADD_FAILURE() << "loaded";
+            } catch (const EFileOpenError& e) {
+                EXPECT_NE(e.Reason().find("does not write ASCII text as ASCII"), std::string::npos) << e.Reason();
+            }
+            continue;
+        }
+        loaded.LoadFromFile(path);
+        EXPECT_EQ(loaded.Entries().size(), catalogue.Entries().size());
+        EXPECT_EQ(loaded.LineCount(), catalogue.LineCount());
+    }
+}

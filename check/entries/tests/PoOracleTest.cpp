@@ -7,6 +7,7 @@
 
 #include <gettext-po.h>
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -142,12 +144,12 @@ TRead readWithOurs(const TPoCatalogue& catalogue)
         for (const auto& type : types)
             if (e.FormatMark(std::string_view(type).substr(0, type.size() - 7)) == TPoEntry::fmYes)
                 entry.Formats.push_back(type);
-        if (e.HasPreviousContext)
-            entry.PreviousContext = std::string(e.PreviousContext);
-        if (e.HasPreviousId)
-            entry.PreviousId = std::string(e.PreviousId);
-        if (e.HasPreviousPluralId)
-            entry.PreviousPluralId = std::string(e.PreviousPluralId);
+        if (e.HasPreviousContext())
+            entry.PreviousContext = std::string(e.PreviousContext());
+        if (e.HasPreviousId())
+            entry.PreviousId = std::string(e.PreviousId());
+        if (e.HasPreviousPluralId())
+            entry.PreviousPluralId = std::string(e.PreviousPluralId());
         result.Entries.push_back(std::move(entry));
     }
     return result;
@@ -159,6 +161,31 @@ std::string problemsOf(const TPoCatalogue& catalogue)
     for (const auto& problem : catalogue.Problems())
         out << problem.Line << ": " << problem.Message << '\n';
     return out.str();
+}
+
+// Charsets in which ASCII text is not written as ASCII: the reader refuses
+// a catalogue whose header names one.
+const char* const refusedCharsets[] = {"UTF-16", "UTF-32", "IBM037", "BOCU-1"};
+
+// The name ICU knows the charset by, "" when it knows none.
+std::string canonicalCharset(const std::string& charset)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(charset.c_str(), &status);
+    if (U_FAILURE(status))
+        return {};
+    std::string name = ucnv_getName(converter, &status);
+    ucnv_close(converter);
+    return U_FAILURE(status) ? std::string() : name;
+}
+
+// Whether the charset is one of those (ICU matches names loosely).
+bool refusedCharset(std::string_view charset)
+{
+    const std::string name = canonicalCharset(std::string(charset));
+    return !name.empty()
+        && std::any_of(std::begin(refusedCharsets), std::end(refusedCharsets),
+                       [&](const char* refused) { return canonicalCharset(refused) == name; });
 }
 
 // Compares what both read; with a clean read of both, every entry in order.
@@ -175,6 +202,13 @@ void expectSameRead(const std::string& path, const std::string& what, bool inPar
     std::ostringstream bytes;
     bytes << in.rdbuf();
     ours.SetText(bytes.str());
+    if (!ours.Refusal().empty()) {
+        // gettext reads such a file as ASCII and warns: its texts would not
+        // convert, and the reader refuses it.
+        EXPECT_TRUE(refusedCharset(ours.Charset())) << what << ": " << ours.Refusal();
+        return;
+    }
+    EXPECT_FALSE(refusedCharset(ours.Charset())) << what << ": not refused";
     const TRead theirs = readWithGettext(path);
     const TRead mine = readWithOurs(ours);
     EXPECT_EQ(theirs.Clean, mine.Clean) << what << "\nour problems:\n" << problemsOf(ours) << "text:\n" << bytes.str();
@@ -231,7 +265,18 @@ const char* const seeds[] = {
 // reading of broken and odd text are compared, not only of clean text.
 std::string mutate(std::string text, std::mt19937& random)
 {
-    static const char* const pieces[] = {
+    using namespace std::string_view_literals;
+    static const std::string_view pieces[] = {
+        "\0"sv,
+        "\r"sv,
+        "\r\r"sv,
+        "\n\0\n"sv,
+        "\x81"sv,
+        "\xa4"sv,
+        "\x8e"sv,
+        "\x81\x30"sv,
+        "\xa1\xa1"sv,
+        "\xfe"sv,
         "\"",
         "\\",
         "#~ ",
@@ -298,29 +343,66 @@ std::string mutate(std::string text, std::mt19937& random)
     return text;
 }
 
-// Text that both readers must see with the same lines: gettext ends lines at
-// LF only and reads on past a zero byte; the reader takes a catalogue's last
-// line to end in a line feed.
+// Text that both readers must see with the same lines: the reader takes a
+// catalogue's last line to end in a line feed, which joins a backslash at
+// its end to nothing.
 bool sameLineEnds(const std::string& text)
 {
-    if (text.ends_with('\\'))
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\0')
-            return false;
-        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
-            return false;
-    }
-    return true;
+    return !text.ends_with('\\');
+}
+
+// The charsets of the real catalogues, the multibyte charsets the runtime
+// reads, and those the reader refuses.
+const char* const seedCharsets[] = {"UTF-8",   "ISO-8859-1", "CP1251", "CP932",  "BIG5",   "EUC-JP", "Shift_JIS",
+                                    "GB18030", "EUC-KR",     "UTF-16", "UTF-32", "IBM037", "BOCU-1"};
+
+// The text in the charset, as a converter writes it.
+std::string encoded(const char* charset, std::u16string_view text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(charset, &status);
+    if (U_FAILURE(status))
+        return {};
+    std::string out(text.size() * 4 + 8, '\0');
+    const std::int32_t length = ucnv_fromUChars(converter, out.data(), static_cast<std::int32_t>(out.size()),
+                                                text.data(), static_cast<std::int32_t>(text.size()), &status);
+    ucnv_close(converter);
+    if (U_FAILURE(status))
+        return {};
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+// The first seed with the charset in its header and texts of the charset
+// (ASCII written as ASCII, whatever the charset does).
+std::string seedIn(const char* charset)
+{
+    std::string text = seeds[0];
+    text.replace(text.find("UTF-8"), 5, charset);
+    const bool cjk = !refusedCharset(charset) && std::string_view(charset) != "ISO-8859-1"
+        && std::string_view(charset) != "CP1251";
+    const std::string sample = std::string_view(charset) == "CP1251"
+        ? encoded(charset, u"\u041e\u0442\u043a\u0440\u044b\u0442\u044c \u2116")
+        : cjk ? encoded(charset, u"\u958b\u304f \u30bd\u30fc\u30b9")
+              : encoded("ISO-8859-1", u"\u00d6ffnen \u00e9");
+    const std::size_t at = text.find("Eins");
+    text.replace(at, 4, sample);
+    return text;
 }
 
 TEST(PoOracle, MutatedCataloguesReadAsGettextReadsThem)
 {
     TTempDir dir;
     std::mt19937 random(20261222);
+    std::vector<std::string> starts(std::begin(seeds), std::end(seeds));
+    for (const char* charset : seedCharsets)
+        starts.push_back(seedIn(charset));
     int compared = 0;
-    for (int round = 0; round < 4000; ++round) {
-        std::string text = seeds[round % std::size(seeds)];
+    for (int round = 0; round < 7000; ++round) {
+        std::string text = starts[static_cast<std::size_t>(round) % starts.size()];
+        // Now and then a file whose lines all end in a lone CR.
+        if (round % 13 == 5)
+            std::replace(text.begin(), text.end(), '\n', '\r');
         text = mutate(std::move(text), random);
         if (!sameLineEnds(text))
             continue;

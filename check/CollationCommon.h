@@ -1,0 +1,109 @@
+#pragma once
+
+// What the ICU collator and the collation tables share: the form of a
+// line's hash and the reading of its bytes, which the ICU collator defines
+// and the tables follow to compute the same hash faster, and how ICU's
+// failures are raised. Private to those two units.
+
+#include <unicode/utypes.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace collationCommon {
+
+// Raises ICU's failure as this program's error: out of memory as
+// std::bad_alloc, anything else with what was being done.
+inline void FailOn(UErrorCode status, const char* what)
+{
+    if (U_SUCCESS(status))
+        return;
+    if (status == U_MEMORY_ALLOCATION_ERROR)
+        throw std::bad_alloc();
+    throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
+}
+
+// The running hashes of the primary and of the secondary weights advance by
+// h = h * WeightFactor + weight, one weight at a time, in the order of the
+// collation elements. Weights are taken from the 32-bit form that ICU's
+// element iterator returns (a long primary or secondary continues in a
+// second element): the upper 16 bits carry primary weight, the next 8 bits
+// secondary weight, and zero weights are skipped. Two lines that are equal
+// at secondary strength (alternate non-ignorable) have the same sequence of
+// non-zero primaries and the same sequence of non-zero secondaries, so they
+// get the same hashes.
+constexpr std::uint64_t WeightFactor = 0x9e3779b97f4a7c15ull;
+
+inline std::uint32_t PrimaryOf(std::int32_t element)
+{
+    return static_cast<std::uint32_t>(element) >> 16;
+}
+
+inline std::uint32_t SecondaryOf(std::int32_t element)
+{
+    return (static_cast<std::uint32_t>(element) >> 8) & 0xFF;
+}
+
+inline std::uint64_t Mix(std::uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+// The hash of a line whose running hashes ended at these values.
+inline std::uint64_t FinishHash(std::uint64_t primaries, std::uint64_t secondaries)
+{
+    return Mix(primaries ^ Mix(secondaries + 0x632be59bd9b4e019ull));
+}
+
+// The hash of a sort key.
+inline std::uint64_t HashBytes(std::string_view bytes)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return Mix(h);
+}
+
+// The code point of the valid UTF-8 sequence at p (left bytes from p on),
+// its length in length; U+DC00 plus the byte (length 1) when p does not
+// start one.
+inline char32_t DecodeAt(const unsigned char* p, std::size_t left, std::size_t& length)
+{
+    const unsigned char b0 = p[0];
+    length = 1;
+    if (b0 < 0x80)
+        return b0;
+    auto cont = [&](std::size_t i) { return i < left && (p[i] & 0xC0) == 0x80; };
+    if (b0 >= 0xC2 && b0 <= 0xDF && cont(1)) {
+        length = 2;
+        return (char32_t(b0 & 0x1F) << 6) | (p[1] & 0x3F);
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF && cont(1) && cont(2)) {
+        const char32_t cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+            length = 3;
+            return cp;
+        }
+    } else if (b0 >= 0xF0 && b0 <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+        const char32_t cp = (char32_t(b0 & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6)
+            | (p[3] & 0x3F);
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+            length = 4;
+            return cp;
+        }
+    }
+    return 0xDC00 + b0;
+}
+
+} // namespace collationCommon

@@ -1,0 +1,78 @@
+#pragma once
+
+// Large arrays on huge pages, where the platform has them: one page fault
+// per huge page instead of one per small page when an array is first
+// written.
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+// The size of a huge page as the kernel has them (at least the size of a
+// page); found once.
+std::size_t HugePageSize() noexcept;
+
+// Asks for huge pages for a large block of memory not yet touched, where
+// the platform has them; nothing happens otherwise.
+void AdviseHugePages(void* data, std::size_t size) noexcept;
+
+// A block of at least size bytes (size not 0) that begins on a huge page and
+// ends on one, asked for huge pages: a large array in it takes one page
+// fault per huge page. Taken from operator new, with the room to align it;
+// raises std::bad_alloc. Freed by FreeHugePageBlock.
+void* AllocateHugePageBlock(std::size_t size);
+void FreeHugePageBlock(void* block) noexcept;
+
+// Arrays of 1 MiB and more in huge-page blocks, smaller ones from operator
+// new.
+template <typename T>
+class THugePageAllocator
+{
+public:
+    using value_type = T;
+    static constexpr std::size_t From = std::size_t(1) << 20;
+
+    THugePageAllocator() noexcept = default;
+    template <typename U>
+    THugePageAllocator(const THugePageAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n > std::size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        const std::size_t bytes = n * sizeof(T);
+        return static_cast<T*>(bytes >= From ? AllocateHugePageBlock(bytes) : ::operator new(bytes));
+    }
+    void deallocate(T* block, std::size_t n) noexcept
+    {
+        if (n * sizeof(T) >= From)
+            FreeHugePageBlock(block);
+        else
+            ::operator delete(block);
+    }
+    friend bool operator==(const THugePageAllocator&, const THugePageAllocator&) noexcept { return true; }
+};
+
+// A vector of n value-initialised elements whose memory, when large, is
+// asked for huge pages before it is first written.
+template <typename T>
+std::vector<T> HugePageVector(std::size_t n)
+{
+    std::vector<T> v;
+    v.reserve(n);
+    AdviseHugePages(v.data(), n * sizeof(T));
+    v.resize(n);
+    return v;
+}
+
+// Room for n elements, the room not yet written asked for huge pages.
+template <typename T>
+void ReserveOnHugePages(std::vector<T>& v, std::size_t n)
+{
+    if (v.capacity() >= n)
+        return;
+    v.reserve(n);
+    AdviseHugePages(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
+}

@@ -1,0 +1,122 @@
+#include "EntryRun.h"
+
+#include "Findings.h"
+#include "LineCollator.h"
+#include "Messages.h"
+#include "Parallel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <unistd.h>
+
+namespace {
+
+// Loads a catalogue, or reads it from standard input for "-".
+TCatalogueLoad load(const std::string& name, TPoCatalogue& catalogue,
+                    const std::shared_ptr<const TLineCollator>& collator, const TEntrySources& sources)
+{
+    if (name != "-")
+        return LoadEntryCatalogue(name, catalogue, collator);
+    TCatalogueLoad result;
+    result.File = sources.StdinName;
+    try {
+        std::string bytes;
+        char block[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(sources.StdinDescriptor, block, sizeof block);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                result.Reason = std::strerror(errno);
+                return result;
+            }
+            if (n == 0)
+                break;
+            bytes.append(block, static_cast<std::size_t>(n));
+        }
+        catalogue.SetText(bytes);
+        result.Loaded = true;
+    } catch (const std::bad_alloc&) {
+        result.Reason = ErrorMessage(std::current_exception());
+    }
+    return result;
+}
+
+} // namespace
+
+void CheckEntryTranslations(const std::string& originalName, const std::vector<std::string>& translatedNames,
+                            const TEntryCheckOptions& options, TFindingWriter& writer,
+                            std::shared_ptr<const TLineCollator> collator, const TEntrySources& sources)
+{
+    if (!collator)
+        collator = TLineCollator::UserDefault();
+    TPoCatalogue original;
+    TCatalogueLoad originalLoad;
+    TPoCatalogue translated[2];
+    TCatalogueLoad translatedLoad[2];
+    RunOnThreads(translatedNames.empty() ? 1 : 2, [&](unsigned k) {
+        if (k == 0) {
+            originalLoad = load(originalName, original, collator, sources);
+            // The check looks the original's keys up in the translation only.
+            original.ReleaseKeyIndex();
+        } else
+            translatedLoad[0] = load(translatedNames[0], translated[0], collator, sources);
+    });
+    writer.Begin(originalLoad, translatedNames.size());
+    bool originalNoted = false;
+    for (std::size_t t = 0; t < translatedNames.size(); ++t) {
+        const std::size_t now = t % 2;
+        const std::size_t next = 1 - now;
+        TTranslationCheck check;
+        RunOnThreads(t + 1 < translatedNames.size() ? 2 : 1, [&](unsigned k) {
+            if (k == 0)
+                check = CheckEntryTranslation(originalLoad, original, translatedLoad[now], translated[now], options,
+                                              *collator);
+            else
+                translatedLoad[next] = load(translatedNames[t + 1], translated[next], collator, sources);
+        });
+        translated[now] = TPoCatalogue();
+        // The original's notes once, with the first check that makes them.
+        if (originalNoted)
+            std::erase_if(check.Notes, [](const TNote& note) { return note.InOriginal; });
+        else
+            originalNoted = check.Checked;
+        writer.Translation(check);
+    }
+    writer.End();
+}
+
+void CheckEntryCatalogues(const std::vector<std::string>& names, const TEntryCheckOptions& options,
+                          TFindingWriter& writer, std::shared_ptr<const TLineCollator> collator,
+                          const TEntrySources& sources)
+{
+    if (!collator)
+        collator = TLineCollator::UserDefault();
+    TCatalogueLoad absent;
+    absent.Loaded = true;
+    absent.Absent = true;
+    TEntryCheckOptions alone = options;
+    alone.Alone = true;
+    writer.Begin(absent, names.size());
+    TPoCatalogue catalogue[2];
+    TCatalogueLoad loads[2];
+    if (!names.empty())
+        loads[0] = load(names[0], catalogue[0], collator, sources);
+    for (std::size_t t = 0; t < names.size(); ++t) {
+        const std::size_t now = t % 2;
+        const std::size_t next = 1 - now;
+        TTranslationCheck check;
+        RunOnThreads(t + 1 < names.size() ? 2 : 1, [&](unsigned k) {
+            if (k == 0)
+                check = CheckEntryTranslation(absent, catalogue[now], loads[now], catalogue[now], alone, *collator);
+            else
+                loads[next] = load(names[t + 1], catalogue[next], collator, sources);
+        });
+        catalogue[now] = TPoCatalogue();
+        writer.Translation(check);
+    }
+    writer.End();
+}

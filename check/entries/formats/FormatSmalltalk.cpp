@@ -1,0 +1,24 @@
+// smalltalk-format: GNU Smalltalk's bindWith:, '%' and a digit from 1 to 9,
+// "%%" for a '%'; read in MiscDirectives.cpp, shared with ycp-format.
+#include "FormatUnits.h"
+#include "MiscDirectives.h"
+
+namespace formats {
+
+namespace {
+
+class TSmalltalkLanguage final : public TMiscDigitLanguage
+{
+public:
+    std::string_view Name() const override { return "smalltalk"; }
+};
+
+} // namespace
+
+const TFormatLanguage& SmalltalkFormat()
+{
+    static const TSmalltalkLanguage language;
+    return language;
+}
+
+} // namespace formats

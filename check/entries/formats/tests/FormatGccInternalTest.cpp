@@ -1,0 +1,71 @@
+// gcc-internal-format: the directives of GCC's diagnostics, each row's
+// expectation as msgfmt -c (GNU gettext 0.21) has it.
+
+#include "FormatCases.h"
+
+namespace formats::cases {
+
+const TFormatTable GccInternalTable{
+    "gcc-internal",
+    {
+        {"%qs in %qD: %d of %u, 100%%", true, "quoted and plain directives"},
+        {"%<%s%> %'", true, "quotes around a directive and an apostrophe"},
+        {"%2$qs %1$d", true, "numbered directives"},
+        {"%2$d", true, "a position may be skipped"},
+        {"%D %J %E %F %T %V %A %K %C %L %O %P %Q %H %p %c %i %o %x", true, "every conversion that takes an argument"},
+        {"%+#qD %q+D %#T", true, "modifiers in any order"},
+        {"%ld %lli %wu %lx", true, "sizes of integers"},
+        {"%ls %lc", true, "a size on a string or character"},
+        {"%.*s %.3s %q.*s", true, "precisions of a string"},
+        {"%2$.*1$s", true, "a numbered precision before its string"},
+        {"%m", true, "%m takes nothing"},
+        {"%X", false, "no X conversion"},
+        {"%f", false, "no floats"},
+        {"%5d", false, "no width"},
+        {"%-s", false, "no '-' flag"},
+        {"%hd", false, "no h size"},
+        {"%zd", false, "no z size"},
+        {"%qqs", false, "a modifier twice"},
+        {"%#d %+u", true, "'#' and '+' on integers"},
+        {"%.3d", false, "a precision on an integer"},
+        {"%.*qs", false, "a modifier after a precision"},
+        {"%.s", false, "a precision without digits"},
+        {"%qm", false, "a modifier on %m"},
+        {"%l%", false, "a modifier on %%"},
+        {"%1$.*2$s", false, "a numbered precision after its string"},
+        {"%s %1$d", false, "numbered and unnumbered mixed"},
+        {"%1$d %1$u", false, "a position with two types"},
+        {"%", false, "ends in a directive"},
+        {"%Z", false, "no Z conversion"},
+    },
+    {
+        {"%qs in %qD", "%qs in %qD", TFormatFault::None, "the same directives"},
+        {"%s of %d", "%2$d von %1$s", TFormatFault::None, "reordered"},
+        {"%s", "%qs", TFormatFault::None, "quoting may change"},
+        {"%D", "%+D", TFormatFault::None, "modifiers may change"},
+        {"%D", "%J", TFormatFault::None, "D and J are one type"},
+        {"%d", "%i", TFormatFault::None, "d and i are one type"},
+        {"%u", "%x", TFormatFault::None, "u, o and x are one type"},
+        {"%d", "%u", TFormatFault::Differ, "signed and unsigned"},
+        {"%ld", "%d", TFormatFault::Differ, "a size kept"},
+        {"%wd", "%lld", TFormatFault::Differ, "HOST_WIDE_INT is its own size"},
+        {"%D", "%E", TFormatFault::Differ, "a declaration given as an expression"},
+        {"%D", "%T", TFormatFault::Differ, "a declaration given as a type"},
+        {"%C", "%d", TFormatFault::Differ, "a tree code given as an int"},
+        {"%H", "%p", TFormatFault::Differ, "a location given as a pointer"},
+        {"%s", "%D", TFormatFault::Differ, "a string given as a tree"},
+        {"%.*s", "%d %s", TFormatFault::None, "a precision takes an int"},
+        {"%d", "%d%<%>", TFormatFault::None, "quotes take nothing"},
+        {"%m", "x", TFormatFault::Differ, "%m left out"},
+        {"x", "%m", TFormatFault::Differ, "%m added"},
+        {"%d", "%.*d", TFormatFault::Invalid, "a form with a precision on an integer"},
+        {"%d", "%Z", TFormatFault::Invalid, "a form with an unknown conversion"},
+        {"%s %d", "%s", TFormatFault::None, "the count left out of a form for one count", true},
+        {"%1$d %2$s", "%2$s", TFormatFault::None, "a numbered count left out, not the last", true},
+        {"%d %s", "%s", TFormatFault::Differ, "an unnumbered form may leave out only the last", true},
+        {"%s %s", "%s", TFormatFault::Differ, "a string is no count (msgfmt 0.21 lets any last argument go)", true},
+        {"%s %d", "%s", TFormatFault::Differ, "strictly, an argument left out"},
+    },
+};
+
+} // namespace formats::cases

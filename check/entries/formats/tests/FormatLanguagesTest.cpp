@@ -1,0 +1,121 @@
+#include "FormatCases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <string>
+
+using namespace formats;
+using namespace formats::cases;
+
+namespace {
+
+const TFormatTable* const tables[] = {
+    &CTable,          &ObjCTable,   &CxxTable,          &PythonTable,  &PythonBraceTable, &JavaTable,
+    &JavaPrintfTable, &CSharpTable, &JavaScriptTable,   &SchemeTable,  &LispTable,        &ElispTable,
+    &LibrepTable,     &RustTable,   &GoTable,           &RubyTable,    &ShTable,          &ShPrintfTable,
+    &AwkTable,        &LuaTable,    &ObjectPascalTable, &Modula2Table, &DTable,           &OCamlTable,
+    &SmalltalkTable,  &QtTable,     &QtPluralTable,     &KdeTable,     &KdeKuitTable,     &BoostTable,
+    &TclTable,        &PerlTable,   &PerlBraceTable,    &PhpTable,     &GccInternalTable, &GfcInternalTable,
+    &YcpTable,
+};
+
+// The format flags of gettext's manual, "The Format of PO Files".
+constexpr std::string_view manualLanguages[] = {"c",
+                                                "objc",
+                                                "c++",
+                                                "python",
+                                                "python-brace",
+                                                "java",
+                                                "java-printf",
+                                                "csharp",
+                                                "javascript",
+                                                "scheme",
+                                                "lisp",
+                                                "elisp",
+                                                "librep",
+                                                "rust",
+                                                "go",
+                                                "ruby",
+                                                "sh",
+                                                "sh-printf",
+                                                "awk",
+                                                "lua",
+                                                "object-pascal",
+                                                "modula2",
+                                                "d",
+                                                "ocaml",
+                                                "smalltalk",
+                                                "qt",
+                                                "qt-plural",
+                                                "kde",
+                                                "kde-kuit",
+                                                "boost",
+                                                "tcl",
+                                                "perl",
+                                                "perl-brace",
+                                                "php",
+                                                "gcc-internal",
+                                                "gfc-internal",
+                                                "ycp"};
+
+} // namespace
+
+std::span<const TFormatTable* const> formats::cases::AllTables()
+{
+    return tables;
+}
+
+TEST(FormatLanguages, EveryLanguageOfTheManualHasAUnitAndATable)
+{
+    ASSERT_EQ(FormatLanguages().size(), std::size(manualLanguages));
+    for (std::size_t i = 0; i < std::size(manualLanguages); ++i) {
+        const std::string_view name = manualLanguages[i];
+        const TFormatLanguage* language = FindFormatLanguage(name);
+        ASSERT_NE(language, nullptr) << name;
+        EXPECT_EQ(language->Name(), name);
+        EXPECT_EQ(FormatLanguages()[i], language) << name;
+        const auto table = std::find_if(std::begin(tables), std::end(tables),
+                                        [&](const TFormatTable* t) { return t->Language == name; });
+        ASSERT_NE(table, std::end(tables)) << name;
+        EXPECT_FALSE((*table)->Texts.empty()) << name;
+        EXPECT_FALSE((*table)->Pairs.empty()) << name;
+    }
+    EXPECT_EQ(FindFormatLanguage("klingon"), nullptr);
+    EXPECT_EQ(FindFormatLanguage(""), nullptr);
+}
+
+class FormatTable : public testing::TestWithParam<const TFormatTable*>
+{};
+
+TEST_P(FormatTable, TextsAreReadAsTheLanguageReadsThem)
+{
+    const TFormatTable& table = *GetParam();
+    const TFormatLanguage* language = FindFormatLanguage(table.Language);
+    ASSERT_NE(language, nullptr);
+    for (const auto& row : table.Texts)
+        EXPECT_EQ(language->Parse(row.Text, row.AsTranslation) != nullptr, row.Valid)
+            << table.Language << ": \"" << row.Text << "\": " << row.Why;
+}
+
+TEST_P(FormatTable, FormsAreHeldToTheirIdentifiers)
+{
+    const TFormatTable& table = *GetParam();
+    const TFormatLanguage* language = FindFormatLanguage(table.Language);
+    ASSERT_NE(language, nullptr);
+    for (const auto& row : table.Pairs)
+        EXPECT_EQ(CheckFormat(*language, row.Identifier, row.Form, row.MayOmitCount), row.Expected)
+            << table.Language << ": \"" << row.Identifier << "\" / \"" << row.Form << "\""
+            << (row.MayOmitCount ? " (may omit the count)" : "") << ": " << row.Why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FormatTable, testing::ValuesIn(tables),
+                         [](const testing::TestParamInfo<const TFormatTable*>& param) {
+                             std::string name(param.param->Language);
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                             return name;
+                         });

@@ -1,0 +1,58 @@
+#include "FormatCases.h"
+
+namespace formats::cases {
+
+const TFormatTable ObjectPascalTable{
+    "object-pascal",
+    {
+        {"no directive", true, "plain text"},
+        {"100%%", true, "a percent sign"},
+        {"%d %u %x %e %f %g %n %m %p %s", true, "every conversion"},
+        {"%D %U %X %E %F %G %N %M %P %S", true, "in upper case too"},
+        {"%-5.3d %*d %.*f %-*.*f %0d", true, "'-', widths and precisions, '*' for them"},
+        {"%0:s %1:d %:s %5:d", true, "indexes, an empty one is 0"},
+        {"%*:d %*:*d", true, "an index from an argument"},
+        {"50%", false, "a lone percent sign"},
+        {"%y", false, "no such conversion"},
+        {"%c", false, "no character conversion"},
+        {"%ld", false, "no length modifiers"},
+        {"%+d", false, "no '+' flag"},
+        {"%.s", false, "a precision needs digits or '*'"},
+        {"%-:d", false, "the index comes before '-'"},
+        {"%0:*:d", false, "one index only"},
+        {"%5%", false, "a percent sign takes no width"},
+        {"%s %0:d", false, "argument 0 as a string and as an integer"},
+    },
+    {
+        {"%s of %d", "%s von %d", TFormatFault::None, "the same arguments"},
+        {"%0:s %1:d", "%1:d %0:s", TFormatFault::None, "reordered by index"},
+        {"%s", "%0:s", TFormatFault::None, "unnumbered and indexed say the same"},
+        {"%0:s %0:s", "%s", TFormatFault::None, "an argument used twice or once"},
+        {"%1:s %s", "%s %2:s", TFormatFault::Differ, "after index 1 comes 2: argument 0 is not passed"},
+        {"%0:s %s", "%1:s %0:s", TFormatFault::None,
+         "an index moves the count, as Format does (gettext 0.21 reads %s as argument 0 again)", false, true},
+        {"%d %d %0:d %d", "%d %d", TFormatFault::None,
+         "Format's own example: arguments 0, 1, 0, 1 (gettext 0.21: 0, 1, 0, 2)", false, true},
+        {"%*d", "%1:d %0:d", TFormatFault::None, "a '*' width is an integer argument"},
+        {"%*:d %s", "%d %s", TFormatFault::None, "an index from an argument leaves the value unknown"},
+        {"%1:*d", "%1:d %2:d", TFormatFault::None,
+         "a '*' width after an index takes the argument it names (gettext 0.21 takes the one before)", false, true},
+        {"%d", "%x", TFormatFault::None, "integer conversions are alike"},
+        {"%f", "%m", TFormatFault::None, "float conversions are alike"},
+        {"%s %d", "%d %s", TFormatFault::Differ, "unnumbered arguments swapped"},
+        {"%d", "%p", TFormatFault::Differ, "an integer against a pointer"},
+        {"%d", "%f", TFormatFault::Differ, "an integer against a float"},
+        {"%s", "%1:s", TFormatFault::Differ, "another index"},
+        {"%d", "%", TFormatFault::Invalid, "the form is no format string"},
+        {"%c", "%d", TFormatFault::None, "an identifier that is no format string holds nothing"},
+        {"%s %d", "%s", TFormatFault::None, "a count's form may leave out the count", true},
+        {"%0:d %1:s", "%1:s", TFormatFault::None, "any one index", true},
+        {"%d", "x", TFormatFault::None, "the only argument", true},
+        {"%d %s", "%s", TFormatFault::Differ, "unnumbered: only the last can be left out", true},
+        {"%d %d", "x", TFormatFault::Differ,
+         "only one argument may be left out (gettext 0.21 lets a form leave out any)", true},
+        {"%s", "x", TFormatFault::Differ, "a string is no count (gettext 0.21 lets it go)", true},
+    },
+};
+
+} // namespace formats::cases

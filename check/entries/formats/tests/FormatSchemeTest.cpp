@@ -1,0 +1,58 @@
+#include "FormatCases.h"
+
+namespace formats::cases {
+
+const TFormatTable SchemeTable{
+    "scheme",
+    {
+        {"no directives at all", true, "plain text"},
+        {"~a ~S ~Y ~D ~b ~O ~X ~R ~P ~C ~F ~E ~G ~$ ~I ~% ~& ~| ~~ ~T ~* ~? ~K ~_ ~/ ~Q ~! ~^", true,
+         "every simple directive, either case"},
+        {"~\n  indented", true, "a tilde before a newline"},
+        {"~5,'0D ~3,-4,,'*@:S ~#D ~v,vA ~3C ~2,3,'.T ~4_", true, "parameters, some Common Lisp has not"},
+        {"~[a~;b~:;c~] ~:[no~;yes~] ~@[~A~] ~#[none~;one~:;more~]", true, "the conditionals"},
+        {"~{~A~^, ~} ~:{~A~} ~@{~A~} ~:@{~A~:} ~{~}", true, "the iterations, one taking its format string"},
+        {"~(~A~)", true, "case conversion"},
+        {"~I~:*~F", true, "a complex number that is a real"},
+        {"~<~A~>", false, "no justification"},
+        {"~W", false, "no ~W"},
+        {"~H ~L ~.", false, "unknown directives"},
+        {"~", false, "ends after the tilde"},
+        {"~'", false, "ends in a character parameter"},
+        {"~'xD", false, "a character where a number is expected"},
+        {"~1,2,3,4,5A ~1Y ~1!", false, "more parameters than the directive has"},
+        {"~D~:*~C", false, "one argument as two kinds that share no value"},
+        {"~[a~;b", false, "an unterminated conditional"},
+        {"~{~A~)", false, "closed by the wrong directive"},
+        {"~(a~;b~)", false, "'~;' outside a conditional"},
+        {"~:[a~]", false, "'~:[' needs two clauses"},
+        {"~[~{~(", false, "read alike as a form", true},
+    },
+    {
+        {"~A of ~D", "~A von ~D", TFormatFault::None, "the same directives"},
+        {"~A", "~Y", TFormatFault::None, "two ways to print any object"},
+        {"~D", "~X", TFormatFault::None, "both integers"},
+        {"~?", "~K", TFormatFault::None, "two names for the same"},
+        {"~@?", "~@{~}", TFormatFault::None, "both take a format string and the arguments left"},
+        {"~A~A", "~1@*~A~0@*~A", TFormatFault::None, "reordered by going to arguments"},
+        {"~D file~:P", "~D Datei~:*~[en~;~:;en~]", TFormatFault::None,
+         "'~:P' and '~:*' look at the same argument again"},
+        {"~@[~D~]", "~V%", TFormatFault::None, "both an integer or nil"},
+        {"~A~^~A", "~A", TFormatFault::None, "after '~^' any object may be left out"},
+        {"~I", "~F", TFormatFault::Differ, "a complex number against a real"},
+        {"~A ~D", "~D ~A", TFormatFault::Differ, "the kinds in another order"},
+        {"~C", "~A", TFormatFault::Differ, "a character against any object"},
+        {"~A ~A", "~A", TFormatFault::Differ, "an argument left out"},
+        {"~/", "~A", TFormatFault::Differ, "scheme's '~/' takes nothing"},
+        {"~{~A~}", "~{~D~}", TFormatFault::Differ, "the list's elements differ in kind"},
+        {"~:{~A~}", "~{~A~}", TFormatFault::Differ, "a list of lists against a list"},
+        {"~C~:[~:*~D~;~A~]", "~C~A", TFormatFault::Differ, "the false clause sees nil, so only the true one counts"},
+        {"~A", "~<~A~>", TFormatFault::Invalid, "the form is no format string"},
+        {"~W", "~A", TFormatFault::None, "an identifier that is no format string holds to nothing"},
+        {"~D file~:P", "one file", TFormatFault::Differ,
+         "even for one count: msgfmt's plural check lets a form leave no argument out", true},
+        {"~A ~D", "~A ~D", TFormatFault::None, "the same directives for one count", true},
+    },
+};
+
+} // namespace formats::cases

@@ -1,0 +1,40 @@
+// The format languages on fuzzed texts: no language's reader or comparison
+// fails on any text, a text that is valid both as an identifier and as a
+// translation serves for itself, and a form that may leave out the count
+// is never held tighter than one that may not.
+
+#include "FuzzSupport.h"
+#include "entries/formats/FormatLanguage.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+using namespace formats;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    const auto languages = FormatLanguages();
+    const TFormatLanguage& language = *languages[input.ConsumeIntegralInRange<std::size_t>(0, languages.size() - 1)];
+    const std::string identifier = input.ConsumeRandomLengthString(2048);
+    const std::string form = input.ConsumeRemainingBytesAsString();
+
+    const auto asIdentifier = language.Parse(identifier, false);
+    const auto asForm = language.Parse(form, true);
+    if (asIdentifier && asForm) {
+        const TFormatFault strict = language.Compare(*asIdentifier, *asForm, false);
+        const TFormatFault loose = language.Compare(*asIdentifier, *asForm, true);
+        FUZZ_CHECK(strict != TFormatFault::Invalid && loose != TFormatFault::Invalid);
+        FUZZ_CHECK(strict != TFormatFault::None || loose == TFormatFault::None);
+    }
+    if (asIdentifier) {
+        if (const auto self = language.Parse(identifier, true)) {
+            FUZZ_CHECK(language.Compare(*asIdentifier, *self, false) == TFormatFault::None);
+        }
+    }
+    FUZZ_CHECK(CheckFormat(language, identifier, form, false) == TFormatFault::None || asIdentifier);
+    return 0;
+}
