@@ -202,8 +202,10 @@ public:
                 add(widthAt, kSigned);
             if (starPrecision)
                 add(precisionAt, kSigned);
-            if (!percent || joiner != -2)
-                add(own, static_cast<unsigned char>((joiner != -2 ? kVector : base) | (size << 4)));
+            if (!percent || joiner != -2) {
+                const unsigned kind = joiner != -2 ? unsigned{kVector} : static_cast<unsigned>(base);
+                add(own, static_cast<unsigned char>(kind | (size << 4)));
+            }
         }
         if (!arguments->Settle(pfx::SameKindOnly))
             return nullptr;

@@ -795,7 +795,7 @@ private:
     {
         const std::string_view rest = FText.substr(FPos);
         if (rest.starts_with("~}") || rest.starts_with("~:}")) {
-            FPos += rest[1] == '}' ? 2 : 3;
+            FPos += rest[1] == '}' ? 2u : 3u;
             if (!consume(state, kinds::String))
                 return;
             const std::vector<TType> lists{{kinds::List, 0, nullptr}};
