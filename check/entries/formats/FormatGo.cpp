@@ -106,7 +106,7 @@ public:
     bool FIndexed = false; // some directive has "[N]"
 };
 
-class TGoLanguage final : public TFormatLanguage
+class TGo final : public TFormatLanguage
 {
 public:
     std::string_view Name() const override { return "go"; }
@@ -202,7 +202,7 @@ public:
 
 const TFormatLanguage& GoFormat()
 {
-    static const TGoLanguage language;
+    static const TGo language;
     return language;
 }
 

@@ -48,7 +48,7 @@ std::uint32_t number(std::string_view text, std::size_t& p)
     return value;
 }
 
-class TJavaScriptLanguage final : public TFormatLanguage
+class TJavaScript final : public TFormatLanguage
 {
 public:
     std::string_view Name() const override { return "javascript"; }
@@ -137,7 +137,7 @@ public:
 
 const TFormatLanguage& JavaScriptFormat()
 {
-    static const TJavaScriptLanguage language;
+    static const TJavaScript language;
     return language;
 }
 
