@@ -476,36 +476,16 @@ private:
                 skip(state, colon, at, first);
                 break;
             case TTildeAction::Indirect:
-                if (consume(state, kinds::String)) {
-                    if (at)
-                        state.Known = false;
-                    else
-                        consume(state, kinds::List);
-                }
+                takeIndirect(state, at);
                 break;
             case TTildeAction::Condition:
-                if (depth + 1 > maxDepth)
-                    fail();
-                else
-                    parseCondition(state, depth + 1, colon, at, first.Given);
-                break;
             case TTildeAction::Iteration:
-                if (depth + 1 > maxDepth)
-                    fail();
-                else
-                    parseIteration(state, depth + 1, colon, at);
-                break;
             case TTildeAction::Case:
-                if (depth + 1 > maxDepth)
-                    fail();
-                else
-                    parseCase(state, depth + 1);
-                break;
             case TTildeAction::Justify:
                 if (depth + 1 > maxDepth)
                     fail();
                 else
-                    parseJustify(state, depth + 1);
+                    parseNested(state, depth + 1, directive->Action, colon, at, first);
                 break;
             case TTildeAction::Escape:
                 escape(state);
@@ -519,6 +499,37 @@ private:
             }
         }
         return {};
+    }
+
+    // "~?" (Scheme's "~K" too) takes a format string and its arguments: a
+    // list, or with '@' the arguments left.
+    void takeIndirect(TState& state, bool at)
+    {
+        if (!consume(state, kinds::String))
+            return;
+        if (at)
+            state.Known = false;
+        else
+            consume(state, kinds::List);
+    }
+
+    // The body of a directive that opens one, at depth.
+    void parseNested(TState& state, std::size_t depth, TTildeAction action, bool colon, bool at, const TFirst& first)
+    {
+        switch (action) {
+        case TTildeAction::Condition:
+            parseCondition(state, depth, colon, at, first.Given);
+            return;
+        case TTildeAction::Iteration:
+            parseIteration(state, depth, colon, at);
+            return;
+        case TTildeAction::Case:
+            parseCase(state, depth);
+            return;
+        default:
+            parseJustify(state, depth);
+            return;
+        }
     }
 
     // "~(...~)": a case conversion of its body.
