@@ -75,7 +75,7 @@ int conversionKind(char c)
 
 constexpr std::string_view flagCharacters = "-+ 0#_'=";
 
-// The reading of one text's directives. Each part's reader moves p past
+// The reading of one text's directives. Each step's reader moves p past
 // it; those that can fail return false when the text is no valid format
 // string.
 class TBoostReader

@@ -153,9 +153,9 @@ TPrintfType conversionType(char c, TSize size, bool objects)
     }
 }
 
-// The reading of one text's directives, each in the order of its parts:
+// The reading of one text's directives, each in the order of its steps:
 // position, flags, width, precision, then a size and a conversion or an
-// <inttypes.h> macro. Each part's reader moves p past it and returns false
+// <inttypes.h> macro. Each step's reader moves p past it and returns false
 // when the text is no valid format string; the argument it takes, if any,
 // is added on the way.
 class TCPrintfReader

@@ -80,7 +80,7 @@ struct TDPosition {
     bool Rest = false;
 };
 
-// The reading of one text's directives. Each part's reader moves p past
+// The reading of one text's directives. Each step's reader moves p past
 // it and returns false when the text is no valid format string; the
 // arguments are taken on the way, those of directives inside a compound
 // by its range alone.

@@ -98,7 +98,7 @@ TKind kindOf(char c)
     }
 }
 
-// The reading of one text's directives. Each part's reader moves p past
+// The reading of one text's directives. Each step's reader moves p past
 // it and returns false when the text is no valid format string; the
 // arguments are taken on the way.
 class TGccInternalReader

@@ -106,7 +106,7 @@ public:
     bool FIndexed = false; // some directive has "[N]"
 };
 
-// The reading of one text's directives. Each part's reader moves p past
+// The reading of one text's directives. Each step's reader moves p past
 // it; those that can fail return false when the text is no valid format
 // string. A verb or a '*' takes the current argument and moves it on.
 class TGoReader

@@ -114,7 +114,7 @@ bool formatterAllows(const TJavaPrintfDirective& directive)
     return (!directive.Precision || directive.Conversion.Precision) && !(directive.Width && directive.Letter == 'n');
 }
 
-// The reading of one text's directives. Each part's reader moves p past
+// The reading of one text's directives. Each step's reader moves p past
 // it and returns false when the text is no valid format string.
 class TJavaPrintfReader
 {

@@ -79,7 +79,7 @@ char plainLetter(char c)
     }
 }
 
-// The reading of one text's type, directive by directive. Each part's
+// The reading of one text's type, directive by directive. Each step's
 // reader moves p past it; the conversion's returns false when the text is
 // no valid format string.
 class TOCamlReader

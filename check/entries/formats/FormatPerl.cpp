@@ -119,7 +119,7 @@ struct TPerlDirective {
     unsigned Size = 0;
 };
 
-// The reading of one text's directives. Each part's reader moves p past
+// The reading of one text's directives. Each step's reader moves p past
 // it and returns false when the text is no valid format string.
 class TPerlReader
 {

@@ -84,7 +84,7 @@ struct TRubyDirective {
     int Kind = -1; // none for a percent sign
 };
 
-// The reading of one text's directives. Each part's reader moves p past
+// The reading of one text's directives. Each step's reader moves p past
 // it and returns false when the text is no valid format string; a '*'
 // takes its argument on the way.
 class TRubyReader

@@ -78,7 +78,7 @@ std::uint8_t conversionType(char c, bool isShort)
     }
 }
 
-// The reading of one text's directives. Each part's reader moves p past
+// The reading of one text's directives. Each step's reader moves p past
 // it; those that can fail return false when the text is no valid format
 // string.
 class TTclReader
