@@ -22,72 +22,95 @@ public:
             Blanks();
             const char c = FPos < FText.size() ? FText[FPos] : '\0';
             if (operand) {
-                if (c == 'n') {
-                    ++FPos;
-                    Emit(TPluralExpression::pcCount, 0, +1);
-                    operand = false;
-                } else if (c >= '0' && c <= '9') {
-                    unsigned long value = 0;
-                    while (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9')
-                        value = value * 10 + static_cast<unsigned long>(FText[FPos++] - '0'); // wraps, as gettext's
-                    Emit(TPluralExpression::pcNumber, value, +1);
-                    operand = false;
-                } else if (c == '!') { // "!=" here fails on its '='
-                    ++FPos;
-                    FPending.push_back({TPluralExpression::pcNot, prefixLevel, 0});
-                } else if (c == '(') {
-                    ++FPos;
-                    FPending.push_back({openCode, openLevel, 0});
-                } else {
+                if (!ReadOperand(c, operand))
                     return false;
-                }
                 continue;
             }
             if (c == ';' || c == '\n' || c == '\0') // the end of the expression, as in a header
                 return Finish();
-            if (c == ')') {
-                ++FPos;
-                ReduceAll();
-                if (FPending.empty() || FPending.back().Code != openCode)
-                    return false;
-                FPending.pop_back();
-                continue;
-            }
-            if (c == '?') {
-                ++FPos;
-                Reduce(1);
-                FPending.push_back({questionCode, choiceLevel, FOut.FSteps.size()});
-                Emit(TPluralExpression::pcJumpUnlessTaken, 0, -1);
-                operand = true;
-                continue;
-            }
-            if (c == ':') {
-                ++FPos;
-                ReduceAll();
-                if (FPending.empty() || FPending.back().Code != questionCode)
-                    return false;
-                const std::size_t question = FPending.back().Patch;
-                FPending.back() = {colonCode, choiceLevel, FOut.FSteps.size()};
-                Emit(TPluralExpression::pcJump, 0, -1); // the other branch's value takes the same place
-                FOut.FSteps[question].Value = FOut.FSteps.size();
-                operand = true;
-                continue;
-            }
-            const auto binary = Binary();
-            if (!binary)
+            if (!ReadOperator(c, operand))
                 return false;
-            Reduce(binary->Level); // all binary operators group left to right
-            if (binary->Code == TPluralExpression::pcJumpIfFalse || binary->Code == TPluralExpression::pcJumpIfTrue) {
-                FPending.push_back({binary->Code, binary->Level, FOut.FSteps.size()});
-                Emit(static_cast<TPluralExpression::TCode>(binary->Code), 0, -1);
-            } else {
-                FPending.push_back(*binary);
-            }
-            operand = true;
         }
     }
 
 private:
+    // What may come where an operand is due: n, a number, or a '!' or '('
+    // before the operand. operand is cleared once one has been read.
+    bool ReadOperand(char c, bool& operand)
+    {
+        if (c == 'n') {
+            ++FPos;
+            Emit(TPluralExpression::pcCount, 0, +1);
+            operand = false;
+            return true;
+        }
+        if (c >= '0' && c <= '9') {
+            unsigned long value = 0;
+            while (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9')
+                value = value * 10 + static_cast<unsigned long>(FText[FPos++] - '0'); // wraps, as gettext's
+            Emit(TPluralExpression::pcNumber, value, +1);
+            operand = false;
+            return true;
+        }
+        if (c == '!') { // "!=" here fails on its '='
+            ++FPos;
+            FPending.push_back({TPluralExpression::pcNot, prefixLevel, 0});
+            return true;
+        }
+        if (c == '(') {
+            ++FPos;
+            FPending.push_back({openCode, openLevel, 0});
+            return true;
+        }
+        return false;
+    }
+
+    // What may come after an operand, but the end: ')', '?', ':' or a
+    // binary operator. operand is set where another operand must follow.
+    bool ReadOperator(char c, bool& operand)
+    {
+        if (c == ')') {
+            ++FPos;
+            ReduceAll();
+            if (FPending.empty() || FPending.back().Code != openCode)
+                return false;
+            FPending.pop_back();
+            return true;
+        }
+        if (c == '?') {
+            ++FPos;
+            Reduce(1);
+            FPending.push_back({questionCode, choiceLevel, FOut.FSteps.size()});
+            Emit(TPluralExpression::pcJumpUnlessTaken, 0, -1);
+            operand = true;
+            return true;
+        }
+        if (c == ':') {
+            ++FPos;
+            ReduceAll();
+            if (FPending.empty() || FPending.back().Code != questionCode)
+                return false;
+            const std::size_t question = FPending.back().Patch;
+            FPending.back() = {colonCode, choiceLevel, FOut.FSteps.size()};
+            Emit(TPluralExpression::pcJump, 0, -1); // the other branch's value takes the same place
+            FOut.FSteps[question].Value = FOut.FSteps.size();
+            operand = true;
+            return true;
+        }
+        const auto binary = Binary();
+        if (!binary)
+            return false;
+        Reduce(binary->Level); // all binary operators group left to right
+        if (binary->Code == TPluralExpression::pcJumpIfFalse || binary->Code == TPluralExpression::pcJumpIfTrue) {
+            FPending.push_back({binary->Code, binary->Level, FOut.FSteps.size()});
+            Emit(static_cast<TPluralExpression::TCode>(binary->Code), 0, -1);
+        } else {
+            FPending.push_back(*binary);
+        }
+        operand = true;
+        return true;
+    }
+
     // An operator waiting for its right operand, or a '(' for its ')'.
     struct TPending {
         int Code; // a step's code, or one of the codes below
@@ -279,48 +302,53 @@ std::optional<unsigned long> TPluralExpression::Evaluate(unsigned long n) const
             break;
         }
         const unsigned long b = values[--top];
-        unsigned long& a = values[top - 1];
-        switch (step.Code) {
-        case pcAdd:
-            a += b;
-            break;
-        case pcSubtract:
-            a -= b;
-            break;
-        case pcMultiply:
-            a *= b;
-            break;
-        case pcDivide:
-            if (b == 0)
-                return std::nullopt;
-            a /= b;
-            break;
-        case pcRemainder:
-            if (b == 0)
-                return std::nullopt;
-            a %= b;
-            break;
-        case pcEqual:
-            a = a == b;
-            break;
-        case pcUnequal:
-            a = a != b;
-            break;
-        case pcLess:
-            a = a < b;
-            break;
-        case pcGreater:
-            a = a > b;
-            break;
-        case pcLessEqual:
-            a = a <= b;
-            break;
-        case pcGreaterEqual:
-            a = a >= b;
-            break;
-        default:
+        if (!ApplyBinary(step.Code, values[top - 1], b))
             return std::nullopt;
-        }
     }
     return values[0];
+}
+
+bool TPluralExpression::ApplyBinary(TCode code, unsigned long& a, unsigned long b)
+{
+    switch (code) {
+    case pcAdd:
+        a += b;
+        return true;
+    case pcSubtract:
+        a -= b;
+        return true;
+    case pcMultiply:
+        a *= b;
+        return true;
+    case pcDivide:
+        if (b == 0)
+            return false;
+        a /= b;
+        return true;
+    case pcRemainder:
+        if (b == 0)
+            return false;
+        a %= b;
+        return true;
+    case pcEqual:
+        a = a == b;
+        return true;
+    case pcUnequal:
+        a = a != b;
+        return true;
+    case pcLess:
+        a = a < b;
+        return true;
+    case pcGreater:
+        a = a > b;
+        return true;
+    case pcLessEqual:
+        a = a <= b;
+        return true;
+    case pcGreaterEqual:
+        a = a >= b;
+        return true;
+    default:
+        return false;
+    }
 }

@@ -60,6 +60,10 @@ private:
         TCode Code;
         unsigned long Value; // the number, or the step a jump goes on to; always a later one
     };
+    // The binary operator of a step on a, its left operand, and b: false
+    // for a division by zero or no binary operator.
+    static bool ApplyBinary(TCode code, unsigned long& a, unsigned long b);
+
     std::vector<TStep> FSteps;
     std::size_t FDepth = 0; // the most values the program holds at once
     friend class TPluralCompiler;

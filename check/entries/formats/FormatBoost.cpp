@@ -75,96 +75,133 @@ int conversionKind(char c)
 
 constexpr std::string_view flagCharacters = "-+ 0#_'=";
 
+// The reading of one text's directives. Each step's reader moves p past
+// it; those that can fail return false when the text is no valid format
+// string.
+class TBoostReader
+{
+public:
+    explicit TBoostReader(std::string_view text) : FText(text) {}
+
+    std::unique_ptr<TDirectives> Read()
+    {
+        for (std::size_t i = FText.find('%'); i != std::string_view::npos; i = FText.find('%', i)) {
+            std::size_t p = i + 1;
+            if (p < FText.size() && FText[p] == '%') {
+                i = p + 1;
+                continue;
+            }
+            if (!readDirective(p))
+                return nullptr;
+            i = p;
+        }
+        if ((FNumbered && FUnnumbered) || !FArguments->Settle(mergeKinds))
+            return nullptr;
+        return std::move(FArguments);
+    }
+
+private:
+    // One directive from the character after its '%'; p is left after it.
+    bool readDirective(std::size_t& p)
+    {
+        const bool bracketed = p < FText.size() && FText[p] == '|';
+        if (bracketed)
+            ++p;
+        unsigned position = 0;
+        std::size_t q = p;
+        const unsigned n = pfx::ReadNumber(FText, q);
+        if (q > p && q < FText.size() && (FText[q] == '$' || (FText[q] == '%' && !bracketed))) {
+            if (n == 0)
+                return false;
+            p = q + 1;
+            if (FText[q] == '%') {
+                add(n, kAny);
+                return true;
+            }
+            position = n;
+        }
+        while (p < FText.size() && flagCharacters.find(FText[p]) != std::string_view::npos)
+            ++p;
+        readCount(p);
+        if (p < FText.size() && FText[p] == '.') {
+            ++p;
+            readCount(p);
+        }
+        skipSize(p);
+        return readConversion(p, bracketed, position);
+    }
+
+    // A width or a precision: digits, or '*' taking an int.
+    void readCount(std::size_t& p)
+    {
+        if (p < FText.size() && FText[p] == '*') {
+            add(0, kInteger);
+            ++p;
+            return;
+        }
+        pfx::ReadNumber(FText, p);
+    }
+
+    // h, hh, l, ll or L, which change no argument's kind.
+    void skipSize(std::size_t& p) const
+    {
+        if (p < FText.size() && (FText[p] == 'h' || FText[p] == 'l')) {
+            if (p + 1 < FText.size() && FText[p + 1] == FText[p])
+                ++p;
+            ++p;
+        } else if (p < FText.size() && FText[p] == 'L') {
+            ++p;
+        }
+    }
+
+    // The conversion, which a bracketed directive may leave out, and the
+    // bracketed one's closing '|'.
+    bool readConversion(std::size_t& p, bool bracketed, unsigned position)
+    {
+        if (p >= FText.size())
+            return false;
+        int kind = kAny;
+        if (!bracketed || FText[p] != '|') {
+            kind = conversionKind(FText[p]);
+            if (kind == -2)
+                return false;
+            ++p;
+        }
+        if (bracketed) {
+            if (p >= FText.size() || FText[p] != '|')
+                return false;
+            ++p;
+        }
+        if (kind >= 0)
+            add(position, static_cast<unsigned char>(kind));
+        return true;
+    }
+
+    // An argument at a position, or the next one when position is 0.
+    void add(unsigned position, unsigned char kind)
+    {
+        if (position != 0) {
+            FNumbered = true;
+            FArguments->Add(position, kind);
+            return;
+        }
+        FUnnumbered = true;
+        FArguments->Add(FNext++, kind);
+    }
+
+    std::string_view FText;
+    std::unique_ptr<TArguments> FArguments = std::make_unique<TArguments>();
+    unsigned FNext = 1;
+    bool FNumbered = false;
+    bool FUnnumbered = false;
+};
+
 class TBoost final : public TFormatLanguage
 {
 public:
     std::string_view Name() const override { return "boost"; }
 
-    std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override
-    {
-        auto arguments = std::make_unique<TArguments>();
-        unsigned next = 1;
-        bool numbered = false;
-        bool unnumbered = false;
-        auto add = [&](unsigned position, unsigned char kind) {
-            if (position != 0) {
-                numbered = true;
-                arguments->Add(position, kind);
-            } else {
-                unnumbered = true;
-                arguments->Add(next++, kind);
-            }
-        };
-        for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i)) {
-            std::size_t p = i + 1;
-            if (p < text.size() && text[p] == '%') {
-                i = p + 1;
-                continue;
-            }
-            const bool bracketed = p < text.size() && text[p] == '|';
-            if (bracketed)
-                ++p;
-            unsigned position = 0;
-            {
-                std::size_t q = p;
-                const unsigned n = pfx::ReadNumber(text, q);
-                if (q > p && q < text.size() && (text[q] == '$' || (text[q] == '%' && !bracketed))) {
-                    if (n == 0)
-                        return nullptr;
-                    if (text[q] == '%') {
-                        add(n, kAny);
-                        i = q + 1;
-                        continue;
-                    }
-                    position = n;
-                    p = q + 1;
-                }
-            }
-            while (p < text.size() && flagCharacters.find(text[p]) != std::string_view::npos)
-                ++p;
-            // A width, then a precision: digits or '*', an int argument.
-            for (int part = 0; part < 2; ++part) {
-                if (part == 1) {
-                    if (p >= text.size() || text[p] != '.')
-                        break;
-                    ++p;
-                }
-                if (p < text.size() && text[p] == '*') {
-                    add(0, kInteger);
-                    ++p;
-                } else {
-                    pfx::ReadNumber(text, p);
-                }
-            }
-            if (p < text.size() && (text[p] == 'h' || text[p] == 'l')) {
-                if (p + 1 < text.size() && text[p + 1] == text[p])
-                    ++p;
-                ++p;
-            } else if (p < text.size() && text[p] == 'L') {
-                ++p;
-            }
-            if (p >= text.size())
-                return nullptr;
-            int kind = kAny;
-            if (!bracketed || text[p] != '|') {
-                kind = conversionKind(text[p]);
-                if (kind == -2)
-                    return nullptr;
-                ++p;
-            }
-            if (bracketed) {
-                if (p >= text.size() || text[p] != '|')
-                    return nullptr;
-                ++p;
-            }
-            i = p;
-            if (kind >= 0)
-                add(position, static_cast<unsigned char>(kind));
-        }
-        if ((numbered && unnumbered) || !arguments->Settle(mergeKinds))
-            return nullptr;
-        return arguments;
-    }
+    std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override { return TBoostReader(text).Read(); }
 
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override
     {

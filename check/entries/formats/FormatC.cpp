@@ -73,6 +73,191 @@ TSize macroSize(std::string_view name)
     return szNone;
 }
 
+// The size at p, if any, moving p past it.
+TSize readSize(std::string_view text, std::size_t& p)
+{
+    if (p >= text.size())
+        return szNone;
+    const char c = text[p];
+    const bool doubled = p + 1 < text.size() && text[p + 1] == c;
+    switch (c) {
+    case 'h':
+        p += doubled ? 2u : 1u;
+        return doubled ? szChar : szShort;
+    case 'l':
+        p += doubled ? 2u : 1u;
+        return doubled ? szLongLong : szLong;
+    case 'L':
+    case 'q':
+        ++p;
+        return szLongLong;
+    case 'j':
+        ++p;
+        return szIntMax;
+    case 'z':
+    case 'Z':
+        ++p;
+        return szSize;
+    case 't':
+        ++p;
+        return szPtrDiff;
+    default:
+        return szNone;
+    }
+}
+
+// The type of the argument a conversion takes after a size,
+// PrintfNoArgument for one that takes none, 0 for no conversion of C's
+// ('@' is Objective-C's, with `objects`).
+TPrintfType conversionType(char c, TSize size, bool objects)
+{
+    const bool wide = size == szLong || size == szLongLong;
+    switch (c) {
+    case 'd':
+    case 'i':
+        return typeOf(kdInt, size);
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X':
+        return typeOf(kdUnsigned, size);
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+        // Other sizes than long double's are ignored, as by printf.
+        return typeOf(size == szLongLong ? kdLongDouble : kdDouble);
+    case 'c':
+        return typeOf(wide ? kdWideChar : kdChar);
+    case 'C':
+        return typeOf(kdWideChar);
+    case 's':
+        return typeOf(wide ? kdWideString : kdString);
+    case 'S':
+        return typeOf(kdWideString);
+    case 'p':
+        return typeOf(kdPointer);
+    case 'n':
+        return typeOf(kdCount, size);
+    case '@':
+        return objects ? typeOf(kdObject) : 0;
+    case 'm': // strerror (errno)
+    case '%':
+        return PrintfNoArgument;
+    default:
+        return 0;
+    }
+}
+
+// The reading of one text's directives, each in the order of its steps:
+// position, flags, width, precision, then a size and a conversion or an
+// <inttypes.h> macro. Each step's reader moves p past it and returns false
+// when the text is no valid format string; the argument it takes, if any,
+// is added on the way.
+class TCPrintfReader
+{
+public:
+    TCPrintfReader(std::string_view text, bool translation, bool objects)
+        : FText(text), FTranslation(translation), FObjects(objects)
+    {
+    }
+
+    std::unique_ptr<TDirectives> Read()
+    {
+        for (std::size_t i = FText.find('%'); i != std::string_view::npos; i = FText.find('%', i + 1)) {
+            std::size_t p = i + 1;
+            if (!readDirective(p)) {
+                FArguments.Fail();
+                break;
+            }
+            i = p;
+        }
+        return FArguments.Finish(TPrintfNumbering::NoGaps);
+    }
+
+private:
+    // One directive from the character after its '%'; p is left at its
+    // last character.
+    bool readDirective(std::size_t& p)
+    {
+        bool bad = false;
+        const unsigned number = PrintfPosition(FText, p, bad);
+        if (bad || !readFlags(p) || !readField(p, number) || !readPrecision(p, number))
+            return false;
+        if (p < FText.size() && FText[p] == '<')
+            return readMacro(p, number);
+        const TSize size = readSize(FText, p);
+        if (p >= FText.size())
+            return false;
+        const TPrintfType type = conversionType(FText[p], size, FObjects);
+        if (type == 0)
+            return false;
+        if (type != PrintfNoArgument)
+            FArguments.Add(number, type);
+        return true;
+    }
+
+    // The flags; 'I' (locale digits) is for translators only.
+    bool readFlags(std::size_t& p) const
+    {
+        for (; p < FText.size() && std::string_view("-+ #0'I").find(FText[p]) != std::string_view::npos; ++p)
+            if (FText[p] == 'I' && !FTranslation)
+                return false;
+        return true;
+    }
+
+    // A width: digits, or '*' taking an int, numbered ("*N$") when the
+    // directive is.
+    bool readField(std::size_t& p, unsigned number)
+    {
+        if (p >= FText.size() || FText[p] != '*') {
+            PrintfNumber(FText, p);
+            return true;
+        }
+        ++p;
+        bool bad = false;
+        const unsigned star = PrintfPosition(FText, p, bad);
+        if (bad || (number == 0) != (star == 0))
+            return false;
+        FArguments.Add(star, typeOf(kdInt));
+        return true;
+    }
+
+    // A precision: '.' and what a width may be.
+    bool readPrecision(std::size_t& p, unsigned number)
+    {
+        if (p >= FText.size() || FText[p] != '.')
+            return true;
+        ++p;
+        return readField(p, number);
+    }
+
+    // An <inttypes.h> macro such as "<PRId64>", as xgettext writes them, in
+    // place of a size and a conversion; p is left at its '>'.
+    bool readMacro(std::size_t& p, unsigned number)
+    {
+        const std::size_t close = FText.find('>', p);
+        if (close == std::string_view::npos)
+            return false;
+        const std::string_view macro = FText.substr(p + 1, close - p - 1);
+        const TSize size = macro.size() > 4 && macro.starts_with("PRI") ? macroSize(macro.substr(4)) : szNone;
+        if (size == szNone || std::string_view("diouxX").find(macro[3]) == std::string_view::npos)
+            return false;
+        FArguments.Add(number, typeOf(macro[3] == 'd' || macro[3] == 'i' ? kdInt : kdUnsigned, size));
+        p = close;
+        return true;
+    }
+
+    std::string_view FText;
+    bool FTranslation;
+    bool FObjects;
+    TPrintfArguments FArguments;
+};
+
 class TC final : public TFormatLanguage
 {
 public:
@@ -97,156 +282,7 @@ bool CPrintfCountable(TPrintfType type)
 
 std::unique_ptr<TDirectives> ParseCPrintf(std::string_view text, bool translation, bool objects)
 {
-    TPrintfArguments arguments;
-    bool bad = false;
-    for (std::size_t i = text.find('%'); i != std::string_view::npos && !bad; i = text.find('%', i + 1)) {
-        std::size_t p = i + 1;
-        const unsigned number = PrintfPosition(text, p, bad);
-        // Flags; 'I' (locale digits) is for translators only.
-        while (p < text.size() && std::string_view("-+ #0'I").find(text[p]) != std::string_view::npos) {
-            if (text[p] == 'I' && !translation)
-                bad = true;
-            ++p;
-        }
-        // Width and precision: digits, or '*' taking an int, numbered when
-        // the directive is.
-        for (int field = 0; field < 2; ++field) {
-            if (field == 1) {
-                if (p >= text.size() || text[p] != '.')
-                    break;
-                ++p;
-            }
-            if (p < text.size() && text[p] == '*') {
-                ++p;
-                const unsigned star = PrintfPosition(text, p, bad);
-                if ((number == 0) != (star == 0))
-                    bad = true;
-                arguments.Add(star, typeOf(kdInt));
-            } else {
-                PrintfNumber(text, p);
-            }
-        }
-        if (p < text.size() && text[p] == '<') {
-            // <inttypes.h> macros such as <PRId64>, as xgettext writes them.
-            const std::size_t close = text.find('>', p);
-            if (close == std::string_view::npos) {
-                bad = true;
-                break;
-            }
-            const std::string_view macro = text.substr(p + 1, close - p - 1);
-            const TSize size = macro.size() > 4 && macro.starts_with("PRI") ? macroSize(macro.substr(4)) : szNone;
-            if (size == szNone || std::string_view("diouxX").find(macro[3]) == std::string_view::npos) {
-                bad = true;
-                break;
-            }
-            arguments.Add(number, typeOf(macro[3] == 'd' || macro[3] == 'i' ? kdInt : kdUnsigned, size));
-            i = close;
-            continue;
-        }
-        TSize size = szNone;
-        if (p < text.size()) {
-            switch (text[p]) {
-            case 'h':
-                size = szShort;
-                if (p + 1 < text.size() && text[p + 1] == 'h') {
-                    size = szChar;
-                    ++p;
-                }
-                ++p;
-                break;
-            case 'l':
-                size = szLong;
-                if (p + 1 < text.size() && text[p + 1] == 'l') {
-                    size = szLongLong;
-                    ++p;
-                }
-                ++p;
-                break;
-            case 'L':
-            case 'q':
-                size = szLongLong;
-                ++p;
-                break;
-            case 'j':
-                size = szIntMax;
-                ++p;
-                break;
-            case 'z':
-            case 'Z':
-                size = szSize;
-                ++p;
-                break;
-            case 't':
-                size = szPtrDiff;
-                ++p;
-                break;
-            default:
-                break;
-            }
-        }
-        if (p >= text.size()) {
-            bad = true;
-            break;
-        }
-        const bool wide = size == szLong || size == szLongLong;
-        switch (text[p]) {
-        case 'd':
-        case 'i':
-            arguments.Add(number, typeOf(kdInt, size));
-            break;
-        case 'o':
-        case 'u':
-        case 'x':
-        case 'X':
-            arguments.Add(number, typeOf(kdUnsigned, size));
-            break;
-        case 'e':
-        case 'E':
-        case 'f':
-        case 'F':
-        case 'g':
-        case 'G':
-        case 'a':
-        case 'A':
-            // Other sizes than long double's are ignored, as by printf.
-            arguments.Add(number, typeOf(size == szLongLong ? kdLongDouble : kdDouble));
-            break;
-        case 'c':
-            arguments.Add(number, typeOf(wide ? kdWideChar : kdChar));
-            break;
-        case 'C':
-            arguments.Add(number, typeOf(kdWideChar));
-            break;
-        case 's':
-            arguments.Add(number, typeOf(wide ? kdWideString : kdString));
-            break;
-        case 'S':
-            arguments.Add(number, typeOf(kdWideString));
-            break;
-        case 'p':
-            arguments.Add(number, typeOf(kdPointer));
-            break;
-        case 'n':
-            arguments.Add(number, typeOf(kdCount, size));
-            break;
-        case '@':
-            if (!objects)
-                bad = true;
-            else
-                arguments.Add(number, typeOf(kdObject));
-            break;
-        case 'm': // strerror (errno): no argument
-        case '%':
-            break;
-        default:
-            bad = true;
-            break;
-        }
-        i = p;
-    }
-    if (bad)
-        arguments.Fail();
-    return arguments.Finish(TPrintfNumbering::NoGaps);
+    return TCPrintfReader(text, translation, objects).Read();
 }
 
 const TFormatLanguage& CFormat()

@@ -87,6 +87,21 @@ bool isAlign(char c)
     return c == '<' || c == '>' || c == '^';
 }
 
+// The standard types that options suit: those of the presentation type
+// (all but a program's own when there is none), narrowed by a sign, '#'
+// or '0' (numeric), a precision and 'L' (local).
+unsigned standardTypes(unsigned presentation, bool numeric, bool precision, bool local)
+{
+    unsigned types = presentation != 0 ? presentation : TypeAll & ~TypeOther;
+    if (numeric)
+        types &= presentation == integerLike ? integerLike : TypeInteger | TypeFloat;
+    if (precision)
+        types &= TypeFloat | TypeString;
+    if (local)
+        types &= TypeInteger | TypeFloat | TypeBool | TypeChar;
+    return types;
+}
+
 class TCxxParser
 {
 public:
@@ -167,26 +182,8 @@ private:
     {
         const std::size_t size = FText.size();
         std::size_t q = p;
-        if (q < size) {
-            const std::size_t fill = CharLength(FText, q);
-            if (q + fill < size && isAlign(FText[q + fill]) && FText[q] != '{' && FText[q] != '}')
-                q += fill + 1;
-            else if (isAlign(FText[q]))
-                ++q;
-        }
-        bool numeric = false;
-        if (q < size && (FText[q] == '+' || FText[q] == '-' || FText[q] == ' ')) {
-            numeric = true;
-            ++q;
-        }
-        if (q < size && FText[q] == '#') {
-            numeric = true;
-            ++q;
-        }
-        if (q < size && FText[q] == '0') {
-            numeric = true;
-            ++q;
-        }
+        SkipFillAndAlign(q);
+        const bool numeric = SkipNumericFlags(q);
         std::string widthKey;
         std::string precisionKey;
         if (!Count(q, widthKey, false))
@@ -212,13 +209,7 @@ private:
         }
         if (q >= size || FText[q] != '}')
             return false;
-        unsigned standard = presentation != 0 ? presentation : TypeAll & ~TypeOther;
-        if (numeric)
-            standard &= presentation == integerLike ? integerLike : TypeInteger | TypeFloat;
-        if (precision)
-            standard &= TypeFloat | TypeString;
-        if (local)
-            standard &= TypeInteger | TypeFloat | TypeBool | TypeChar;
+        const unsigned standard = standardTypes(presentation, numeric, precision, local);
         // No standard type takes it ("{:.2d}"): options of some other type.
         if (standard == 0)
             return false;
@@ -230,6 +221,40 @@ private:
             FOut.Use(std::move(precisionKey), TypeInteger);
         p = q;
         return true;
+    }
+
+    // A fill character and an alignment, or an alignment alone, at q.
+    void SkipFillAndAlign(std::size_t& q) const
+    {
+        const std::size_t size = FText.size();
+        if (q >= size)
+            return;
+        const std::size_t fill = CharLength(FText, q);
+        if (q + fill < size && isAlign(FText[q + fill]) && FText[q] != '{' && FText[q] != '}')
+            q += fill + 1;
+        else if (isAlign(FText[q]))
+            ++q;
+    }
+
+    // A sign, '#' and '0' at q, each if given; whether any was, which only
+    // numbers take.
+    bool SkipNumericFlags(std::size_t& q) const
+    {
+        const std::size_t size = FText.size();
+        bool numeric = false;
+        if (q < size && (FText[q] == '+' || FText[q] == '-' || FText[q] == ' ')) {
+            numeric = true;
+            ++q;
+        }
+        if (q < size && FText[q] == '#') {
+            numeric = true;
+            ++q;
+        }
+        if (q < size && FText[q] == '0') {
+            numeric = true;
+            ++q;
+        }
+        return numeric;
     }
 
     // A width or precision at q: digits, or a field of its own whose key is

@@ -72,130 +72,196 @@ unsigned integer(std::string_view text, std::size_t& p)
     return PrintfNumber(text, p);
 }
 
+// A directive's position: "N$" (First and Last N), "N:M$", "N:$" (Rest);
+// First is 0 when there is none.
+struct TDPosition {
+    unsigned First = 0;
+    unsigned Last = 0;
+    bool Rest = false;
+};
+
+// The reading of one text's directives. Each step's reader moves p past
+// it and returns false when the text is no valid format string; the
+// arguments are taken on the way, those of directives inside a compound
+// by its range alone.
+class TDReader
+{
+public:
+    explicit TDReader(std::string_view text) : FText(text), FBudget(text.size()) {}
+
+    std::unique_ptr<TDirectives> Read()
+    {
+        for (std::size_t i = FText.find('%'); i != std::string_view::npos; i = FText.find('%', i + 1)) {
+            std::size_t p = i + 1;
+            if (!readDirective(p)) {
+                FArguments.Fail();
+                break;
+            }
+            i = p;
+        }
+        if (FDepth != 0)
+            FArguments.Fail();
+        return FArguments.Finish(TPrintfNumbering::NoGaps);
+    }
+
+private:
+    // One directive from the character after its '%'; p is left at its
+    // last character.
+    bool readDirective(std::size_t& p)
+    {
+        if (p >= FText.size())
+            return false;
+        const char next = FText[p];
+        if (next == '%')
+            return true;
+        if (next == ')' || next == '|')
+            return closeCompound(next);
+        FOutside = FDepth == 0;
+        if (next == '(' || (next == '-' && p + 1 < FText.size() && FText[p + 1] == '(')) {
+            add(0, tyRange);
+            ++FDepth;
+            if (next == '-')
+                ++p;
+            return true;
+        }
+        TDPosition position;
+        if (!readPosition(p, position) || !charge(position))
+            return false;
+        while (p < FText.size() && std::string_view("-+ 0#=").find(FText[p]) != std::string_view::npos)
+            ++p;
+        if (!readCount(p, position, true))
+            return false;
+        if (p < FText.size() && FText[p] == '.') {
+            ++p;
+            if (!readCount(p, position, true))
+                return false;
+        }
+        if (!readSeparator(p, position))
+            return false;
+        const TPrintfType type = p < FText.size() ? typeOf(FText[p]) : 0;
+        if (type == 0)
+            return false;
+        addValue(position, type);
+        return true;
+    }
+
+    // "%)" ends a compound, "%|" its elements' format.
+    bool closeCompound(char next)
+    {
+        if (FDepth == 0)
+            return false;
+        if (next == ')')
+            --FDepth;
+        return true;
+    }
+
+    // The position, if any; digits without one are a width.
+    bool readPosition(std::size_t& p, TDPosition& position) const
+    {
+        std::size_t q = p;
+        const unsigned n = integer(FText, q);
+        if (n == 0 || q >= FText.size() || (FText[q] != '$' && FText[q] != ':'))
+            return true;
+        position.First = position.Last = n;
+        if (FText[q] == ':') {
+            ++q;
+            position.Last = integer(FText, q);
+            position.Rest = position.Last == 0;
+        }
+        if (q >= FText.size() || FText[q] != '$' || (!position.Rest && position.Last < position.First))
+            return false;
+        p = q + 1;
+        return true;
+    }
+
+    // A range of positions costs what its text does.
+    bool charge(const TDPosition& position)
+    {
+        if (position.Rest)
+            return true;
+        const unsigned span = position.Last - position.First;
+        if (span >= FBudget)
+            return false;
+        FBudget -= span;
+        return true;
+    }
+
+    // A width, a precision or the separator's count: digits, or '*' taking
+    // an integer ("*N$" where positional), numbered when the directive is.
+    bool readCount(std::size_t& p, const TDPosition& position, bool positional)
+    {
+        if (p >= FText.size() || FText[p] != '*') {
+            PrintfNumber(FText, p);
+            return true;
+        }
+        ++p;
+        unsigned star = 0;
+        if (positional) {
+            std::size_t q = p;
+            const unsigned n = integer(FText, q);
+            if (n > 0 && q < FText.size() && FText[q] == '$') {
+                star = n;
+                p = q + 1;
+            }
+        }
+        if ((star == 0) != (position.First == 0))
+            return false;
+        add(star, tyInteger);
+        return true;
+    }
+
+    // The separator: ',' and its count, then '?' taking the separator
+    // character, which only an unnumbered directive can.
+    bool readSeparator(std::size_t& p, const TDPosition& position)
+    {
+        if (p >= FText.size() || FText[p] != ',')
+            return true;
+        ++p;
+        if (!readCount(p, position, false))
+            return false;
+        if (p >= FText.size() || FText[p] != '?')
+            return true;
+        ++p;
+        if (position.First != 0)
+            return false;
+        add(0, tySeparator);
+        return true;
+    }
+
+    // The format character's arguments: the next one, every one from a
+    // position on, or each of a range of positions.
+    void addValue(const TDPosition& position, TPrintfType type)
+    {
+        if (position.First == 0) {
+            add(0, type);
+            return;
+        }
+        if (position.Rest) {
+            add(position.First, tyRest + type);
+            return;
+        }
+        for (unsigned n = position.First; n <= position.Last; ++n)
+            add(n, type);
+    }
+
+    void add(unsigned position, TPrintfType type)
+    {
+        if (FOutside)
+            FArguments.Add(position, type);
+    }
+
+    std::string_view FText;
+    TPrintfArguments FArguments;
+    std::size_t FBudget;
+    std::size_t FDepth = 0; // of compounds around the directive
+    bool FOutside = true;   // the directive is in no compound
+};
+
 class TD final : public TFormatLanguage
 {
 public:
     std::string_view Name() const override { return "d"; }
-    std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override
-    {
-        TPrintfArguments arguments;
-        bool bad = false;
-        std::size_t depth = 0; // of compounds around the directive
-        std::size_t budget = text.size();
-        for (std::size_t i = text.find('%'); i != std::string_view::npos && !bad; i = text.find('%', i + 1)) {
-            std::size_t p = i + 1;
-            if (p >= text.size()) {
-                bad = true;
-                break;
-            }
-            const char next = text[p];
-            if (next == '%') {
-                i = p;
-                continue;
-            }
-            if (next == ')' || next == '|') {
-                // The end of a compound or of its elements' format.
-                if (depth == 0)
-                    bad = true;
-                else if (next == ')')
-                    --depth;
-                i = p;
-                continue;
-            }
-            const bool outside = depth == 0;
-            auto add = [&](unsigned position, TPrintfType type) {
-                if (outside)
-                    arguments.Add(position, type);
-            };
-            if (next == '(' || (next == '-' && p + 1 < text.size() && text[p + 1] == '(')) {
-                add(0, tyRange);
-                ++depth;
-                i = next == '(' ? p : p + 1;
-                continue;
-            }
-            // The position: "N$", "N:M$" or "N:$"; digits without one are
-            // a width.
-            unsigned first = 0, last = 0;
-            bool rest = false;
-            {
-                std::size_t q = p;
-                const unsigned n = integer(text, q);
-                if (n > 0 && q < text.size() && (text[q] == '$' || text[q] == ':')) {
-                    first = last = n;
-                    if (text[q] == ':') {
-                        ++q;
-                        last = integer(text, q);
-                        rest = last == 0;
-                    }
-                    if (q >= text.size() || text[q] != '$' || (!rest && last < first)) {
-                        bad = true;
-                        break;
-                    }
-                    p = q + 1;
-                }
-            }
-            // A range of positions costs what its text does.
-            if (!rest && last - first >= budget) {
-                bad = true;
-                break;
-            }
-            budget -= rest ? 0 : last - first;
-            while (p < text.size() && std::string_view("-+ 0#=").find(text[p]) != std::string_view::npos)
-                ++p;
-            // Width, precision and the separator's count: digits or '*'
-            // ("*N$" but for the separator), each taking an integer.
-            auto optional = [&](bool positional) {
-                if (p < text.size() && text[p] == '*') {
-                    ++p;
-                    unsigned star = 0;
-                    if (positional) {
-                        std::size_t q = p;
-                        const unsigned n = integer(text, q);
-                        if (n > 0 && q < text.size() && text[q] == '$') {
-                            star = n;
-                            p = q + 1;
-                        }
-                    }
-                    if ((star == 0) != (first == 0))
-                        bad = true;
-                    add(star, tyInteger);
-                } else {
-                    PrintfNumber(text, p);
-                }
-            };
-            optional(true);
-            if (p < text.size() && text[p] == '.') {
-                ++p;
-                optional(true);
-            }
-            if (p < text.size() && text[p] == ',') {
-                ++p;
-                optional(false);
-                if (p < text.size() && text[p] == '?') {
-                    ++p;
-                    if (first != 0)
-                        bad = true;
-                    add(0, tySeparator);
-                }
-            }
-            const TPrintfType type = p < text.size() ? typeOf(text[p]) : 0;
-            if (type == 0) {
-                bad = true;
-                break;
-            }
-            if (first == 0)
-                add(0, type);
-            else if (rest)
-                add(first, tyRest + type);
-            else
-                for (unsigned n = first; n <= last; ++n)
-                    add(n, type);
-            i = p;
-        }
-        if (bad || depth != 0)
-            arguments.Fail();
-        return arguments.Finish(TPrintfNumbering::NoGaps);
-    }
+    std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override { return TDReader(text).Read(); }
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override
     {
         return PrintfCompare(identifier, form, mayOmitCount, nullptr);

@@ -98,77 +98,113 @@ TKind kindOf(char c)
     }
 }
 
+// The reading of one text's directives. Each step's reader moves p past
+// it and returns false when the text is no valid format string; the
+// arguments are taken on the way.
+class TGccInternalReader
+{
+public:
+    explicit TGccInternalReader(std::string_view text) : FText(text) {}
+
+    std::unique_ptr<TDirectives> Read()
+    {
+        for (std::size_t i = FText.find('%'); i != std::string_view::npos; i = FText.find('%', i + 1)) {
+            std::size_t p = i + 1;
+            if (!readDirective(p)) {
+                FArguments.Fail();
+                break;
+            }
+            i = p;
+        }
+        return FArguments.Finish(TPrintfNumbering::GapsAllowed);
+    }
+
+private:
+    // One directive from the character after its '%'; p is left at its
+    // conversion.
+    bool readDirective(std::size_t& p)
+    {
+        bool bad = false;
+        const unsigned number = PrintfPosition(FText, p, bad);
+        TSize size = szNone;
+        bool modified = false;
+        bool precision = false;
+        if (bad || !readModifiers(p, size, modified) || !readPrecision(p, number, precision) || p >= FText.size())
+            return false;
+        const char c = FText[p];
+        if (c == '%' || c == '<' || c == '>' || c == '\'' || c == 'm') {
+            if (modified || precision || number != 0)
+                return false;
+            if (c == 'm')
+                FArguments.Mark(markErrno);
+            return true;
+        }
+        const TKind kind = kindOf(c);
+        if (kind == TKind{} || (precision && kind != kdString))
+            return false;
+        FArguments.Add(number, kind | (kind == kdInt || kind == kdUnsigned ? size << 8 : 0));
+        return true;
+    }
+
+    // Modifiers in any order, each once; a size of one or two 'l' or one
+    // 'w'.
+    bool readModifiers(std::size_t& p, TSize& size, bool& modified) const
+    {
+        bool quote = false, plus = false, sharp = false;
+        for (; p < FText.size(); ++p) {
+            const char c = FText[p];
+            bool& seen = c == 'q' ? quote : c == '+' ? plus : sharp;
+            if (c == 'q' || c == '+' || c == '#') {
+                if (seen)
+                    return false;
+                seen = true;
+            } else if (c == 'l' && (size == szNone || size == szLong)) {
+                size = size == szNone ? szLong : szLongLong;
+            } else if (c == 'w' && size == szNone) {
+                size = szWide;
+            } else {
+                break;
+            }
+            modified = true;
+        }
+        return true;
+    }
+
+    // A precision: '.' and digits, or ".*" taking an int, numbered when
+    // the directive is.
+    bool readPrecision(std::size_t& p, unsigned number, bool& precision)
+    {
+        if (p >= FText.size() || FText[p] != '.')
+            return true;
+        precision = true;
+        ++p;
+        if (p < FText.size() && FText[p] >= '0' && FText[p] <= '9') {
+            PrintfNumber(FText, p);
+            return true;
+        }
+        if (p >= FText.size() || FText[p] != '*')
+            return false;
+        ++p;
+        bool bad = false;
+        const unsigned star = PrintfPosition(FText, p, bad);
+        // A numbered precision comes before its string.
+        if (bad || (number == 0) != (star == 0) || (number != 0 && star >= number))
+            return false;
+        FArguments.Add(star, kdInt);
+        return true;
+    }
+
+    std::string_view FText;
+    TPrintfArguments FArguments;
+};
+
 class TGccInternal final : public TFormatLanguage
 {
 public:
     std::string_view Name() const override { return "gcc-internal"; }
     std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override
     {
-        TPrintfArguments arguments;
-        bool bad = false;
-        for (std::size_t i = text.find('%'); i != std::string_view::npos && !bad; i = text.find('%', i + 1)) {
-            std::size_t p = i + 1;
-            const unsigned number = PrintfPosition(text, p, bad);
-            // Modifiers in any order, each once; a size of one or two 'l'
-            // or one 'w'.
-            bool quote = false, plus = false, sharp = false;
-            TSize size = szNone;
-            bool modified = false;
-            for (; p < text.size(); ++p) {
-                const char c = text[p];
-                bool& seen = c == 'q' ? quote : c == '+' ? plus : sharp;
-                if (c == 'q' || c == '+' || c == '#') {
-                    if (seen)
-                        bad = true;
-                    seen = true;
-                } else if (c == 'l' && (size == szNone || size == szLong)) {
-                    size = size == szNone ? szLong : szLongLong;
-                } else if (c == 'w' && size == szNone) {
-                    size = szWide;
-                } else {
-                    break;
-                }
-                modified = true;
-            }
-            bool precision = false;
-            if (p < text.size() && text[p] == '.') {
-                precision = true;
-                ++p;
-                if (p < text.size() && text[p] == '*') {
-                    ++p;
-                    const unsigned star = PrintfPosition(text, p, bad);
-                    // A numbered precision comes before its string.
-                    if ((number == 0) != (star == 0) || (number != 0 && star >= number))
-                        bad = true;
-                    arguments.Add(star, kdInt);
-                } else if (p < text.size() && text[p] >= '0' && text[p] <= '9') {
-                    PrintfNumber(text, p);
-                } else {
-                    bad = true;
-                }
-            }
-            if (p >= text.size()) {
-                bad = true;
-                break;
-            }
-            const char c = text[p];
-            i = p;
-            if (c == '%' || c == '<' || c == '>' || c == '\'' || c == 'm') {
-                if (modified || precision || number != 0)
-                    bad = true;
-                if (c == 'm')
-                    arguments.Mark(markErrno);
-                continue;
-            }
-            const TKind kind = kindOf(c);
-            if (kind == TKind{} || (precision && kind != kdString))
-                bad = true;
-            else
-                arguments.Add(number, kind | (kind == kdInt || kind == kdUnsigned ? size << 8 : 0));
-        }
-        if (bad)
-            arguments.Fail();
-        return arguments.Finish(TPrintfNumbering::GapsAllowed);
+        return TGccInternalReader(text).Read();
     }
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override
     {

@@ -106,87 +106,111 @@ public:
     bool FIndexed = false; // some directive has "[N]"
 };
 
-class TGoLanguage final : public TFormatLanguage
+// The reading of one text's directives. Each step's reader moves p past
+// it; those that can fail return false when the text is no valid format
+// string. A verb or a '*' takes the current argument and moves it on.
+class TGoReader
+{
+public:
+    explicit TGoReader(std::string_view text) : FText(text) {}
+
+    std::unique_ptr<TDirectives> Read()
+    {
+        for (std::size_t i = FText.find('%'); i != std::string_view::npos; i = FText.find('%', i)) {
+            std::size_t p = i + 1;
+            if (!readDirective(p))
+                return nullptr;
+            i = p + 1;
+        }
+        if (!FDirectives->FArguments.Settle(intersect))
+            return nullptr;
+        return std::move(FDirectives);
+    }
+
+private:
+    // One directive from the character after its '%'; p is left at its
+    // verb.
+    bool readDirective(std::size_t& p)
+    {
+        while (p < FText.size() && std::string_view("+-# 0").find(FText[p]) != std::string_view::npos)
+            ++p;
+        bool indexed = false;
+        if (!readIndex(p, indexed) || !readCount(p, indexed))
+            return false;
+        if (p + 1 < FText.size() && FText[p] == '.') {
+            if (indexed)
+                return false; // "%[3].2d"
+            ++p;
+            if (!readIndex(p, indexed) || !readCount(p, indexed))
+                return false;
+        }
+        if (!indexed && !readIndex(p, indexed))
+            return false;
+        if (p >= FText.size())
+            return false;
+        const char verb = FText[p];
+        if (verb == '%')
+            return true;
+        const std::uint8_t kinds = verbKinds(verb);
+        if (kinds == 0)
+            return false;
+        take(kinds);
+        return true;
+    }
+
+    // "[N]" at p, if any, making N the current argument; false when
+    // malformed.
+    bool readIndex(std::size_t& p, bool& found)
+    {
+        found = p < FText.size() && FText[p] == '[';
+        if (!found)
+            return true;
+        FDirectives->FIndexed = true;
+        std::size_t q = p + 1;
+        std::uint32_t n = 0;
+        for (; q < FText.size() && isDigit(FText[q]); ++q)
+            n = std::min<std::uint32_t>(n * 10 + static_cast<std::uint32_t>(FText[q] - '0'), largestIndex);
+        if (q == p + 1 || q >= FText.size() || FText[q] != ']' || n == 0)
+            return false;
+        FArgument = n;
+        p = q + 1;
+        return true;
+    }
+
+    // A width or a precision after its index, if any: '*' taking an int,
+    // or digits, which may not follow an index ("%[3]2d"). A '*' uses the
+    // index up.
+    bool readCount(std::size_t& p, bool& indexed)
+    {
+        if (p < FText.size() && FText[p] == '*') {
+            ++p;
+            take(kdInteger);
+            indexed = false;
+            return true;
+        }
+        const std::size_t start = p;
+        while (p < FText.size() && isDigit(FText[p]))
+            ++p;
+        return p == start || !indexed;
+    }
+
+    void take(std::uint8_t kinds)
+    {
+        FDirectives->FArguments.Add(FArgument, kinds);
+        FArgument = std::min(FArgument + 1, largestIndex);
+    }
+
+    std::string_view FText;
+    std::unique_ptr<TGoDirectives> FDirectives = std::make_unique<TGoDirectives>();
+    std::uint32_t FArgument = 1; // the argument that the next verb or '*' takes
+};
+
+class TGo final : public TFormatLanguage
 {
 public:
     std::string_view Name() const override { return "go"; }
 
-    std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override
-    {
-        auto directives = std::make_unique<TGoDirectives>();
-        auto& arguments = directives->FArguments;
-        std::uint32_t argument = 1; // the argument that the next verb or '*' takes
-        // "[N]" at p, if any: false when malformed.
-        auto index = [&](std::size_t& p, bool& found) {
-            found = p < text.size() && text[p] == '[';
-            if (!found)
-                return true;
-            directives->FIndexed = true;
-            std::size_t q = p + 1;
-            std::uint32_t n = 0;
-            for (; q < text.size() && isDigit(text[q]); ++q)
-                n = std::min<std::uint32_t>(n * 10 + static_cast<std::uint32_t>(text[q] - '0'), largestIndex);
-            if (q == p + 1 || q >= text.size() || text[q] != ']' || n == 0)
-                return false;
-            argument = n;
-            p = q + 1;
-            return true;
-        };
-        auto skipDigits = [&](std::size_t& p) {
-            const std::size_t start = p;
-            while (p < text.size() && isDigit(text[p]))
-                ++p;
-            return p > start;
-        };
-        auto star = [&](std::size_t& p) {
-            if (p >= text.size() || text[p] != '*')
-                return false;
-            ++p;
-            arguments.Add(argument, kdInteger);
-            argument = std::min(argument + 1, largestIndex);
-            return true;
-        };
-
-        for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i)) {
-            std::size_t p = i + 1;
-            while (p < text.size() && std::string_view("+-# 0").find(text[p]) != std::string_view::npos)
-                ++p;
-            bool indexed = false;
-            if (!index(p, indexed))
-                return nullptr;
-            if (star(p))
-                indexed = false;
-            else if (skipDigits(p) && indexed)
-                return nullptr; // "%[3]2d"
-            if (p + 1 < text.size() && text[p] == '.') {
-                if (indexed)
-                    return nullptr; // "%[3].2d"
-                ++p;
-                if (!index(p, indexed))
-                    return nullptr;
-                if (star(p))
-                    indexed = false;
-                else if (skipDigits(p) && indexed)
-                    return nullptr;
-            }
-            if (!indexed && !index(p, indexed))
-                return nullptr;
-            if (p >= text.size())
-                return nullptr;
-            const char verb = text[p];
-            i = p + 1;
-            if (verb == '%')
-                continue;
-            const std::uint8_t kinds = verbKinds(verb);
-            if (kinds == 0)
-                return nullptr;
-            arguments.Add(argument, kinds);
-            argument = std::min(argument + 1, largestIndex);
-        }
-        if (!arguments.Settle(intersect))
-            return nullptr;
-        return directives;
-    }
+    std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override { return TGoReader(text).Read(); }
 
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override
     {
@@ -202,7 +226,7 @@ public:
 
 const TFormatLanguage& GoFormat()
 {
-    static const TGoLanguage language;
+    static const TGo language;
     return language;
 }
 

@@ -86,6 +86,136 @@ TConversion conversion(char c)
 constexpr std::string_view dateSuffixes = "HIklMSLNpzZsQBbhAaCYyjmdeRTrDFc";
 constexpr std::string_view allFlags = "-#+ 0,(";
 
+// One directive as read, up to its conversion.
+struct TJavaPrintfDirective {
+    unsigned Position = 0;
+    bool ToPrevious = false; // '<'
+    std::string_view Flags;
+    bool Width = false;
+    bool Precision = false;
+    char Letter = 0;
+    TConversion Conversion{};
+};
+
+// Whether Formatter takes the directive's flags, width and precision with
+// its conversion. It throws for some that gettext 0.21 lets go.
+bool formatterAllows(const TJavaPrintfDirective& directive)
+{
+    const std::string_view flags = directive.Flags;
+    for (std::size_t f = 0; f < flags.size(); ++f)
+        if (directive.Conversion.Flags.find(flags[f]) == std::string_view::npos
+            || flags.find(flags[f], f + 1) != std::string_view::npos)
+            return false;
+    const auto has = [&](char flag) { return flags.find(flag) != std::string_view::npos; };
+    if ((has('-') || has('0')) && !directive.Width)
+        return false;
+    if ((has('-') && has('0')) || (has('+') && has(' ')))
+        return false;
+    return (!directive.Precision || directive.Conversion.Precision) && !(directive.Width && directive.Letter == 'n');
+}
+
+// The reading of one text's directives. Each step's reader moves p past
+// it and returns false when the text is no valid format string.
+class TJavaPrintfReader
+{
+public:
+    explicit TJavaPrintfReader(std::string_view text) : FText(text) {}
+
+    std::unique_ptr<TDirectives> Read()
+    {
+        for (std::size_t i = FText.find('%'); i != std::string_view::npos; i = FText.find('%', i)) {
+            std::size_t p = i + 1;
+            TJavaPrintfDirective directive;
+            if (!readArgument(p, directive) || !readFlagsAndCounts(p, directive) || !readConversion(p, directive)
+                || !formatterAllows(directive) || !addArgument(directive))
+                return nullptr;
+            i = p;
+        }
+        if (!FArguments->Settle(pfx::SameKindOnly))
+            return nullptr;
+        return std::move(FArguments);
+    }
+
+private:
+    // '<' for the previous directive's argument, or a position "N$".
+    bool readArgument(std::size_t& p, TJavaPrintfDirective& directive) const
+    {
+        if (p < FText.size() && FText[p] == '<') {
+            directive.ToPrevious = true;
+            ++p;
+            return true;
+        }
+        std::size_t q = p;
+        const unsigned n = pfx::ReadNumber(FText, q);
+        if (q == p || q >= FText.size() || FText[q] != '$')
+            return true;
+        if (n == 0)
+            return false;
+        directive.Position = n;
+        p = q + 1;
+        return true;
+    }
+
+    // The flags, the width's digits and a precision ".N".
+    bool readFlagsAndCounts(std::size_t& p, TJavaPrintfDirective& directive) const
+    {
+        const std::size_t flagsStart = p;
+        while (p < FText.size() && allFlags.find(FText[p]) != std::string_view::npos)
+            ++p;
+        directive.Flags = FText.substr(flagsStart, p - flagsStart);
+        const std::size_t widthStart = p;
+        pfx::ReadNumber(FText, p);
+        directive.Width = p > widthStart;
+        if (p >= FText.size() || FText[p] != '.')
+            return true;
+        const std::size_t precisionStart = ++p;
+        pfx::ReadNumber(FText, p);
+        directive.Precision = true;
+        return p != precisionStart;
+    }
+
+    // The conversion, with a date or time suffix after 't' and 'T'.
+    bool readConversion(std::size_t& p, TJavaPrintfDirective& directive) const
+    {
+        if (p >= FText.size())
+            return false;
+        directive.Letter = FText[p++];
+        directive.Conversion = conversion(directive.Letter);
+        if (directive.Conversion.Kind == -2)
+            return false;
+        if (directive.Letter != 't' && directive.Letter != 'T')
+            return true;
+        if (p >= FText.size() || dateSuffixes.find(FText[p]) == std::string_view::npos)
+            return false;
+        ++p;
+        return true;
+    }
+
+    // The argument of a conversion that takes one: the previous
+    // directive's, the position's or the next.
+    bool addArgument(const TJavaPrintfDirective& directive)
+    {
+        if (directive.Conversion.Kind < 0)
+            return !directive.ToPrevious;
+        unsigned argument;
+        if (directive.ToPrevious) {
+            if (FPrevious == 0)
+                return false;
+            argument = FPrevious;
+        } else {
+            argument = directive.Position != 0 ? directive.Position : FNext++;
+        }
+        FArguments->Add(argument, static_cast<unsigned char>(directive.Conversion.Kind));
+        FPrevious = argument;
+        return true;
+    }
+
+    std::string_view FText;
+    std::unique_ptr<TArguments> FArguments = std::make_unique<TArguments>();
+    unsigned FNext = 1;
+    unsigned FPrevious = 0; // the argument of the last directive that took one
+};
+
 class TJavaPrintf final : public TFormatLanguage
 {
 public:
@@ -93,84 +223,7 @@ public:
 
     std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override
     {
-        auto arguments = std::make_unique<TArguments>();
-        unsigned next = 1;
-        unsigned previous = 0; // the argument of the last directive that took one
-        for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i)) {
-            std::size_t p = i + 1;
-            unsigned position = 0;
-            bool toPrevious = false;
-            if (p < text.size() && text[p] == '<') {
-                toPrevious = true;
-                ++p;
-            } else {
-                std::size_t q = p;
-                const unsigned n = pfx::ReadNumber(text, q);
-                if (q > p && q < text.size() && text[q] == '$') {
-                    if (n == 0)
-                        return nullptr;
-                    position = n;
-                    p = q + 1;
-                }
-            }
-            const std::size_t flagsStart = p;
-            while (p < text.size() && allFlags.find(text[p]) != std::string_view::npos)
-                ++p;
-            const std::string_view flags = text.substr(flagsStart, p - flagsStart);
-            const std::size_t widthStart = p;
-            pfx::ReadNumber(text, p);
-            const bool width = p > widthStart;
-            bool precision = false;
-            if (p < text.size() && text[p] == '.') {
-                const std::size_t start = ++p;
-                pfx::ReadNumber(text, p);
-                if (p == start)
-                    return nullptr;
-                precision = true;
-            }
-            if (p >= text.size())
-                return nullptr;
-            const char letter = text[p++];
-            const TConversion c = conversion(letter);
-            if (c.Kind == -2)
-                return nullptr;
-            if (letter == 't' || letter == 'T') {
-                if (p >= text.size() || dateSuffixes.find(text[p]) == std::string_view::npos)
-                    return nullptr;
-                ++p;
-            }
-            for (std::size_t f = 0; f < flags.size(); ++f)
-                if (c.Flags.find(flags[f]) == std::string_view::npos
-                    || flags.find(flags[f], f + 1) != std::string_view::npos)
-                    return nullptr;
-            // Formatter throws for these, though gettext 0.21 lets them go.
-            const auto has = [&](char flag) { return flags.find(flag) != std::string_view::npos; };
-            if ((has('-') || has('0')) && !width)
-                return nullptr;
-            if ((has('-') && has('0')) || (has('+') && has(' ')))
-                return nullptr;
-            if ((precision && !c.Precision) || (width && letter == 'n'))
-                return nullptr;
-            i = p;
-            if (c.Kind < 0) {
-                if (toPrevious)
-                    return nullptr;
-                continue;
-            }
-            unsigned argument;
-            if (toPrevious) {
-                if (previous == 0)
-                    return nullptr;
-                argument = previous;
-            } else {
-                argument = position != 0 ? position : next++;
-            }
-            arguments->Add(argument, static_cast<unsigned char>(c.Kind));
-            previous = argument;
-        }
-        if (!arguments->Settle(pfx::SameKindOnly))
-            return nullptr;
-        return arguments;
+        return TJavaPrintfReader(text).Read();
     }
 
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override

@@ -48,7 +48,30 @@ std::uint32_t number(std::string_view text, std::size_t& p)
     return value;
 }
 
-class TJavaScriptLanguage final : public TFormatLanguage
+// The type a conversion takes; 0 for no conversion of the language.
+std::uint8_t conversionType(char c)
+{
+    switch (c) {
+    case 's':
+        return tyString;
+    case 'c':
+        return tyCharacter;
+    case 'b':
+    case 'd':
+    case 'o':
+    case 'x':
+    case 'X':
+        return tyInteger;
+    case 'f':
+        return tyFloat;
+    case 'j':
+        return tyJson;
+    default:
+        return 0;
+    }
+}
+
+class TJavaScript final : public TFormatLanguage
 {
 public:
     std::string_view Name() const override { return "javascript"; }
@@ -82,34 +105,14 @@ public:
                 number(text, ++p);
             if (p >= text.size())
                 return nullptr;
-            std::uint8_t type = 0;
-            switch (text[p]) {
-            case '%':
+            if (text[p] == '%') {
                 // A '%' whatever comes between, taking no argument.
                 i = p + 1;
                 continue;
-            case 's':
-                type = tyString;
-                break;
-            case 'c':
-                type = tyCharacter;
-                break;
-            case 'b':
-            case 'd':
-            case 'o':
-            case 'x':
-            case 'X':
-                type = tyInteger;
-                break;
-            case 'f':
-                type = tyFloat;
-                break;
-            case 'j':
-                type = tyJson;
-                break;
-            default:
-                return nullptr;
             }
+            const std::uint8_t type = conversionType(text[p]);
+            if (type == 0)
+                return nullptr;
             (position ? numbered : unnumbered) = true;
             if (numbered && unnumbered)
                 return nullptr;
@@ -137,7 +140,7 @@ public:
 
 const TFormatLanguage& JavaScriptFormat()
 {
-    static const TJavaScriptLanguage language;
+    static const TJavaScript language;
     return language;
 }
 

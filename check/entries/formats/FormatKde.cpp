@@ -7,7 +7,7 @@ namespace formats {
 
 namespace {
 
-class TKdeLanguage final : public TMiscKdeLanguage
+class TKde final : public TMiscKdeLanguage
 {
 public:
     std::string_view Name() const override { return "kde"; }
@@ -17,7 +17,7 @@ public:
 
 const TFormatLanguage& KdeFormat()
 {
-    static const TKdeLanguage language;
+    static const TKde language;
     return language;
 }
 

@@ -327,7 +327,7 @@ private:
     std::vector<std::string_view> FAttributes;
 };
 
-class TKdeKuitLanguage final : public TMiscKdeLanguage
+class TKdeKuit final : public TMiscKdeLanguage
 {
 public:
     std::string_view Name() const override { return "kde-kuit"; }
@@ -344,7 +344,7 @@ public:
 
 const TFormatLanguage& KdeKuitFormat()
 {
-    static const TKdeKuitLanguage language;
+    static const TKdeKuit language;
     return language;
 }
 

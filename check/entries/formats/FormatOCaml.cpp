@@ -30,114 +30,170 @@ public:
     std::string FType;
 };
 
+// What plainLetter gives for a conversion that takes no argument, and for
+// a character that is no conversion of its own.
+constexpr char takesNone = '-';
+constexpr char noConversion = '\0';
+
+// The letter in a type of the argument a conversion takes, but for the
+// integer sizes and the nested formats.
+char plainLetter(char c)
+{
+    switch (c) {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+    case 'N':
+        return 'i';
+    case 's':
+    case 'S':
+        return 's';
+    case 'c':
+    case 'C':
+        return 'c';
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'h':
+    case 'H':
+        return 'f';
+    case 'B':
+    case 'b':
+        return 'b';
+    case 'a':
+    case 't':
+        return c;
+    case '%':
+    case '@':
+    case '!':
+    case ',':
+        return takesNone;
+    default:
+        return noConversion;
+    }
+}
+
+// The reading of one text's type, directive by directive. Each step's
+// reader moves p past it; the conversion's returns false when the text is
+// no valid format string.
+class TOCamlReader
+{
+public:
+    explicit TOCamlReader(std::string_view text) : FText(text) {}
+
+    std::unique_ptr<TDirectives> Read()
+    {
+        for (std::size_t i = FText.find('%'); i != std::string_view::npos; i = FText.find('%', i)) {
+            std::size_t p = i + 1;
+            skipFlags(p);
+            readCount(p);
+            if (p < FText.size() && FText[p] == '.') {
+                ++p;
+                readCount(p);
+            }
+            if (p >= FText.size() || !readConversion(p))
+                return nullptr;
+            i = p;
+        }
+        if (!FOpen.empty())
+            return nullptr;
+        return std::move(FResult);
+    }
+
+private:
+    void skipFlags(std::size_t& p) const
+    {
+        while (p < FText.size()
+               && (FText[p] == '-' || FText[p] == '0' || FText[p] == '+' || FText[p] == ' ' || FText[p] == '#'))
+            ++p;
+    }
+
+    // A width or a precision: digits, or '*' taking an int.
+    void readCount(std::size_t& p)
+    {
+        if (p < FText.size() && FText[p] == '*') {
+            FResult->FType += 'i';
+            ++p;
+            return;
+        }
+        while (p < FText.size() && FText[p] >= '0' && FText[p] <= '9')
+            ++p;
+    }
+
+    // The conversion at p, p left after it.
+    bool readConversion(std::size_t& p)
+    {
+        const char c = FText[p++];
+        switch (c) {
+        case 'l':
+        case 'n':
+        case 'L':
+            readIntegerSize(c, p);
+            return true;
+        case '{':
+        case '(':
+            return openFormat(c);
+        case '}':
+        case ')':
+            return closeFormat(c);
+        default:
+            break;
+        }
+        const char letter = plainLetter(c);
+        if (letter == noConversion)
+            return false;
+        if (letter != takesNone)
+            FResult->FType += letter;
+        return true;
+    }
+
+    // 'l', 'n' or 'L' before an integer conversion: a boxed integer's size;
+    // alone, an int.
+    void readIntegerSize(char size, std::size_t& p)
+    {
+        if (p < FText.size() && std::string_view("diuxXo").find(FText[p]) != std::string_view::npos) {
+            FResult->FType += size;
+            ++p;
+            return;
+        }
+        FResult->FType += 'i';
+    }
+
+    bool openFormat(char c)
+    {
+        if (FOpen.size() == deepest)
+            return false;
+        FOpen.push_back(c == '{' ? '}' : ')');
+        FResult->FType += c;
+        return true;
+    }
+
+    bool closeFormat(char c)
+    {
+        if (FOpen.empty() || FOpen.back() != c)
+            return false;
+        FOpen.pop_back();
+        FResult->FType += c;
+        return true;
+    }
+
+    std::string_view FText;
+    std::unique_ptr<TOCamlType> FResult = std::make_unique<TOCamlType>();
+    std::vector<char> FOpen; // the closing letters of the nested formats
+};
+
 class TOCaml final : public TFormatLanguage
 {
 public:
     std::string_view Name() const override { return "ocaml"; }
 
-    std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override
-    {
-        auto result = std::make_unique<TOCamlType>();
-        std::string& type = result->FType;
-        std::vector<char> open; // the closing letters of the nested formats
-        for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i)) {
-            std::size_t p = i + 1;
-            while (p < text.size()
-                   && (text[p] == '-' || text[p] == '0' || text[p] == '+' || text[p] == ' ' || text[p] == '#'))
-                ++p;
-            for (int part = 0; part < 2; ++part) {
-                if (part == 1) {
-                    if (p >= text.size() || text[p] != '.')
-                        break;
-                    ++p;
-                }
-                if (p < text.size() && text[p] == '*') {
-                    type += 'i';
-                    ++p;
-                } else {
-                    while (p < text.size() && text[p] >= '0' && text[p] <= '9')
-                        ++p;
-                }
-            }
-            if (p >= text.size())
-                return nullptr;
-            const char c = text[p++];
-            switch (c) {
-            case 'd':
-            case 'i':
-            case 'u':
-            case 'x':
-            case 'X':
-            case 'o':
-            case 'N':
-                type += 'i';
-                break;
-            case 'l':
-            case 'n':
-            case 'L':
-                // Before an integer conversion: a boxed integer's size;
-                // alone, an int.
-                if (p < text.size() && std::string_view("diuxXo").find(text[p]) != std::string_view::npos) {
-                    type += c;
-                    ++p;
-                } else {
-                    type += 'i';
-                }
-                break;
-            case 's':
-            case 'S':
-                type += 's';
-                break;
-            case 'c':
-            case 'C':
-                type += 'c';
-                break;
-            case 'f':
-            case 'F':
-            case 'e':
-            case 'E':
-            case 'g':
-            case 'G':
-            case 'h':
-            case 'H':
-                type += 'f';
-                break;
-            case 'B':
-            case 'b':
-                type += 'b';
-                break;
-            case 'a':
-            case 't':
-                type += c;
-                break;
-            case '%':
-            case '@':
-            case '!':
-            case ',':
-                break;
-            case '{':
-            case '(':
-                if (open.size() == deepest)
-                    return nullptr;
-                open.push_back(c == '{' ? '}' : ')');
-                type += c;
-                break;
-            case '}':
-            case ')':
-                if (open.empty() || open.back() != c)
-                    return nullptr;
-                open.pop_back();
-                type += c;
-                break;
-            default:
-                return nullptr;
-            }
-            i = p;
-        }
-        if (!open.empty())
-            return nullptr;
-        return result;
-    }
+    std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override { return TOCamlReader(text).Read(); }
 
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool) const override
     {

@@ -77,6 +77,36 @@ bool countFills(unsigned identifierTypes)
     return identifierTypes == TypeInteger || identifierTypes == TypeAny;
 }
 
+// The ')' that closes a key from start on, npos when there is none. Python
+// counts parentheses in the key: "%(a(b)c)s" is key "a(b)c".
+std::size_t keyEnd(std::string_view text, std::size_t start)
+{
+    std::size_t depth = 1;
+    for (std::size_t p = start; p < text.size(); ++p) {
+        if (text[p] == '(')
+            ++depth;
+        else if (text[p] == ')' && --depth == 0)
+            return p;
+    }
+    return std::string_view::npos;
+}
+
+// A width or a precision: digits, or '*' taking an integer from the tuple,
+// which a directive with a key cannot.
+bool readCount(std::string_view text, std::size_t& p, bool hasKey, std::vector<unsigned>& tuple)
+{
+    if (p >= text.size() || text[p] != '*') {
+        while (p < text.size() && IsDigit(text[p]))
+            ++p;
+        return true;
+    }
+    if (hasKey)
+        return false;
+    tuple.push_back(TypeInteger);
+    ++p;
+    return true;
+}
+
 class TPython final : public TFormatLanguage
 {
 public:
@@ -92,39 +122,21 @@ public:
             std::string_view key;
             bool hasKey = false;
             if (p < size && text[p] == '(') {
-                // Python counts parentheses in the key: "%(a(b)c)s" is key "a(b)c".
-                std::size_t depth = 1;
-                const std::size_t start = ++p;
-                while (p < size && depth > 0) {
-                    if (text[p] == '(')
-                        ++depth;
-                    else if (text[p] == ')')
-                        --depth;
-                    ++p;
-                }
-                if (depth > 0)
+                const std::size_t close = keyEnd(text, p + 1);
+                if (close == std::string_view::npos)
                     return nullptr;
-                key = text.substr(start, p - 1 - start);
+                key = text.substr(p + 1, close - p - 1);
                 hasKey = true;
+                p = close + 1;
             }
             while (p < size && isFlag(text[p]))
                 ++p;
-            for (int count = 0; count < 2; ++count) {
-                if (count == 1) {
-                    if (p >= size || text[p] != '.')
-                        break;
-                    ++p;
-                }
-                if (p < size && text[p] == '*') {
-                    // A star takes an argument from the tuple: no mapping then.
-                    if (hasKey)
-                        return nullptr;
-                    result->FTuple.push_back(TypeInteger);
-                    ++p;
-                } else {
-                    while (p < size && IsDigit(text[p]))
-                        ++p;
-                }
+            if (!readCount(text, p, hasKey, result->FTuple))
+                return nullptr;
+            if (p < size && text[p] == '.') {
+                ++p;
+                if (!readCount(text, p, hasKey, result->FTuple))
+                    return nullptr;
             }
             if (p < size && (text[p] == 'h' || text[p] == 'l' || text[p] == 'L'))
                 ++p;

@@ -20,7 +20,7 @@ public:
     bool FSimple = true;
 };
 
-class TQtLanguage final : public TFormatLanguage
+class TQt final : public TFormatLanguage
 {
 public:
     std::string_view Name() const override { return "qt"; }
@@ -70,7 +70,7 @@ private:
 
 const TFormatLanguage& QtFormat()
 {
-    static const TQtLanguage language;
+    static const TQt language;
     return language;
 }
 

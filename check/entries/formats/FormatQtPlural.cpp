@@ -14,7 +14,7 @@ public:
     bool FCount = false;
 };
 
-class TQtPluralLanguage final : public TFormatLanguage
+class TQtPlural final : public TFormatLanguage
 {
 public:
     std::string_view Name() const override { return "qt-plural"; }
@@ -47,7 +47,7 @@ public:
 
 const TFormatLanguage& QtPluralFormat()
 {
-    static const TQtPluralLanguage language;
+    static const TQtPlural language;
     return language;
 }
 

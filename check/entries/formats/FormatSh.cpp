@@ -40,7 +40,7 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> FNames; // where in FText, how long
 };
 
-class TShLanguage final : public TFormatLanguage
+class TSh final : public TFormatLanguage
 {
 public:
     std::string_view Name() const override { return "sh"; }
@@ -107,7 +107,7 @@ public:
 
 const TFormatLanguage& ShFormat()
 {
-    static const TShLanguage language;
+    static const TSh language;
     return language;
 }
 

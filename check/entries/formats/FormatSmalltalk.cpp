@@ -7,7 +7,7 @@ namespace formats {
 
 namespace {
 
-class TSmalltalkLanguage final : public TMiscDigitLanguage
+class TSmalltalk final : public TMiscDigitLanguage
 {
 public:
     std::string_view Name() const override { return "smalltalk"; }
@@ -17,7 +17,7 @@ public:
 
 const TFormatLanguage& SmalltalkFormat()
 {
-    static const TSmalltalkLanguage language;
+    static const TSmalltalk language;
     return language;
 }
 

@@ -50,100 +50,133 @@ std::uint32_t number(std::string_view text, std::size_t& p)
     return value;
 }
 
-class TTclLanguage final : public TFormatLanguage
+// The type a conversion takes after a size of 'h' (isShort) or none; 0
+// for no conversion of Tcl's.
+std::uint8_t conversionType(char c, bool isShort)
+{
+    switch (c) {
+    case 'd':
+    case 'i':
+        return isShort ? tyShort : tyInt;
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+        return isShort ? tyUnsignedShort : tyUnsigned;
+    case 'c':
+        return tyChar;
+    case 's':
+        return tyString;
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'g':
+    case 'G':
+        return tyFloat;
+    default:
+        return 0;
+    }
+}
+
+// The reading of one text's directives. Each step's reader moves p past
+// it; those that can fail return false when the text is no valid format
+// string.
+class TTclReader
+{
+public:
+    explicit TTclReader(std::string_view text) : FText(text) {}
+
+    std::unique_ptr<TDirectives> Read()
+    {
+        for (std::size_t i = FText.find('%'); i != std::string_view::npos; i = FText.find('%', i)) {
+            std::size_t p = i + 1;
+            if (p < FText.size() && FText[p] == '%') {
+                i = p + 1;
+                continue;
+            }
+            if (!readDirective(p))
+                return nullptr;
+            i = p + 1;
+        }
+        if (!FDirectives->FArguments.Settle(MiscSameType))
+            return nullptr;
+        return std::move(FDirectives);
+    }
+
+private:
+    // One directive from the character after its '%'; p is left at its
+    // conversion.
+    bool readDirective(std::size_t& p)
+    {
+        std::uint32_t argument = FNext;
+        if (!readPosition(p, argument))
+            return false;
+        while (p < FText.size() && std::string_view("-+ 0#").find(FText[p]) != std::string_view::npos)
+            ++p;
+        readCount(p, argument);
+        if (p < FText.size() && FText[p] == '.') {
+            ++p;
+            readCount(p, argument);
+        }
+        bool isShort = false;
+        if (p < FText.size() && (FText[p] == 'h' || FText[p] == 'l')) {
+            isShort = FText[p] == 'h';
+            ++p;
+        }
+        if (p >= FText.size())
+            return false;
+        const std::uint8_t type = conversionType(FText[p], isShort);
+        if (type == 0)
+            return false;
+        FDirectives->FArguments.Add(argument, type);
+        FNext = std::min<std::uint32_t>(argument + 1, 100000000);
+        return true;
+    }
+
+    // A position "N$", if any, as the directive's argument; every
+    // directive has one or none has.
+    bool readPosition(std::size_t& p, std::uint32_t& argument)
+    {
+        std::size_t q = p;
+        const std::uint32_t position = number(FText, q);
+        if (q > p && q < FText.size() && FText[q] == '$') {
+            if (position == 0)
+                return false;
+            argument = position;
+            FNumbered = true;
+            p = q + 1;
+        } else {
+            FUnnumbered = true;
+        }
+        return !(FNumbered && FUnnumbered);
+    }
+
+    // A width or a precision: digits, or '*' taking an int before the
+    // value's argument.
+    void readCount(std::size_t& p, std::uint32_t& argument)
+    {
+        if (p >= FText.size() || FText[p] != '*') {
+            number(FText, p);
+            return;
+        }
+        ++p;
+        FDirectives->FArguments.Add(argument, tyInt);
+        argument = std::min<std::uint32_t>(argument + 1, 100000000);
+    }
+
+    std::string_view FText;
+    std::unique_ptr<TMiscArgumentDirectives> FDirectives = std::make_unique<TMiscArgumentDirectives>();
+    bool FNumbered = false;
+    bool FUnnumbered = false;
+    std::uint32_t FNext = 1; // the next argument of an unnumbered directive
+};
+
+class TTcl final : public TFormatLanguage
 {
 public:
     std::string_view Name() const override { return "tcl"; }
 
-    std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override
-    {
-        auto directives = std::make_unique<TMiscArgumentDirectives>();
-        auto& arguments = directives->FArguments;
-        bool numbered = false;
-        bool unnumbered = false;
-        std::uint32_t next = 1; // the next argument of an unnumbered directive
-        for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i)) {
-            std::size_t p = i + 1;
-            if (p < text.size() && text[p] == '%') {
-                i = p + 1;
-                continue;
-            }
-            std::uint32_t argument = next;
-            {
-                std::size_t q = p;
-                const std::uint32_t position = number(text, q);
-                if (q > p && q < text.size() && text[q] == '$') {
-                    if (position == 0)
-                        return nullptr;
-                    argument = position;
-                    numbered = true;
-                    p = q + 1;
-                } else {
-                    unnumbered = true;
-                }
-            }
-            if (numbered && unnumbered)
-                return nullptr;
-            while (p < text.size() && std::string_view("-+ 0#").find(text[p]) != std::string_view::npos)
-                ++p;
-            // Width, then precision: digits, or '*' taking an int.
-            for (int part = 0; part < 2; ++part) {
-                if (part == 1) {
-                    if (p >= text.size() || text[p] != '.')
-                        break;
-                    ++p;
-                }
-                if (p < text.size() && text[p] == '*') {
-                    ++p;
-                    arguments.Add(argument, tyInt);
-                    argument = std::min<std::uint32_t>(argument + 1, 100000000);
-                } else {
-                    number(text, p);
-                }
-            }
-            bool isShort = false;
-            if (p < text.size() && (text[p] == 'h' || text[p] == 'l')) {
-                isShort = text[p] == 'h';
-                ++p;
-            }
-            if (p >= text.size())
-                return nullptr;
-            std::uint8_t type = 0;
-            switch (text[p]) {
-            case 'd':
-            case 'i':
-                type = isShort ? tyShort : tyInt;
-                break;
-            case 'u':
-            case 'o':
-            case 'x':
-            case 'X':
-                type = isShort ? tyUnsignedShort : tyUnsigned;
-                break;
-            case 'c':
-                type = tyChar;
-                break;
-            case 's':
-                type = tyString;
-                break;
-            case 'e':
-            case 'E':
-            case 'f':
-            case 'g':
-            case 'G':
-                type = tyFloat;
-                break;
-            default:
-                return nullptr;
-            }
-            arguments.Add(argument, type);
-            next = std::min<std::uint32_t>(argument + 1, 100000000);
-            i = p + 1;
-        }
-        if (!arguments.Settle(MiscSameType))
-            return nullptr;
-        return directives;
-    }
+    std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override { return TTclReader(text).Read(); }
 
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override
     {
@@ -158,7 +191,7 @@ public:
 
 const TFormatLanguage& TclFormat()
 {
-    static const TTclLanguage language;
+    static const TTcl language;
     return language;
 }
 

@@ -7,7 +7,7 @@ namespace formats {
 
 namespace {
 
-class TYcpLanguage final : public TMiscDigitLanguage
+class TYcp final : public TMiscDigitLanguage
 {
 public:
     std::string_view Name() const override { return "ycp"; }
@@ -17,7 +17,7 @@ public:
 
 const TFormatLanguage& YcpFormat()
 {
-    static const TYcpLanguage language;
+    static const TYcp language;
     return language;
 }
 

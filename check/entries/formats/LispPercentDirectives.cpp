@@ -25,6 +25,40 @@ std::uint32_t readNumber(std::string_view text, std::size_t& i)
     return static_cast<std::uint32_t>(value);
 }
 
+using TArgument = TPercentDirectives::TArgument;
+
+// A width or a precision at p: digits, or with the syntax's StarWidth a '*'
+// taking an integer; true for the '*'.
+bool readCount(const TPercentSyntax& syntax, std::string_view text, std::size_t& p)
+{
+    if (syntax.StarWidth && p < text.size() && text[p] == '*') {
+        ++p;
+        return true;
+    }
+    while (p < text.size() && isDigit(text[p]))
+        ++p;
+    return false;
+}
+
+// Sorts the arguments by number and keeps one of each; false when one
+// argument is taken as two kinds.
+bool settle(std::vector<TArgument>& arguments)
+{
+    std::stable_sort(arguments.begin(), arguments.end(),
+                     [](const TArgument& a, const TArgument& b) { return a.Number < b.Number; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (kept > 0 && arguments[kept - 1].Number == arguments[i].Number) {
+            if (arguments[kept - 1].Kind != arguments[i].Kind)
+                return false;
+            continue;
+        }
+        arguments[kept++] = arguments[i];
+    }
+    arguments.resize(kept);
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<TDirectives> ParsePercent(const TPercentSyntax& syntax, std::string_view text)
@@ -38,38 +72,29 @@ std::unique_ptr<TDirectives> ParsePercent(const TPercentSyntax& syntax, std::str
             ++next;
     };
     for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i)) {
-        ++i;
+        std::size_t p = i + 1;
         // "N$": digits not starting with 0, then '$'.
-        if (i < text.size() && text[i] >= '1' && text[i] <= '9') {
-            std::size_t j = i;
-            const std::uint32_t number = readNumber(text, j);
-            if (j < text.size() && text[j] == '$') {
+        if (p < text.size() && text[p] >= '1' && text[p] <= '9') {
+            std::size_t q = p;
+            const std::uint32_t number = readNumber(text, q);
+            if (q < text.size() && text[q] == '$') {
                 next = number;
-                i = j + 1;
+                p = q + 1;
             }
         }
-        while (i < text.size() && syntax.Flags.find(text[i]) != std::string_view::npos)
-            ++i;
-        if (syntax.StarWidth && i < text.size() && text[i] == '*') {
+        while (p < text.size() && syntax.Flags.find(text[p]) != std::string_view::npos)
+            ++p;
+        if (readCount(syntax, text, p))
             take('i');
-            ++i;
-        } else {
-            while (i < text.size() && isDigit(text[i]))
-                ++i;
-        }
-        if (i < text.size() && text[i] == '.') {
-            ++i;
-            if (syntax.StarWidth && i < text.size() && text[i] == '*') {
+        if (p < text.size() && text[p] == '.') {
+            ++p;
+            if (readCount(syntax, text, p))
                 take('i');
-                ++i;
-            } else {
-                while (i < text.size() && isDigit(text[i]))
-                    ++i;
-            }
         }
-        if (i == text.size())
+        if (p == text.size())
             return nullptr;
-        const char conversion = text[i++];
+        const char conversion = text[p++];
+        i = p;
         if (conversion == '%')
             continue;
         const char kind = syntax.Kind(conversion);
@@ -77,20 +102,8 @@ std::unique_ptr<TDirectives> ParsePercent(const TPercentSyntax& syntax, std::str
             return nullptr;
         take(kind);
     }
-    std::stable_sort(arguments.begin(), arguments.end(),
-                     [](const TPercentDirectives::TArgument& a, const TPercentDirectives::TArgument& b) {
-                         return a.Number < b.Number;
-                     });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (kept > 0 && arguments[kept - 1].Number == arguments[i].Number) {
-            if (arguments[kept - 1].Kind != arguments[i].Kind)
-                return nullptr; // one argument taken as two kinds
-            continue;
-        }
-        arguments[kept++] = arguments[i];
-    }
-    arguments.resize(kept);
+    if (!settle(arguments))
+        return nullptr;
     return directives;
 }
 

@@ -324,53 +324,74 @@ private:
     // arguments of 'V' parameters.
     const TTildeDirective* readDirective(TState& state, bool& colon, bool& at, TFirst& first)
     {
-        FParams.clear();
-        for (;;) {
-            TParam param;
-            if (FPos < FText.size()) {
-                char c = FText[FPos];
-                if (c == '+' || c == '-') {
-                    ++FPos;
-                    if (FPos == FText.size() || !isDigit(FText[FPos])) {
-                        fail();
-                        return nullptr;
-                    }
-                    c = FText[FPos];
-                }
-                if (isDigit(c)) {
-                    param.Type = 'n';
-                    while (FPos < FText.size() && isDigit(FText[FPos])) {
-                        param.Value = std::min(param.Value * 10 + static_cast<std::size_t>(FText[FPos] - '0'),
-                                               maxParameter);
-                        ++FPos;
-                    }
-                } else if (c == '\'') {
-                    if (FPos + 1 >= FText.size()) {
-                        fail();
-                        return nullptr;
-                    }
-                    param.Type = 'c';
-                    FPos += 2;
-                } else if (c == 'v' || c == 'V') {
-                    param.Type = 'v';
-                    ++FPos;
-                } else if (c == '#') {
-                    param.Type = '#';
-                    ++FPos;
-                }
-            }
-            FParams.push_back(param);
-            if (FPos < FText.size() && FText[FPos] == ',') {
-                ++FPos;
-                continue;
-            }
-            break;
-        }
+        if (!readParams())
+            return nullptr;
         colon = at = false;
         while (FPos < FText.size() && (FText[FPos] == ':' || FText[FPos] == '@')) {
             (FText[FPos] == ':' ? colon : at) = true;
             ++FPos;
         }
+        const TTildeDirective* directive = readName();
+        if (!directive || !takeParams(state, *directive, first))
+            return nullptr;
+        return directive;
+    }
+
+    // The parameters, separated by commas, into FParams.
+    bool readParams()
+    {
+        FParams.clear();
+        for (;;) {
+            TParam param;
+            if (!readParam(param)) {
+                fail();
+                return false;
+            }
+            FParams.push_back(param);
+            if (FPos >= FText.size() || FText[FPos] != ',')
+                return true;
+            ++FPos;
+        }
+    }
+
+    // One parameter: a number with an optional sign, a character "'c",
+    // 'V' (an argument) or '#' (the number of arguments left), or none.
+    bool readParam(TParam& param)
+    {
+        if (FPos >= FText.size())
+            return true;
+        char c = FText[FPos];
+        if (c == '+' || c == '-') {
+            ++FPos;
+            if (FPos == FText.size() || !isDigit(FText[FPos]))
+                return false;
+            c = FText[FPos];
+        }
+        if (isDigit(c)) {
+            param.Type = 'n';
+            while (FPos < FText.size() && isDigit(FText[FPos])) {
+                param.Value = std::min(param.Value * 10 + static_cast<std::size_t>(FText[FPos] - '0'), maxParameter);
+                ++FPos;
+            }
+        } else if (c == '\'') {
+            if (FPos + 1 >= FText.size())
+                return false;
+            param.Type = 'c';
+            FPos += 2;
+        } else if (c == 'v' || c == 'V') {
+            param.Type = 'v';
+            ++FPos;
+        } else if (c == '#') {
+            param.Type = '#';
+            ++FPos;
+        }
+        return true;
+    }
+
+    // The directive's name, or "/name/" for a call where the dialect has
+    // it; null, having failed, when there is none.
+    const TTildeDirective* readName()
+    {
         if (FPos == FText.size()) {
             fail();
             return nullptr;
@@ -388,16 +409,21 @@ private:
         } else {
             directive = FDialect.Find(name);
         }
-        if (!directive) {
+        if (!directive)
             fail();
-            return nullptr;
-        }
+        return directive;
+    }
+
+    // Holds the parameters to the directive's and takes the arguments of
+    // 'V' parameters; first is the first parameter as given.
+    bool takeParams(TState& state, const TTildeDirective& directive, TFirst& first)
+    {
         first = {};
         for (std::size_t i = 0; i < FParams.size(); ++i) {
             const TParam& param = FParams[i];
             if (param.Type == 0)
                 continue;
-            const char slot = directive->Params == "*" ? 'x' : i < directive->Params.size() ? directive->Params[i] : 0;
+            const char slot = directive.Params == "*" ? 'x' : i < directive.Params.size() ? directive.Params[i] : 0;
             if (param.Type == 'v') {
                 // A parameter the directive has none for must be left out: nil.
                 const std::uint16_t mask = slot == 'i' ? kinds::Integer | kinds::Nil
@@ -405,10 +431,10 @@ private:
                     : slot == 'x'                      ? kinds::Integer | kinds::Character | kinds::Nil
                                                        : kinds::Nil;
                 if (!consume(state, mask))
-                    return nullptr;
+                    return false;
             } else if (slot == 0 || (param.Type == 'n' && slot == 'c') || (param.Type == 'c' && slot == 'i')) {
                 fail();
-                return nullptr;
+                return false;
             }
             if (i == 0) {
                 first.Given = true;
@@ -416,7 +442,7 @@ private:
                 first.Value = param.Value;
             }
         }
-        return directive;
+        return true;
     }
 
     // Reads directives up to one that ends a sequence, or the end.
@@ -450,47 +476,16 @@ private:
                 skip(state, colon, at, first);
                 break;
             case TTildeAction::Indirect:
-                if (consume(state, kinds::String)) {
-                    if (at)
-                        state.Known = false;
-                    else
-                        consume(state, kinds::List);
-                }
+                takeIndirect(state, at);
                 break;
             case TTildeAction::Condition:
-                if (depth + 1 > maxDepth)
-                    fail();
-                else
-                    parseCondition(state, depth + 1, colon, at, first.Given);
-                break;
             case TTildeAction::Iteration:
+            case TTildeAction::Case:
+            case TTildeAction::Justify:
                 if (depth + 1 > maxDepth)
                     fail();
                 else
-                    parseIteration(state, depth + 1, colon, at);
-                break;
-            case TTildeAction::Case:
-                if (depth + 1 > maxDepth)
-                    fail();
-                else if (const TEnd end = parseBody(state, depth + 1);
-                         !FFailed && (!end.Directive || end.Directive->Action != TTildeAction::CloseCase))
-                    fail();
-                break;
-            case TTildeAction::Justify:
-                if (depth + 1 > maxDepth) {
-                    fail();
-                    break;
-                }
-                for (;;) {
-                    const TEnd end = parseBody(state, depth + 1);
-                    if (FFailed)
-                        break;
-                    if (end.Directive && end.Directive->Action == TTildeAction::Separator)
-                        continue;
-                    if (!end.Directive || end.Directive->Action != TTildeAction::CloseJustify)
-                        fail();
-                    break;
-                }
+                    parseNested(state, depth + 1, directive->Action, colon, at, first);
                 break;
             case TTildeAction::Escape:
                 escape(state);
@@ -504,6 +499,60 @@ private:
             }
         }
         return {};
+    }
+
+    // "~?" (Scheme's "~K" too) takes a format string and its arguments: a
+    // list, or with '@' the arguments left.
+    void takeIndirect(TState& state, bool at)
+    {
+        if (!consume(state, kinds::String))
+            return;
+        if (at)
+            state.Known = false;
+        else
+            consume(state, kinds::List);
+    }
+
+    // The body of a directive that opens one, at depth.
+    void parseNested(TState& state, std::size_t depth, TTildeAction action, bool colon, bool at, const TFirst& first)
+    {
+        switch (action) {
+        case TTildeAction::Condition:
+            parseCondition(state, depth, colon, at, first.Given);
+            return;
+        case TTildeAction::Iteration:
+            parseIteration(state, depth, colon, at);
+            return;
+        case TTildeAction::Case:
+            parseCase(state, depth);
+            return;
+        default:
+            parseJustify(state, depth);
+            return;
+        }
+    }
+
+    // "~(...~)": a case conversion of its body.
+    void parseCase(TState& state, std::size_t depth)
+    {
+        const TEnd end = parseBody(state, depth);
+        if (!FFailed && (!end.Directive || end.Directive->Action != TTildeAction::CloseCase))
+            fail();
+    }
+
+    // "~<...~>": justified segments, separated by "~;".
+    void parseJustify(TState& state, std::size_t depth)
+    {
+        for (;;) {
+            const TEnd end = parseBody(state, depth);
+            if (FFailed)
+                return;
+            if (end.Directive && end.Directive->Action == TTildeAction::Separator)
+                continue;
+            if (!end.Directive || end.Directive->Action != TTildeAction::CloseJustify)
+                fail();
+            return;
+        }
     }
 
     // "~^": the arguments may end here; past here they are needed again.
@@ -795,22 +844,8 @@ private:
     {
         const std::string_view rest = FText.substr(FPos);
         if (rest.starts_with("~}") || rest.starts_with("~:}")) {
-            FPos += rest[1] == '}' ? 2 : 3;
-            if (!consume(state, kinds::String))
-                return;
-            const std::vector<TType> lists{{kinds::List, 0, nullptr}};
-            if (at && colon) {
-                takeRest(state, lists, 1);
-            } else if (at) {
-                state.Known = false;
-            } else if (colon) {
-                TArgList list;
-                list.Repeated = lists;
-                list.RepeatedRequired = 1;
-                consume(state, TType{kinds::List, 0, std::make_shared<const TArgList>(std::move(list))});
-            } else {
-                consume(state, kinds::List);
-            }
+            FPos += rest[1] == '}' ? 2u : 3u;
+            parseEmptyIteration(state, colon, at);
             return;
         }
         TState body;
@@ -863,23 +898,50 @@ private:
             takeRest(state, pattern, required);
             return;
         }
-        if (unknownEnd && state.Known) {
-            // The body's own arguments, from the current one on, then anything.
-            for (const TType& type : unknownEnd->Initial) {
-                const bool escaped = state.Escaped;
-                const std::size_t stop = state.Stop;
-                state.Escaped = true;
-                state.Stop = growth;
-                TType element = type;
-                element.Presence = 0;
-                const bool taken = consume(state, element);
-                state.Escaped = escaped;
-                state.Stop = stop;
-                if (!taken)
-                    return;
-            }
-        }
+        if (unknownEnd && state.Known && !takeRound(state, *unknownEnd))
+            return;
         state.Known = false;
+    }
+
+    // An iteration with an empty body, which takes its format string from
+    // the arguments, then what the iteration goes through.
+    void parseEmptyIteration(TState& state, bool colon, bool at)
+    {
+        if (!consume(state, kinds::String))
+            return;
+        const std::vector<TType> lists{{kinds::List, 0, nullptr}};
+        if (at && colon) {
+            takeRest(state, lists, 1);
+        } else if (at) {
+            state.Known = false;
+        } else if (colon) {
+            TArgList list;
+            list.Repeated = lists;
+            list.RepeatedRequired = 1;
+            consume(state, TType{kinds::List, 0, std::make_shared<const TArgList>(std::move(list))});
+        } else {
+            consume(state, kinds::List);
+        }
+    }
+
+    // The arguments of one round of a body whose end is unknown, from the
+    // current one on, none of them needed; false when one cannot be taken.
+    bool takeRound(TState& state, const TArgList& round)
+    {
+        for (const TType& type : round.Initial) {
+            const bool escaped = state.Escaped;
+            const std::size_t stop = state.Stop;
+            state.Escaped = true;
+            state.Stop = growth;
+            TType element = type;
+            element.Presence = 0;
+            const bool taken = consume(state, element);
+            state.Escaped = escaped;
+            state.Stop = stop;
+            if (!taken)
+                return false;
+        }
+        return true;
     }
 
     const TTildeDialect& FDialect;

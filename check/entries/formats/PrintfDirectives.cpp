@@ -126,14 +126,11 @@ TFormatFault PrintfCompare(const TDirectives& identifier, const TDirectives& for
         return TFormatFault::Differ;
     // The identifier's arguments with one left out, at the first place
     // where the two differ (or the last).
-    std::size_t j = 0;
-    while (j < got.FArguments.size() && got.FArguments[j] == want.FArguments[j])
-        ++j;
-    if (!countable(want.FArguments[j].Type))
+    const auto [gotRest, wantRest] = std::mismatch(got.FArguments.begin(), got.FArguments.end(),
+                                                   want.FArguments.begin());
+    if (!countable(wantRest->Type))
         return TFormatFault::Differ;
-    return std::equal(got.FArguments.begin() + j, got.FArguments.end(), want.FArguments.begin() + j + 1)
-        ? TFormatFault::None
-        : TFormatFault::Differ;
+    return std::equal(gotRest, got.FArguments.end(), wantRest + 1) ? TFormatFault::None : TFormatFault::Differ;
 }
 
 } // namespace formats
