@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryFindings.h"
 #include "PoCatalogue.h"
 
 #include <cstddef>
@@ -11,22 +12,6 @@
 #include <vector>
 
 class TLineCollator;
-
-// What the entry check finds.
-enum TEntryFindingKind
-{
-    efMissing,           // no entry of the translation has the (context, identifier)
-    efUntranslated,      // a translated form is empty
-    efFuzzy,             // the translation is marked fuzzy: the runtime ignores it
-    efParameters,        // a form's parameters differ from its source's
-    efPluralForms,       // the number of plural forms is not the header's nplurals
-    efMalformed,         // a fault of a catalogue's text or header
-    efFormatNotSimple,   // qt-format: the identifier suits arg() of several arguments, a form does not
-    efNewlines,          // a form and its identifier do not both begin, or both end, with a newline
-    efAccelerators,      // a form lacks its identifier's one keyboard accelerator mark, or has several
-    efHeader,            // a header field missing or left as the template has it, or a charset not portable
-    efUnusedSuppression, // a translator comment "polyvet: ignore KIND" that silenced nothing
-};
 
 // What the entry check holds each entry to, beyond its lookup, fuzzy mark,
 // forms and parameters.
@@ -58,16 +43,6 @@ struct TEntryNote {
     bool InOriginal = false;
     std::size_t Line = 0;
     std::string Text;
-};
-
-// One finding: its report line and where it is, in the original (a missing
-// entry, a fault of the original) or in the translation (all others).
-struct TEntryFinding {
-    TEntryFindingKind Kind = efMissing;
-    bool InOriginal = false;
-    std::size_t Line = 0;
-    std::string Text;    // the report line
-    std::string Subject; // the entry as the catalogue writes it; empty for a fault
 };
 
 // Checks every entry of the original that is neither obsolete nor the header

@@ -4,7 +4,8 @@
 // fields a translation needs, each present and no longer the template's
 // placeholder, and a charset that every gettext can convert from.
 
-#include "EntryCheck.h"
+#include "EntryFindings.h"
+#include "PoCatalogue.h"
 
 #include <string_view>
 #include <vector>
