@@ -659,6 +659,9 @@ private:
     void StartEntry(const TToken& token);
     void CompleteEntry();
     void Broken(const TToken& token, std::string message);
+    // An entry that the token ends before its translation: a fault at the
+    // entry, and the token begins what follows.
+    void Unfinished(const TToken& token, std::string message);
     void Idle(const TToken& token);
     void TakeFlags(std::string_view comment);
     void SeeObsolete(const TToken& token);
@@ -1048,6 +1051,16 @@ void TPoCatalogue::TReader::Broken(const TToken& token, std::string message)
     FState = sRecover;
 }
 
+void TPoCatalogue::TReader::Unfinished(const TToken& token, std::string message)
+{
+    Problem(FEntry.Line, std::move(message));
+    FEntryStarted = false;
+    FPendingFlags.clear();
+    FPendingComments.clear();
+    FState = sIdle;
+    Idle(token);
+}
+
 void TPoCatalogue::TReader::UseHeader(const TPoEntry& header)
 {
     if (header.Forms.empty())
@@ -1306,15 +1319,8 @@ void TPoCatalogue::TReader::Token(const TToken& token)
             FState = sPlural;
             return;
         }
-        if (isStart(token.Kind)) {
-            Problem(FEntry.Line, FormatUIText(L"The entry lacks its msgstr"));
-            FEntryStarted = false;
-            FPendingFlags.clear();
-            FPendingComments.clear();
-            FState = sIdle;
-            Idle(token);
-            return;
-        }
+        if (isStart(token.Kind))
+            return Unfinished(token, FormatUIText(L"The entry lacks its msgstr"));
         return expected(FormatUIText(L"Syntax error: msgstr or msgid_plural must follow msgid"));
     case sPluralStrings:
         if (token.Kind == tString)
@@ -1327,15 +1333,8 @@ void TPoCatalogue::TReader::Token(const TToken& token)
             FState = sFormKeyword;
             return;
         }
-        if (isStart(token.Kind)) {
-            Problem(FEntry.Line, FormatUIText(L"The entry lacks its msgstr[N] forms"));
-            FEntryStarted = false;
-            FPendingFlags.clear();
-            FPendingComments.clear();
-            FState = sIdle;
-            Idle(token);
-            return;
-        }
+        if (isStart(token.Kind))
+            return Unfinished(token, FormatUIText(L"The entry lacks its msgstr[N] forms"));
         return expected(FormatUIText(L"Syntax error: msgstr[0] must follow msgid_plural"));
     case sStrStrings:
         if (token.Kind == tString)

@@ -1,6 +1,6 @@
 // boost-format: boost::format. A directive is "%N%" (argument N, as it
-// prints), "%|spec|" (a printf specification whose conversion may be left
-// out) or a printf specification: an optional position "N$", flags ('-',
+// prints), "%|directive|" (a printf directive whose conversion may be left
+// out) or a printf directive: an optional position "N$", flags ('-',
 // '+', ' ', '0', '#', '_', '\'', '='), a width (digits or '*'), a
 // precision, a size (h, hh, l, ll, L) and a conversion. "%%" is a percent
 // sign and "%n" takes no argument. A text takes its arguments either all
