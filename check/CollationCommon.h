@@ -5,6 +5,7 @@
 // and the tables follow to compute the same hash faster, and how ICU's
 // failures are raised. Private to those two units.
 
+#include <unicode/utf8.h>
 #include <unicode/utypes.h>
 
 #include <cstddef>
@@ -77,33 +78,23 @@ inline std::uint64_t HashBytes(std::string_view bytes)
 
 // The code point of the valid UTF-8 sequence at p (left bytes from p on),
 // its length in length; U+DC00 plus the byte (length 1) when p does not
-// start one.
+// start one. ICU's reading, over at most the four bytes a sequence takes.
 inline char32_t DecodeAt(const unsigned char* p, std::size_t left, std::size_t& length)
 {
-    const unsigned char b0 = p[0];
-    length = 1;
-    if (b0 < 0x80)
-        return b0;
-    auto cont = [&](std::size_t i) { return i < left && (p[i] & 0xC0) == 0x80; };
-    if (b0 >= 0xC2 && b0 <= 0xDF && cont(1)) {
-        length = 2;
-        return (char32_t(b0 & 0x1F) << 6) | (p[1] & 0x3F);
+    if (p[0] < 0x80) {
+        length = 1;
+        return p[0];
     }
-    if (b0 >= 0xE0 && b0 <= 0xEF && cont(1) && cont(2)) {
-        const char32_t cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-        if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-            length = 3;
-            return cp;
-        }
-    } else if (b0 >= 0xF0 && b0 <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-        const char32_t cp = (char32_t(b0 & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6)
-            | (p[3] & 0x3F);
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            length = 4;
-            return cp;
-        }
+    const auto available = static_cast<std::int32_t>(left < 4 ? left : 4);
+    std::int32_t next = 0;
+    UChar32 c = 0;
+    U8_NEXT(p, next, available, c);
+    if (c < 0) {
+        length = 1;
+        return 0xDC00 + p[0];
     }
-    return 0xDC00 + b0;
+    length = static_cast<std::size_t>(next);
+    return static_cast<char32_t>(c);
 }
 
 } // namespace collationCommon

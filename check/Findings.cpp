@@ -5,6 +5,7 @@
 #include "Report.h"
 
 #include <nlohmann/json.hpp>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <new>
@@ -247,38 +248,13 @@ void AppendReportLines(const TCatalogueLoad& original, const TTranslationCheck& 
 
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) noexcept
 {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80; // the range of the first continuation byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0; // no overlong forms
-        else if (lead == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F; // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length)
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const unsigned char next = byte(at + k);
-        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-            return 0;
-    }
-    return length;
+    // ICU's reading, over at most the four bytes a sequence can take.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + at);
+    const auto left = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - at, 4));
+    std::int32_t length = 0;
+    UChar32 c = 0;
+    U8_NEXT(bytes, length, left, c);
+    return c < 0 ? 0 : static_cast<std::size_t>(length);
 }
 
 bool IsUtf8(std::string_view bytes) noexcept

@@ -1,5 +1,7 @@
 #include "BraceDirectives.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 
 namespace formats::brace {
@@ -77,18 +79,11 @@ std::string NumberKey(unsigned long number)
 
 std::size_t CharLength(std::string_view text, std::size_t pos)
 {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = 1;
-    if (lead >= 0xF0)
-        length = 4;
-    else if (lead >= 0xE0)
-        length = 3;
-    else if (lead >= 0xC0)
-        length = 2;
-    std::size_t n = 1;
-    while (n < length && pos + n < text.size() && (static_cast<unsigned char>(text[pos + n]) & 0xC0) == 0x80)
-        ++n;
-    return n;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + pos);
+    const auto left = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - pos, 4));
+    std::int32_t length = 0;
+    U8_FWD_1(bytes, length, left);
+    return static_cast<std::size_t>(length);
 }
 
 } // namespace formats::brace

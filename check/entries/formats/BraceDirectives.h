@@ -75,7 +75,8 @@ inline bool IsAsciiLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-// The length of the UTF-8 character at text[pos] (1 for a stray byte).
+// The length of the UTF-8 character at text[pos], as ICU steps over it (1
+// for a byte that starts no sequence).
 std::size_t CharLength(std::string_view text, std::size_t pos);
 
 } // namespace formats::brace

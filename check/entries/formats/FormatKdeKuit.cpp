@@ -7,6 +7,8 @@
 #include "FormatUnits.h"
 #include "MiscDirectives.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -89,37 +91,20 @@ private:
         return at;
     }
 
-    // The code point at FAt, in `c`, FAt past it; false for a byte that
-    // starts no UTF-8 sequence.
+    // The code point at FAt, in `c`, FAt past it; false where no
+    // well-formed UTF-8 sequence starts.
     bool decode(std::uint32_t& c)
     {
-        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(FText[i]); };
-        const unsigned char lead = byte(FAt);
-        if (lead < 0x80) {
-            c = lead;
-            ++FAt;
-            return true;
-        }
-        std::size_t length = 0;
-        std::uint32_t least = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2, c = lead & 0x1Fu, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, c = lead & 0x0Fu, least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, c = lead & 0x07u, least = 0x10000;
-        } else {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(FText.data() + FAt);
+        const auto left = static_cast<std::int32_t>(std::min<std::size_t>(FText.size() - FAt, 4));
+        std::int32_t length = 0;
+        UChar32 code = 0;
+        U8_NEXT(bytes, length, left, code);
+        if (code < 0)
             return false;
-        }
-        if (FAt + length > FText.size())
-            return false;
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((byte(FAt + i) & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (byte(FAt + i) & 0x3Fu);
-        }
-        FAt += length;
-        return c >= least;
+        c = static_cast<std::uint32_t>(code);
+        FAt += static_cast<std::size_t>(length);
+        return true;
     }
 
     bool character()
