@@ -11,10 +11,10 @@
 // alike where it compares them with those, against ordinary lines.
 
 #include "CatalogueText.h"
-#include "TestSeams.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
 #include "ParameterCheck.h"
+#include "TestSeams.h"
 #include "entries/EntryCheck.h"
 
 #include <benchmark/benchmark.h>

@@ -154,7 +154,7 @@ private:
     const TLineLookup& Complete() const;
     unsigned FThreads = 0;
     TEngineTuning FTuning;
-    const TTestSeams* FSeams;
+    const TTestSeams* FSeams = nullptr;
     TEngineThreads FEngine;
     mutable std::once_flag FCompleteOnce;
     mutable std::unique_ptr<TLineLookup> FComplete;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CatalogueText.h"
-#include "Parallel.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,6 +16,7 @@
 #include <vector>
 
 class TLineCollator;
+struct TEngineThreads;
 
 // A list of items that the catalogue holding the entry stores: entries own
 // no memory of their own, so a catalogue of many entries is read, moved and

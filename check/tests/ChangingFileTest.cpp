@@ -4,12 +4,12 @@
 // threads costs the process no more than a mapping or two.
 
 #include "CheckRun.h"
-#include "TestSeams.h"
 #include "FileOpen.h"
 #include "LineCollator.h"
 #include "ParameterCheck.h"
 #include "entries/EntryCheck.h"
 #include "TestFiles.h"
+#include "TestSeams.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 
 #include "CatalogueText.h"
 #include "CheckRun.h"
-#include "TestSeams.h"
 #include "FirstMatch.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
 #include "ParameterCheck.h"
 #include "TestFiles.h"
+#include "TestSeams.h"
 
 #include <gtest/gtest.h>
 

@@ -359,6 +359,48 @@ TEST_F(ParallelRun, AnErrorDuringTheWalkKeepsTheLinesBeforeIt)
     }
 }
 
+// A run's seams reach that run alone: while one run fails at a line its
+// seams make fail, runs of the same catalogues on other threads, handed
+// none, go on to the plain report.
+TEST_F(ParallelRun, ARunsSeamsReachThatRunAlone)
+{
+    const TLines plain = Check(pcmNumbered);
+    firstFailing = "msgid \"Entry %1 of %2 number 151\"";
+    secondFailing = "msgid \"Entry %1 of %2 number 333\"";
+    TTestSeams failing;
+    failing.BeforeLookUp = failOnLines;
+    std::atomic<bool> failingDone{false};
+    std::atomic<int> failed{0};
+    std::atomic<int> plainRuns{0};
+    std::atomic<int> otherReports{0};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int round = 0; round < 4; ++round) {
+            try {
+                Check(pcmNumbered, smallParts(), &failing);
+            } catch (const std::runtime_error&) {
+                ++failed;
+            }
+        }
+        failingDone = true;
+    });
+    for (int other = 0; other < 3; ++other)
+        threads.emplace_back([&] {
+            do {
+                try {
+                    ++(Check(pcmNumbered, smallParts()) == plain ? plainRuns : otherReports);
+                } catch (const std::runtime_error&) {
+                    ++otherReports;
+                }
+            } while (!failingDone);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failed.load(), 4);
+    EXPECT_GE(plainRuns.load(), 3);
+    EXPECT_EQ(otherReports.load(), 0);
+}
+
 TEST(Processors, ReadTheCgroupFiles)
 {
     const struct {
