@@ -11,10 +11,10 @@
 // alike where it compares them with those, against ordinary lines.
 
 #include "CatalogueText.h"
-#include "EngineTuning.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
 #include "ParameterCheck.h"
+#include "TestSeams.h"
 #include "entries/EntryCheck.h"
 
 #include <benchmark/benchmark.h>
@@ -219,13 +219,12 @@ void crowdedIndex(benchmark::State& state)
     }
     const std::vector<std::string_view> views(identifiers.begin(), identifiers.end());
     std::vector<TLineIndex> first(views.size());
-    TEngineTuning tuning;
+    TTestSeams seams;
     if (crowd == 2)
-        tuning.IndexHashMask = 0;
-    const TEngineTuningScope scope(tuning);
+        seams.IndexHashMask = 0;
     std::size_t spilled = 0;
     for (auto _ : state) {
-        const TLineLookup lookup(list);
+        const TLineLookup lookup(list, {.Seams = &seams});
         lookup.FirstMatches(views, {}, first);
         spilled = lookup.SpillCount();
         benchmark::DoNotOptimize(first.data());

@@ -1,10 +1,10 @@
 #include "CatalogueText.h"
 
-#include "EngineTuning.h"
 #include "FileOpen.h"
 #include "LineCollator.h"
 #include "Messages.h"
 #include "Parallel.h"
+#include "TestSeams.h"
 
 #include <algorithm>
 #include <atomic>
@@ -186,10 +186,11 @@ std::size_t fillPiece(std::string_view bytes, std::string_view* out, std::size_t
 // bytes changed between the two passes (a mapped file being written): the
 // list then holds as many lines as were counted, some of them empty.
 template <typename TLines>
-bool splitText(std::string_view bytes, TLines& lines)
+bool splitText(std::string_view bytes, TLines& lines, const TEngineTuning& tuning, const TTestSeams* seams)
 {
-    const std::size_t pieceSize = std::max<std::size_t>(1, EngineTuning().SplitPieceSize);
-    const auto threads = static_cast<unsigned>(std::min<std::size_t>(EngineThreads(), bytes.size() / pieceSize));
+    const std::size_t pieceSize = std::max<std::size_t>(1, tuning.SplitPieceSize);
+    const TEngineThreads engine = EngineThreads(tuning, seams);
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(engine.Most, bytes.size() / pieceSize));
     if (threads <= 1) {
         splitPiece(bytes, lines);
         return true;
@@ -210,7 +211,7 @@ bool splitText(std::string_view bytes, TLines& lines)
 
     std::size_t pieces = cuts.size() - 1;
     std::vector<TPieceCount> counts(pieces);
-    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) { counts[k] = countPiece(piece(k)); });
+    RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) { counts[k] = countPiece(piece(k)); });
     std::vector<std::size_t> offsets(pieces + 1, lines.size());
     for (std::size_t k = 0; k < pieces; ++k) {
         offsets[k + 1] = offsets[k] + counts[k].Lines;
@@ -230,7 +231,7 @@ bool splitText(std::string_view bytes, TLines& lines)
     }
     lines.resize(offsets[pieces]);
     std::atomic<bool> same{true};
-    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
+    RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) {
         std::string_view* const out = lines.data() + offsets[k];
         const std::size_t room = offsets[k + 1] - offsets[k];
         const std::size_t written = fillPiece(piece(k), out, room);
@@ -244,9 +245,10 @@ bool splitText(std::string_view bytes, TLines& lines)
 
 } // namespace
 
-void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& lines)
+void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& lines, const TEngineTuning& tuning,
+                        const TTestSeams* seams)
 {
-    splitText(bytes, lines);
+    splitText(bytes, lines, tuning, seams);
 }
 
 TLineList::TLineList(std::shared_ptr<const TLineCollator> collator)
@@ -267,22 +269,22 @@ void TLineList::Clear()
     FJumps.clear();
 }
 
-void TLineList::LoadFromFile(const std::string& path)
+void TLineList::LoadFromFile(const std::string& path, const TEngineTuning& tuning, const TTestSeams* seams)
 {
     const TCatalogueFile file(path);
-    LoadFromFile(file);
+    LoadFromFile(file, tuning, seams);
 }
 
 // A file that changed between its open and the end of the split (another
 // process wrote it or cut it short) is not loaded: its lines could mix two
 // versions, or miss what was cut off.
-void TLineList::LoadFromFile(const TCatalogueFile& file)
+void TLineList::LoadFromFile(const TCatalogueFile& file, const TEngineTuning& tuning, const TTestSeams* seams)
 {
     auto bytes = file.Bytes();
     TLines lines;
-    const bool same = splitText(bytes->Bytes(), lines);
-    if (const auto seam = EngineTuning().AfterReading)
-        seam(file.Path());
+    const bool same = splitText(bytes->Bytes(), lines, tuning, seams);
+    if (seams && seams->AfterReading)
+        seams->AfterReading(file.Path());
     if (!same || bytes->Change() != TFileChange::None)
         file.Fail(FileChangeReason(TFileChange::Changed));
     Clear();
@@ -295,12 +297,12 @@ TFileChange TLineList::Change() const noexcept
     return FFile ? FFile->Change() : TFileChange::None;
 }
 
-void TLineList::SetText(std::string_view bytes)
+void TLineList::SetText(std::string_view bytes, const TEngineTuning& tuning, const TTestSeams* seams)
 {
     auto buffer = std::make_unique_for_overwrite<char[]>(bytes.empty() ? 1 : bytes.size());
     std::memcpy(buffer.get(), bytes.data(), bytes.size());
     TLines lines;
-    splitText(std::string_view(buffer.get(), bytes.size()), lines);
+    splitText(std::string_view(buffer.get(), bytes.size()), lines, tuning, seams);
     Clear();
     FLines = std::move(lines);
     FStorage.push_back(std::move(buffer));

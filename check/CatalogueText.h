@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineTuning.h"
 #include "FileOpen.h"
 #include "HugePages.h"
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 class TLineCollator;
+struct TTestSeams;
 
 using TLineIndex = std::ptrdiff_t;
 
@@ -29,8 +31,10 @@ private:
 
 // Splits catalogue bytes into lines: CR LF, a lone CR and a lone LF each end
 // a line; a zero byte ends the text; the last line needs no terminator.
-// Appends views into bytes to lines.
-void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& lines);
+// Appends views into bytes to lines. A large text is split on several
+// threads, as the tuning says.
+void SplitCatalogueText(std::string_view bytes, std::vector<std::string_view>& lines, const TEngineTuning& tuning = {},
+                        const TTestSeams* seams = nullptr);
 
 // An ordered list of 8-bit text lines, as the check sees a catalogue. Lines
 // are bytes, never decoded; the list is not sorted and may hold equal lines.
@@ -53,10 +57,11 @@ public:
     // it is held whole at once (mapped or read), and one larger than the
     // machine's memory is never held. When it cannot be opened or held, or
     // it changed while it was read, the list keeps its previous content
-    // (EFileOpenError, std::bad_alloc).
-    void LoadFromFile(const std::string& path);
+    // (EFileOpenError, std::bad_alloc). The split is shared out as the
+    // tuning says; seams is null outside the tests.
+    void LoadFromFile(const std::string& path, const TEngineTuning& tuning = {}, const TTestSeams* seams = nullptr);
     // The same, from a file already open.
-    void LoadFromFile(const TCatalogueFile& file);
+    void LoadFromFile(const TCatalogueFile& file, const TEngineTuning& tuning = {}, const TTestSeams* seams = nullptr);
 
     // What became of the loaded file since it was opened (TFileChange):
     // lines of a mapped file that was cut short read as zeros now, and
@@ -67,7 +72,7 @@ public:
 
     // Replaces the content with the lines of the given bytes (the same split
     // as LoadFromFile).
-    void SetText(std::string_view bytes);
+    void SetText(std::string_view bytes, const TEngineTuning& tuning = {}, const TTestSeams* seams = nullptr);
 
     TLineIndex Count() const noexcept { return static_cast<TLineIndex>(FLines.size()); }
     std::string_view Get(TLineIndex index) const;

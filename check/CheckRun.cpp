@@ -1,7 +1,6 @@
 #include "CheckRun.h"
 
 #include "CatalogueText.h"
-#include "EngineTuning.h"
 #include "FileOpenError.h"
 #include "HugePages.h"
 #include "LineCollator.h"
@@ -78,12 +77,13 @@ bool isIdentifierLine(std::string_view line)
 // Loads the catalogue and joins its continuation lines; the reason when any
 // of it failed, nothing when it loaded. Whatever went wrong, the report is to
 // name the catalogue and no more; the reason is for diagnostics.
-std::optional<std::string> loadOne(TLineList& list, const std::string& name, TCheckPhases* phases) noexcept
+std::optional<std::string> loadOne(TLineList& list, const std::string& name, const TCheckOptions& options,
+                                   TCheckPhases* phases) noexcept
 {
     try {
         try {
             TPhaseTimer timer(phases ? &phases->Load : nullptr);
-            list.LoadFromFile(name);
+            list.LoadFromFile(name, options.Tuning, options.Seams);
         } catch (const EFileOpenError& e) {
             return e.Reason();
         }
@@ -123,12 +123,13 @@ struct TIdentifierLines {
 };
 
 // The identifier lines in order, found in blocks on the engine's threads.
-TIdentifierLines gatherIdentifiers(const TLineList& untranslated)
+TIdentifierLines gatherIdentifiers(const TLineList& untranslated, const TCheckOptions& options)
 {
     const auto lines = untranslated.Lines();
-    const std::size_t block = std::max<std::size_t>(1, EngineTuning().WalkBlock) * 8;
+    const std::size_t block = std::max<std::size_t>(1, options.Tuning.WalkBlock) * 8;
     std::vector<std::vector<std::size_t>> found((lines.size() + block - 1) / block);
-    RunBlocksOnThreads(lines.size(), block, [&](std::size_t from, std::size_t to) {
+    const TEngineThreads threads = EngineThreads(options.Tuning, options.Seams);
+    RunBlocksOnThreads(threads, lines.size(), block, [&](std::size_t from, std::size_t to) {
         auto& here = found[from / block];
         for (std::size_t j = from; j < to; ++j)
             if (isIdentifierLine(lines[j]))
@@ -150,13 +151,15 @@ TIdentifierLines gatherIdentifiers(const TLineList& untranslated)
 // The identifier lines gathered and, when hash is true, hashed; what failed
 // is left to each walk, which does it itself and meets the error where it
 // belongs: nothing when gathering failed, lines not hashed when hashing did.
-std::optional<TIdentifierLines> gatherIdentifiersEarly(const TLineList& untranslated, bool hash) noexcept
+std::optional<TIdentifierLines> gatherIdentifiersEarly(const TLineList& untranslated, bool hash,
+                                                       const TCheckOptions& options) noexcept
 {
     std::optional<TIdentifierLines> identifiers;
     try {
-        identifiers = gatherIdentifiers(untranslated);
+        identifiers = gatherIdentifiers(untranslated, options);
         if (hash) {
-            identifiers->Hash = HashLines(untranslated.Collator(), identifiers->Lines);
+            identifiers->Hash = HashLines(untranslated.Collator(), identifiers->Lines, 0, options.Tuning,
+                                          options.Seams);
             identifiers->Hashed = true;
         }
     } catch (...) {
@@ -296,11 +299,11 @@ void TWalk::WalkBlock(std::size_t from, std::size_t to, std::vector<TProblem>& f
 // hashed here into ownHashes; where that fails, the walk hashes them itself
 // and meets the error where it belongs.
 std::unique_ptr<TLineLookup> indexTranslation(const TLineList& translated, const TIdentifierLines& identifiers,
-                                              std::vector<std::uint64_t>& ownHashes)
+                                              const TCheckOptions& checkOptions, std::vector<std::uint64_t>& ownHashes)
 {
     if (!identifiers.Hashed) {
         try {
-            ownHashes = HashLines(translated.Collator(), identifiers.Lines);
+            ownHashes = HashLines(translated.Collator(), identifiers.Lines, 0, checkOptions.Tuning, checkOptions.Seams);
         } catch (...) {
             ownHashes = {};
         }
@@ -311,6 +314,8 @@ std::unique_ptr<TLineLookup> indexTranslation(const TLineList& translated, const
     TLineLookupOptions options;
     options.Asked = identifiers.Lines;
     options.AskedHashes = identifiers.Hashed ? std::span<const std::uint64_t>(identifiers.Hash) : ownHashes;
+    options.Tuning = checkOptions.Tuning;
+    options.Seams = checkOptions.Seams;
     return std::make_unique<TLineLookup>(translated, options);
 }
 
@@ -349,18 +354,18 @@ void refuseChangedCatalogues(const TLineList& untranslated, const TLineList& tra
 // are added. known, when given, has the identifier lines found, and hashed
 // too when it says so.
 void walk(const TLineList& untranslated, const TLineList& translated, const std::string& untranslatedName, int mode,
-          const TIdentifierLines* known, TCheckPhases* phases, TTranslationCheck& check)
+          const TIdentifierLines* known, const TCheckOptions& options, TCheckPhases* phases, TTranslationCheck& check)
 {
     TIdentifierLines own;
     if (!known)
-        own = gatherIdentifiers(untranslated);
+        own = gatherIdentifiers(untranslated, options);
     const TIdentifierLines& identifiers = known ? *known : own;
 
     std::vector<std::uint64_t> ownHashes;
     std::unique_ptr<TLineLookup> lookup;
     {
         TPhaseTimer timer(phases ? &phases->Index : nullptr);
-        lookup = indexTranslation(translated, identifiers, ownHashes);
+        lookup = indexTranslation(translated, identifiers, options, ownHashes);
     }
     const std::span<const std::uint64_t> hashes = identifiers.Hashed ? identifiers.Hash : ownHashes;
 
@@ -368,10 +373,11 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
     const TWalk walk(untranslated, translated, untranslatedName, check.Catalogue.File, mode, identifiers, hashes,
                      lookup.get());
     const std::size_t n = untranslated.Lines().size();
-    const std::size_t block = std::max<std::size_t>(1, EngineTuning().WalkBlock);
+    const std::size_t block = std::max<std::size_t>(1, options.Tuning.WalkBlock);
     std::vector<std::vector<TProblem>> problems((n + block - 1) / block);
     TFirstFailure failure(n);
-    RunBlocksOnThreads(n, block, [&](std::size_t from, std::size_t to) {
+    const TEngineThreads threads = EngineThreads(options.Tuning, options.Seams);
+    RunBlocksOnThreads(threads, n, block, [&](std::size_t from, std::size_t to) {
         walk.WalkBlock(from, to, problems[from / block], failure);
     });
     emitInOrder(problems, failure.At(), check);
@@ -405,9 +411,10 @@ private:
 // True when the catalogues are regular files smaller, all together, than
 // the tuning's one-thread size. Only a guess of the work ahead: whatever
 // the files turn out to hold, the run reads them as always.
-bool smallRun(const std::string& untranslatedName, const std::vector<std::string>& translatedNames)
+bool smallRun(const std::string& untranslatedName, const std::vector<std::string>& translatedNames,
+              const TEngineTuning& tuning)
 {
-    const std::uintmax_t limit = EngineTuning().OneThreadBelowBytes;
+    const std::uintmax_t limit = tuning.OneThreadBelowBytes;
     std::uintmax_t total = 0;
     auto add = [&](const std::string& name) {
         std::error_code error;
@@ -497,15 +504,16 @@ private:
 void TTranslationsRun::Run()
 {
     const std::size_t n = FTranslatedNames.size();
-    const auto parts = smallRun(FUntranslatedName, FTranslatedNames)
+    const TEngineThreads threads = EngineThreads(FOptions.Tuning, FOptions.Seams);
+    const auto parts = smallRun(FUntranslatedName, FTranslatedNames, FOptions.Tuning)
         ? 1u
-        : static_cast<unsigned>(std::min<std::size_t>(n + 1, std::max(2u, EngineThreads())));
+        : static_cast<unsigned>(std::min<std::size_t>(n + 1, std::max(2u, threads.Most)));
     // With several translations, or threads to spare while one loads, the
     // identifier lines are hashed while the translations load.
-    FHashEarly = n > 1 || EngineThreads() > parts;
+    FHashEarly = n > 1 || threads.Most > parts;
     // Every part after the first may wait for the original, which the
     // first loads.
-    RunWaitingPartsOnThreads(parts, [&](unsigned t) {
+    RunWaitingPartsOnThreads(threads, parts, [&](unsigned t) {
         if (t == 0)
             loadOriginal();
         while (checkNext()) {
@@ -540,12 +548,12 @@ void TTranslationsRun::loadOriginal() noexcept
 {
     try {
         TCheckPhases local;
-        const auto reason = loadOne(FUntranslated, FUntranslatedName, phases(local));
+        const auto reason = loadOne(FUntranslated, FUntranslatedName, FOptions, phases(local));
         FOriginal.Loaded = !reason;
         FOriginal.Reason = reason.value_or(std::string());
         addPhases(local);
         if (FOriginal.Loaded)
-            FIdentifiers = gatherIdentifiersEarly(FUntranslated, FHashEarly);
+            FIdentifiers = gatherIdentifiersEarly(FUntranslated, FHashEarly, FOptions);
     } catch (...) {
         FOriginal.Loaded = false; // the reason could not be had
     }
@@ -568,14 +576,14 @@ TTranslationCheck TTranslationsRun::checkTranslation(std::size_t i)
     TCheckPhases local;
     check.Catalogue.File = FTranslatedNames[i];
     TLineList translated(FCollator);
-    const auto reason = loadOne(translated, FTranslatedNames[i], phases(local));
+    const auto reason = loadOne(translated, FTranslatedNames[i], FOptions, phases(local));
     check.Catalogue.Loaded = !reason;
     check.Catalogue.Reason = reason.value_or(std::string());
     waitForOriginal();
     if (FOriginal.Loaded && check.Catalogue.Loaded) {
         check.Checked = true;
         try {
-            walk(FUntranslated, translated, FUntranslatedName, FMode, FIdentifiers ? &*FIdentifiers : nullptr,
+            walk(FUntranslated, translated, FUntranslatedName, FMode, FIdentifiers ? &*FIdentifiers : nullptr, FOptions,
                  phases(local), check);
         } catch (...) {
             check.Error = std::current_exception();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineTuning.h"
 #include "Findings.h"
 #include "Report.h"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 class TLineCollator;
+struct TTestSeams;
 
 // How long the phases of a run took, for measuring.
 // The two catalogues load at the same time, each on a thread of its own:
@@ -27,6 +29,10 @@ struct TCheckOptions {
     std::shared_ptr<const TLineCollator> Collator;
     // Filled with the phases' times when set.
     TCheckPhases* Phases = nullptr;
+    // How the run shares its work out.
+    TEngineTuning Tuning = {};
+    // The faults a test puts into the run; null outside the tests.
+    const TTestSeams* Seams = nullptr;
 };
 
 struct TCheckResult {

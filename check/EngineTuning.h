@@ -2,16 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-// The sizes at which the engine shares its work out among threads, cuts a
-// text in pieces and splits its index into regions. The defaults suit real
+// The sizes at which a run shares its work out among threads, cuts a text
+// in pieces and splits its index into regions: a plain value that a run
+// takes in its options and hands down to each step. The defaults suit real
 // catalogues; the tests and the fuzzers make them small, so that inputs of
 // a few kilobytes take the paths that otherwise only large catalogues take.
-//
-// Read by each step of a run as it starts: change them only while no run
-// is going on.
 struct TEngineTuning {
     // Hashing and indexing a line list: a thread for every this many lines;
     // the index has regions when it is built in more than one part.
@@ -35,32 +31,4 @@ struct TEngineTuning {
     // tests and fuzzers set it so that a one-processor machine takes the
     // threaded paths too.
     unsigned Threads = 0;
-    // Every line hash the index uses is masked with this: 0 gives all lines
-    // one hash, which the index must survive.
-    std::uint64_t IndexHashMask = ~std::uint64_t(0);
-    // Starting a worker thread fails, as when the system has none to give.
-    bool FailThreadStarts = false;
-    // Called by TLineLookup::FirstMatches for each line before it is looked
-    // up; what it raises counts as an error met for that line.
-    void (*BeforeLookUp)(std::string_view line) = nullptr;
-    // Called by a load with the file's path once its bytes have been taken
-    // and split, before the load asks whether the file changed meanwhile:
-    // a test changes the file there.
-    void (*AfterReading)(const std::string& path) = nullptr;
-};
-
-// The tuning in force.
-const TEngineTuning& EngineTuning() noexcept;
-
-// Puts a tuning in force for its lifetime and then restores the one before.
-class TEngineTuningScope
-{
-public:
-    explicit TEngineTuningScope(const TEngineTuning& tuning) noexcept;
-    ~TEngineTuningScope();
-    TEngineTuningScope(const TEngineTuningScope&) = delete;
-    TEngineTuningScope& operator=(const TEngineTuningScope&) = delete;
-
-private:
-    TEngineTuning FSaved;
 };

@@ -1,9 +1,9 @@
 #include "LineLookup.h"
 
-#include "EngineTuning.h"
 #include "FileOpen.h"
 #include "LineCollator.h"
 #include "Parallel.h"
+#include "TestSeams.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,21 +12,22 @@
 #include <stdexcept>
 
 std::vector<std::uint64_t> HashLines(const TLineCollator& collator, std::span<const std::string_view> lines,
-                                     unsigned threads)
+                                     unsigned threads, const TEngineTuning& tuning, const TTestSeams* seams)
 {
     const std::size_t n = lines.size();
+    const TEngineThreads engine = EngineThreads(tuning, seams);
     auto hashes = HugePageVector<std::uint64_t>(n);
     // Lines that need ICU cost many times more than the others and may
     // bunch up, and a core may be busy with something else: the threads
     // take small blocks of lines as they go.
     parallelBlocks(
-        n, 1024,
+        engine, n, 1024,
         [&](std::size_t from, std::size_t to) {
             TLineCollator::THasher hasher(collator);
             for (std::size_t i = from; i < to; ++i)
                 hashes[i] = hasher.Hash(lines[i]);
         },
-        PartsFor(n, EngineTuning().LinesPerThread, threads));
+        PartsFor(n, tuning.LinesPerThread, threads ? threads : engine.Most));
     return hashes;
 }
 
@@ -65,7 +66,9 @@ TSlotOf* TLineLookup::Decide(TSlotOf* base, const TRegion& region, std::uint64_t
 // line's class lies wholly in the slots or wholly in the spill, and a
 // search that meets an empty slot knows the line is absent.
 TLineLookup::TLineLookup(const TLineList& list, const TLineLookupOptions& options)
-    : FThreads(options.Threads), FList(list), FHashMask(EngineTuning().IndexHashMask)
+    : FThreads(options.Threads), FTuning(options.Tuning), FSeams(options.Seams),
+      FEngine(EngineThreads(options.Tuning, options.Seams)), FList(list),
+      FHashMask(options.Seams ? options.Seams->IndexHashMask : ~std::uint64_t(0))
 {
     const auto asked = options.Asked;
     const auto askedHashes = options.AskedHashes;
@@ -74,14 +77,19 @@ TLineLookup::TLineLookup(const TLineList& list, const TLineLookupOptions& option
     const std::size_t n = list.Lines().size();
     if (n >= emptySlot)
         throw std::length_error("Too many lines to index");
-    const unsigned parts = PartsFor(n, EngineTuning().LinesPerThread, options.Threads);
+    const unsigned parts = PartsOf(n);
     std::vector<std::uint32_t> members;
     if (asked.empty() || !Prepare(asked, parts, members)) {
         Build({}, parts, asked, askedHashes);
         return;
     }
     const std::size_t kept = members.size();
-    Build(std::move(members), PartsFor(kept, EngineTuning().LinesPerThread, options.Threads), asked, askedHashes);
+    Build(std::move(members), PartsOf(kept), asked, askedHashes);
+}
+
+unsigned TLineLookup::PartsOf(std::size_t n) const
+{
+    return PartsFor(n, FTuning.LinesPerThread, FThreads ? FThreads : FEngine.Most);
 }
 
 // A line of the list whose leading primaries are known and differ from
@@ -129,7 +137,7 @@ bool TLineLookup::Prepare(std::span<const std::string_view> asked, unsigned part
     };
     const std::size_t stretch = (n + parts - 1) / parts;
     std::vector<std::vector<std::uint32_t>> kept(parts);
-    RunOnThreads(parts, [&](unsigned c) {
+    RunOnThreads(FEngine, parts, [&](unsigned c) {
         for (std::size_t i = c * stretch; i < std::min(n, (c + 1) * stretch); ++i)
             if (mayBeAsked(lines[i]))
                 kept[c].push_back(static_cast<std::uint32_t>(i));
@@ -154,6 +162,8 @@ const TLineLookup& TLineLookup::Complete() const
     std::call_once(FCompleteOnce, [&] {
         TLineLookupOptions options;
         options.Threads = FThreads;
+        options.Tuning = FTuning;
+        options.Seams = FSeams;
         FComplete = std::make_unique<TLineLookup>(FList, options);
     });
     return *FComplete;
@@ -203,7 +213,7 @@ std::uint64_t bytesKey(std::string_view line) noexcept
 std::vector<std::uint64_t> TLineLookup::HashReusing(const TLineCollator& collator,
                                                     std::span<const std::string_view> lines,
                                                     std::span<const std::string_view> known,
-                                                    std::span<const std::uint64_t> knownHashes, unsigned parts)
+                                                    std::span<const std::uint64_t> knownHashes, unsigned parts) const
 {
     const std::size_t n = lines.size();
     constexpr std::size_t anchorEvery = 32;
@@ -235,7 +245,7 @@ std::vector<std::uint64_t> TLineLookup::HashReusing(const TLineCollator& collato
 
     auto hashes = HugePageVector<std::uint64_t>(n);
     parallelBlocks(
-        n, std::max<std::size_t>(64, EngineTuning().LinesPerThread),
+        FEngine, n, std::max<std::size_t>(64, FTuning.LinesPerThread),
         [&](std::size_t from, std::size_t to) {
             TLineCollator::THasher hasher(collator);
             std::size_t next = known.size(); // the known line after the one found last
@@ -273,13 +283,13 @@ void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts, std:
     auto lineOf = [&](std::size_t k) { return all ? static_cast<std::uint32_t>(k) : members[k]; };
     std::vector<std::uint64_t> hashes;
     if (all) {
-        hashes = knownHashes.empty() ? HashLines(FList.Collator(), lines, parts)
+        hashes = knownHashes.empty() ? HashLines(FList.Collator(), lines, parts, FTuning, FSeams)
                                      : HashReusing(FList.Collator(), lines, known, knownHashes, parts);
     } else {
         auto indexed = HugePageVector<std::string_view>(n);
         for (std::size_t k = 0; k < n; ++k)
             indexed[k] = lines[members[k]];
-        hashes = knownHashes.empty() ? HashLines(FList.Collator(), indexed, parts)
+        hashes = knownHashes.empty() ? HashLines(FList.Collator(), indexed, parts, FTuning, FSeams)
                                      : HashReusing(FList.Collator(), indexed, known, knownHashes, parts);
     }
     if (FHashMask != ~std::uint64_t(0))
@@ -295,7 +305,7 @@ void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts, std:
     const std::size_t stretch = (n + parts - 1) / parts;
     auto stretchOf = [&](unsigned c) { return std::pair(std::min(n, c * stretch), std::min(n, (c + 1) * stretch)); };
     std::vector<std::size_t> place(std::size_t(parts) * regions, 0); // [stretch * regions + region]
-    RunOnThreads(parts, [&](unsigned c) {
+    RunOnThreads(FEngine, parts, [&](unsigned c) {
         std::size_t* const counts = place.data() + std::size_t(c) * regions;
         const auto [from, to] = stretchOf(c);
         for (std::size_t i = from; i < to; ++i)
@@ -324,7 +334,7 @@ void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts, std:
     FSlots = std::make_unique_for_overwrite<TSlot[]>(slots);
     AdviseHugePages(FSlots.get(), slots * sizeof(TSlot));
     auto order = HugePageVector<std::uint32_t>(n);
-    RunOnThreads(parts, [&](unsigned c) {
+    RunOnThreads(FEngine, parts, [&](unsigned c) {
         std::size_t* const next = place.data() + std::size_t(c) * regions;
         const auto [from, to] = stretchOf(c);
         for (std::size_t i = from; i < to; ++i)
@@ -335,7 +345,7 @@ void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts, std:
     std::vector<std::vector<std::uint32_t>> spilled(regions);
     constexpr std::size_t ahead = 16; // slots are fetched this many lines early
     parallelBlocks(
-        regions, 1,
+        FEngine, regions, 1,
         [&](std::size_t r, std::size_t) {
             const TRegion region = FRegions[r];
             TSlot* const base = FSlots.get() + region.Base;
@@ -374,7 +384,7 @@ void TLineLookup::BuildSpill(std::vector<std::uint32_t> spilled, unsigned parts)
     std::vector<std::string> keys(parts);
     std::vector<std::vector<TSpilled>> entries(parts);
     const std::size_t stretch = (n + parts - 1) / parts;
-    RunOnThreads(parts, [&](unsigned c) {
+    RunOnThreads(FEngine, parts, [&](unsigned c) {
         std::string key;
         for (std::size_t k = c * stretch; k < std::min(n, (c + 1) * stretch); ++k) {
             FList.Collator().SortKey(lines[spilled[k]], key);
@@ -440,7 +450,7 @@ void TLineLookup::MatchInBatches(std::span<const std::string_view> lines, std::s
     if (first.size() < lines.size())
         throw std::invalid_argument("FirstMatches: too few answers for the lines");
     std::string key;
-    const auto beforeLookUp = EngineTuning().BeforeLookUp;
+    const auto beforeLookUp = FSeams ? FSeams->BeforeLookUp : nullptr;
     // A batch is hashed and its slots asked for first, so that the slots
     // arrive while the rest of the batch is hashed.
     constexpr std::size_t batchSize = 16;

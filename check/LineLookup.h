@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogueText.h"
+#include "Parallel.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,9 +12,11 @@
 #include <vector>
 
 // The LineHash of every line, computed on up to threads threads (0: as many
-// as the engine may use).
+// as a run of the tuning may use), a thread for every tuning.LinesPerThread
+// lines.
 std::vector<std::uint64_t> HashLines(const TLineCollator& collator, std::span<const std::string_view> lines,
-                                     unsigned threads = 0);
+                                     unsigned threads = 0, const TEngineTuning& tuning = {},
+                                     const TTestSeams* seams = nullptr);
 
 // How a TLineLookup is built.
 struct TLineLookupOptions {
@@ -25,10 +28,15 @@ struct TLineLookupOptions {
     // hash. Neither need outlive the constructor.
     std::span<const std::string_view> Asked = {};
     std::span<const std::uint64_t> AskedHashes = {};
-    // Built in up to this many parts, on as many threads as the engine may
-    // use (0: one part per such thread); more than one part gives the index
-    // regions.
+    // Built in up to this many parts, on as many threads as the tuning lets
+    // a run use (0: one part per such thread); more than one part gives the
+    // index regions.
     unsigned Threads = 0;
+    // The sizes its work is shared out by, and the run's seams (null
+    // outside the tests): IndexHashMask, BeforeLookUp and FailThreadStarts.
+    // The seams must outlive the lookup.
+    TEngineTuning Tuning = {};
+    const TTestSeams* Seams = nullptr;
 };
 
 // An index over a line list that answers what TLineList::IndexOf answers
@@ -124,10 +132,11 @@ private:
                std::span<const std::uint64_t> knownHashes = {});
     // The hashes of lines, a line's taken from knownHashes where it is byte
     // for byte a known line.
-    static std::vector<std::uint64_t> HashReusing(const TLineCollator& collator,
-                                                  std::span<const std::string_view> lines,
-                                                  std::span<const std::string_view> known,
-                                                  std::span<const std::uint64_t> knownHashes, unsigned parts);
+    std::vector<std::uint64_t> HashReusing(const TLineCollator& collator, std::span<const std::string_view> lines,
+                                           std::span<const std::string_view> known,
+                                           std::span<const std::uint64_t> knownHashes, unsigned parts) const;
+    // How many parts to build an index of n lines in.
+    unsigned PartsOf(std::size_t n) const;
     // True when the index holds every line Same as line.
     bool Covers(std::string_view line) const noexcept;
 
@@ -144,6 +153,9 @@ private:
     // so that no line costs a scan of the list.
     const TLineLookup& Complete() const;
     unsigned FThreads = 0;
+    TEngineTuning FTuning;
+    const TTestSeams* FSeams = nullptr;
+    TEngineThreads FEngine;
     mutable std::once_flag FCompleteOnce;
     mutable std::unique_ptr<TLineLookup> FComplete;
 

@@ -2,16 +2,16 @@
 
 #include "FirstFailure.h"
 #include "Processors.h"
+#include "TestSeams.h"
 
 #include <system_error>
 
-unsigned EngineThreads() noexcept
+TEngineThreads EngineThreads(const TEngineTuning& tuning, const TTestSeams* seams) noexcept
 {
-    const TEngineTuning& tuning = EngineTuning();
     unsigned threads = tuning.Threads ? tuning.Threads : UsableProcessors();
     if (const unsigned most = tuning.MaxThreads)
         threads = std::min(threads, most);
-    return std::max(1u, threads);
+    return {std::max(1u, threads), seams};
 }
 
 // One call of Run: its parts are claimed one at a time by the caller and by
@@ -73,12 +73,12 @@ unsigned TThreadPool::Workers() const
 }
 
 // Called with FLock held.
-void TThreadPool::StartWorkers(unsigned wanted)
+void TThreadPool::StartWorkers(unsigned wanted, const TTestSeams* seams)
 {
     try {
         FThreads.reserve(wanted);
         while (FThreads.size() < wanted) {
-            if (EngineTuning().FailThreadStarts)
+            if (seams && seams->FailThreadStarts)
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             // A worker starts on a processor of its own, not on the one of
             // the thread that starts it and goes on to work too.
@@ -115,7 +115,8 @@ void TThreadPool::Serve()
     }
 }
 
-void TThreadPool::Run(unsigned parts, void (*part)(void*, unsigned), void* context, bool independent)
+void TThreadPool::Run(const TEngineThreads& threads, unsigned parts, void (*part)(void*, unsigned), void* context,
+                      bool independent)
 {
     if (parts <= 1) {
         if (parts == 1)
@@ -125,14 +126,14 @@ void TThreadPool::Run(unsigned parts, void (*part)(void*, unsigned), void* conte
     TJob job(part, context, parts, independent);
     {
         const std::lock_guard<std::mutex> guard(FLock);
-        const unsigned most = std::min(parts, EngineThreads()) - 1;
+        const unsigned most = std::min(parts, std::max(1u, threads.Most)) - 1;
+        const bool failStarts = threads.Seams && threads.Seams->FailThreadStarts;
         if (FThreads.size() < most)
-            StartWorkers(most);
+            StartWorkers(most, threads.Seams);
         // Where starting a thread fails (the test seam), the workers the
         // pool already has are left out too: the caller works alone, as on
         // a system that never gave the pool a thread.
-        job.Wanted = EngineTuning().FailThreadStarts ? 0
-                                                     : std::min<unsigned>(most, static_cast<unsigned>(FThreads.size()));
+        job.Wanted = failStarts ? 0 : std::min<unsigned>(most, static_cast<unsigned>(FThreads.size()));
         if (job.Wanted > 0)
             FQueue.push_back(&job);
     }

@@ -4,6 +4,7 @@
 // found problems, 2 on trouble (a catalogue that could not be loaded, a usage
 // error, any other error); with several translations the highest of theirs.
 
+#include "CheckProgram.h"
 #include "CheckRun.h"
 #include "FileOpen.h"
 #include "Findings.h"
@@ -476,7 +477,7 @@ std::string refusedOption(const std::string& arg, int code, bool missingValue)
     return FormatUIText(L"unknown option '%s'", {arg});
 }
 
-int run(int argc, char** argv)
+int run(int argc, char** argv, const TEngineTuning& tuning)
 {
     int mode = pcmNumbered;
     TOutputFormat format = TOutputFormat::Text;
@@ -634,6 +635,7 @@ int run(int argc, char** argv)
 
     TKindSet kinds = selected.value_or(allFindingKinds) & ~ignored;
     entryOptions.Kinds = kinds;
+    entryOptions.Tuning = tuning;
     const auto formatWriter = MakeFindingWriter(format, std::cout, rule);
     TCliWriter writer(*formatWriter, kinds, rule);
     if (entries) {
@@ -646,7 +648,9 @@ int run(int argc, char** argv)
         else
             CheckEntryTranslations(args[0], translations, entryOptions, writer, nullptr, sources);
     } else {
-        CheckTranslations(args[0], translations, mode, writer);
+        TCheckOptions options;
+        options.Tuning = tuning;
+        CheckTranslations(args[0], translations, mode, writer, options);
     }
     return writer.Status;
 }
@@ -656,7 +660,7 @@ int run(int argc, char** argv)
 // Whatever fails, the program ends with a message and status 2: nothing
 // runs outside the handlers below, and the out-of-memory message allocates
 // nothing.
-int main(int argc, char** argv)
+int RunCheckProgram(int argc, char** argv, const TEngineTuning& tuning)
 {
     struct TOutputGuard {
         std::streambuf* Previous = std::cout.rdbuf(&standardOutput);
@@ -669,7 +673,7 @@ int main(int argc, char** argv)
     try {
         KivSetupTranslation();
         GuardMappedFiles();
-        const int status = run(argc, argv);
+        const int status = run(argc, argv, tuning);
         flushStandardOutput(FormatUIText(L"cannot write to standard output"));
         return status;
     } catch (const std::bad_alloc&) {

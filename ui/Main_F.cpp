@@ -652,8 +652,8 @@ void TMain::pbCheckClick(QObject* /*sender*/)
     {
         TPaneReport report(*reReport, FRunOriginal);
         places = RunWindowCheck(FRunOriginal, FRunTranslated, ParamCheckMode(),
-                                cbEntryCheck->isChecked() ? TWindowCheckKind::Entries : TWindowCheckKind::Lines,
-                                report);
+                                cbEntryCheck->isChecked() ? TWindowCheckKind::Entries : TWindowCheckKind::Lines, report,
+                                FCheckSeams);
         report.Flush();
     }
     // Each finding's line knows its place by number.

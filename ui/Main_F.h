@@ -161,6 +161,10 @@ public:
     // The window showing a finding's place; null until one was shown.
     TPlaceView* PlaceView() const { return FPlaceView; }
 
+    // The faults a test puts into the window's check runs (null: none); they
+    // must outlive the runs.
+    void SetCheckSeams(const TTestSeams* seams) { FCheckSeams = seams; }
+
 protected:
     // The creation step, then the layout fitted to the translated captions.
     void DoCreate() override;
@@ -182,6 +186,7 @@ private:
     std::string FRunOriginal;
     std::string FRunTranslated;
     std::vector<TFindingPlace> FPlaces;
+    const TTestSeams* FCheckSeams = nullptr;
 };
 
 // The application's settings, set once a QApplication exists: its name and

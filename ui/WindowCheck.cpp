@@ -94,14 +94,17 @@ private:
 } // namespace
 
 TReportPlaces RunWindowCheck(const std::string& originalName, const std::string& translatedName, int mode,
-                             TWindowCheckKind kind, TReport& report)
+                             TWindowCheckKind kind, TReport& report, const TTestSeams* seams)
 {
     TPlacesWriter writer(report, kind);
     report.Clear();
-    if (kind == TWindowCheckKind::Entries)
-        CheckEntryTranslations(originalName, {translatedName}, {.Mode = mode}, writer);
-    else
-        CheckTranslations(originalName, {translatedName}, mode, writer);
+    if (kind == TWindowCheckKind::Entries) {
+        CheckEntryTranslations(originalName, {translatedName}, {.Mode = mode, .Seams = seams}, writer);
+    } else {
+        TCheckOptions options;
+        options.Seams = seams;
+        CheckTranslations(originalName, {translatedName}, mode, writer, options);
+    }
     if (writer.Error)
         std::rethrow_exception(writer.Error);
     return std::move(writer.Places);

@@ -5,6 +5,7 @@
 #include <vector>
 
 class TReport;
+struct TTestSeams;
 
 // Where a finding of the report lies: in which of the two catalogues, and
 // on which of its lines (counted from 1 as the check splits them; 0 where
@@ -31,6 +32,7 @@ enum class TWindowCheckKind : std::uint8_t
 
 // One check run of the window: clears the report and writes it, and gives
 // the place of every finding written. An error that ends the run goes on
-// to the caller, the lines written so far staying in the report.
+// to the caller, the lines written so far staying in the report. The seams
+// are the faults a test puts into the run (null: none).
 TReportPlaces RunWindowCheck(const std::string& originalName, const std::string& translatedName, int mode,
-                             TWindowCheckKind kind, TReport& report);
+                             TWindowCheckKind kind, TReport& report, const TTestSeams* seams = nullptr);

@@ -883,7 +883,8 @@ std::vector<std::vector<TEntryFinding>> checkEntryParts(const TPoCatalogue& orig
                                                         const TEntryCheckOptions& options,
                                                         const TLineCollator& collator, std::vector<TEntryNote>* notes)
 {
-    const unsigned parts = PartsFor(original.Entries().size(), 4096);
+    const TEngineThreads threads = EngineThreads(options.Tuning, options.Seams);
+    const unsigned parts = PartsFor(original.Entries().size(), 4096, threads.Most);
     // The catalogues' findings, each block's, and the unused suppressions':
     // room for all, so that no part moves while it is written.
     std::vector<std::vector<TEntryFinding>> partFindings;
@@ -932,9 +933,9 @@ std::vector<std::vector<TEntryFinding>> checkEntryParts(const TPoCatalogue& orig
     constexpr std::size_t ahead = 16;
     const auto& sources = original.Entries();
     // The blocks of a list of entries on the engine's threads.
-    auto inParts = [](std::size_t size, auto work) {
-        const unsigned blocks = PartsFor(size, 4096);
-        RunOnThreads(blocks, [&](unsigned k) { work(k, size * k / blocks, size * (k + 1) / blocks); });
+    auto inParts = [&threads](std::size_t size, auto work) {
+        const unsigned blocks = PartsFor(size, 4096, threads.Most);
+        RunOnThreads(threads, blocks, [&](unsigned k) { work(k, size * k / blocks, size * (k + 1) / blocks); });
     };
     // The hash of an entry's key in UTF-8: the reader's hash of its bytes
     // when they are the same.
@@ -1192,12 +1193,13 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
 }
 
 TCatalogueLoad LoadEntryCatalogue(const std::string& name, TPoCatalogue& catalogue,
-                                  const std::shared_ptr<const TLineCollator>& collator)
+                                  const std::shared_ptr<const TLineCollator>& collator, const TEngineTuning& tuning,
+                                  const TTestSeams* seams)
 {
     TCatalogueLoad load;
     load.File = name;
     try {
-        catalogue.LoadFromFile(name, collator);
+        catalogue.LoadFromFile(name, collator, tuning, seams);
         load.Loaded = true;
     } catch (const EFileOpenError& e) {
         load.Reason = e.Reason();

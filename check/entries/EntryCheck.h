@@ -12,6 +12,7 @@
 #include <vector>
 
 class TLineCollator;
+struct TTestSeams;
 
 // What the entry check holds each entry to, beyond its lookup, fuzzy mark,
 // forms and parameters.
@@ -28,6 +29,10 @@ struct TEntryCheckOptions {
     // and is not reported as unused.
     std::uint32_t Kinds = UINT32_MAX;
     bool Statistics = false; // count the entries (TTranslationCheck::Statistics)
+    // How a run shares its work out, and the faults a test puts into it
+    // (null outside the tests).
+    TEngineTuning Tuning = {};
+    const TTestSeams* Seams = nullptr;
 };
 
 // Suppressions: a translator comment of an entry of the translation
@@ -70,10 +75,11 @@ bool EntryParametersAgree(std::string_view source, std::string_view translated, 
 struct TCatalogueLoad;
 struct TTranslationCheck;
 
-// Loads a catalogue for the entry check; a failure to load (the file, or
-// memory) becomes the load's reason.
+// Loads a catalogue for the entry check, read as the tuning says; a failure
+// to load (the file, or memory) becomes the load's reason.
 TCatalogueLoad LoadEntryCatalogue(const std::string& name, TPoCatalogue& catalogue,
-                                  const std::shared_ptr<const TLineCollator>& collator);
+                                  const std::shared_ptr<const TLineCollator>& collator,
+                                  const TEngineTuning& tuning = {}, const TTestSeams* seams = nullptr);
 
 // The entry check of one translation, as the findings' writers take it;
 // nothing is checked when either catalogue did not load.

@@ -16,10 +16,11 @@ namespace {
 
 // Loads a catalogue, or reads it from standard input for "-".
 TCatalogueLoad load(const std::string& name, TPoCatalogue& catalogue,
-                    const std::shared_ptr<const TLineCollator>& collator, const TEntrySources& sources)
+                    const std::shared_ptr<const TLineCollator>& collator, const TEntrySources& sources,
+                    const TEntryCheckOptions& options)
 {
     if (name != "-")
-        return LoadEntryCatalogue(name, catalogue, collator);
+        return LoadEntryCatalogue(name, catalogue, collator, options.Tuning, options.Seams);
     TCatalogueLoad result;
     result.File = sources.StdinName;
     try {
@@ -37,7 +38,7 @@ TCatalogueLoad load(const std::string& name, TPoCatalogue& catalogue,
                 break;
             bytes.append(block, static_cast<std::size_t>(n));
         }
-        catalogue.SetText(bytes);
+        catalogue.SetText(bytes, options.Tuning, options.Seams);
         result.Loaded = true;
     } catch (const std::bad_alloc&) {
         result.Reason = ErrorMessage(std::current_exception());
@@ -57,13 +58,14 @@ void CheckEntryTranslations(const std::string& originalName, const std::vector<s
     TCatalogueLoad originalLoad;
     TPoCatalogue translated[2];
     TCatalogueLoad translatedLoad[2];
-    RunOnThreads(translatedNames.empty() ? 1 : 2, [&](unsigned k) {
+    const TEngineThreads threads = EngineThreads(options.Tuning, options.Seams);
+    RunOnThreads(threads, translatedNames.empty() ? 1 : 2, [&](unsigned k) {
         if (k == 0) {
-            originalLoad = load(originalName, original, collator, sources);
+            originalLoad = load(originalName, original, collator, sources, options);
             // The check looks the original's keys up in the translation only.
             original.ReleaseKeyIndex();
         } else
-            translatedLoad[0] = load(translatedNames[0], translated[0], collator, sources);
+            translatedLoad[0] = load(translatedNames[0], translated[0], collator, sources, options);
     });
     writer.Begin(originalLoad, translatedNames.size());
     bool originalNoted = false;
@@ -71,12 +73,12 @@ void CheckEntryTranslations(const std::string& originalName, const std::vector<s
         const std::size_t now = t % 2;
         const std::size_t next = 1 - now;
         TTranslationCheck check;
-        RunOnThreads(t + 1 < translatedNames.size() ? 2 : 1, [&](unsigned k) {
+        RunOnThreads(threads, t + 1 < translatedNames.size() ? 2 : 1, [&](unsigned k) {
             if (k == 0)
                 check = CheckEntryTranslation(originalLoad, original, translatedLoad[now], translated[now], options,
                                               *collator);
             else
-                translatedLoad[next] = load(translatedNames[t + 1], translated[next], collator, sources);
+                translatedLoad[next] = load(translatedNames[t + 1], translated[next], collator, sources, options);
         });
         translated[now] = TPoCatalogue();
         // The original's notes once, with the first check that makes them.
@@ -103,17 +105,18 @@ void CheckEntryCatalogues(const std::vector<std::string>& names, const TEntryChe
     writer.Begin(absent, names.size());
     TPoCatalogue catalogue[2];
     TCatalogueLoad loads[2];
+    const TEngineThreads threads = EngineThreads(options.Tuning, options.Seams);
     if (!names.empty())
-        loads[0] = load(names[0], catalogue[0], collator, sources);
+        loads[0] = load(names[0], catalogue[0], collator, sources, options);
     for (std::size_t t = 0; t < names.size(); ++t) {
         const std::size_t now = t % 2;
         const std::size_t next = 1 - now;
         TTranslationCheck check;
-        RunOnThreads(t + 1 < names.size() ? 2 : 1, [&](unsigned k) {
+        RunOnThreads(threads, t + 1 < names.size() ? 2 : 1, [&](unsigned k) {
             if (k == 0)
                 check = CheckEntryTranslation(absent, catalogue[now], loads[now], catalogue[now], alone, *collator);
             else
-                loads[next] = load(names[t + 1], catalogue[next], collator, sources);
+                loads[next] = load(names[t + 1], catalogue[next], collator, sources, options);
         });
         catalogue[now] = TPoCatalogue();
         writer.Translation(check);

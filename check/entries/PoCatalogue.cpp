@@ -4,6 +4,7 @@
 #include "FileOpen.h"
 #include "Messages.h"
 #include "Parallel.h"
+#include "TestSeams.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
@@ -1545,7 +1546,7 @@ bool beginsPart(const TList& lines, std::size_t i)
 
 } // namespace
 
-void TPoCatalogue::Read(TLines&& lines)
+void TPoCatalogue::Read(TLines&& lines, const TEngineTuning& tuning, const TEngineThreads& engine)
 {
     FEntries.clear();
     FJoined.reset();
@@ -1565,7 +1566,7 @@ void TPoCatalogue::Read(TLines&& lines)
 
     // The first part holds the header, whose charset tells how the rest is
     // read; the rest is read in parts on several threads when it is large.
-    const unsigned parts = PartsFor(lines.size(), EngineTuning().PoLinesPerPart);
+    const unsigned parts = PartsFor(lines.size(), tuning.PoLinesPerPart, engine.Most);
     std::vector<std::size_t> cuts{0};
     for (unsigned k = 1; k < parts; ++k) {
         std::size_t i = std::max(cuts.back() + 1, k * (lines.size() / parts));
@@ -1584,7 +1585,7 @@ void TPoCatalogue::Read(TLines&& lines)
     // own, and the entries are then copied together.
     const std::size_t partCount = cuts.size() - 1;
     std::vector<std::size_t> offsets(partCount + 1, 0);
-    RunOnThreads(static_cast<unsigned>(partCount), [&](unsigned k) {
+    RunOnThreads(engine, static_cast<unsigned>(partCount), [&](unsigned k) {
         std::size_t room = 0;
         for (std::size_t i = cuts[k]; i < cuts[k + 1]; ++i)
             room += beginsWithMsgid(lines[i]);
@@ -1651,7 +1652,7 @@ void TPoCatalogue::Read(TLines&& lines)
         std::vector<std::vector<TPoProblem>> problems(later);
         std::vector<std::vector<std::unique_ptr<char[]>>> storage(later);
         std::vector<char> resumable(later, 0);
-        RunOnThreads(static_cast<unsigned>(later), [&](unsigned k) {
+        RunOnThreads(engine, static_cast<unsigned>(later), [&](unsigned k) {
             TReader part(reader, sinks[k + 1], problems[k], storage[k]);
             part.ReadLines(lines, cuts[k + 1], cuts[k + 2]);
             // The last part ends with the text; a part that ends within
@@ -1747,10 +1748,11 @@ std::size_t fillLines(const char* base, std::string_view piece, TLine* out, std:
 
 } // namespace
 
-TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes)
+TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes, const TEngineTuning& tuning,
+                                              const TEngineThreads& engine)
 {
-    const std::size_t pieceSize = std::max<std::size_t>(1, EngineTuning().SplitPieceSize);
-    const auto threads = static_cast<unsigned>(std::clamp<std::size_t>(bytes.size() / pieceSize, 1, EngineThreads()));
+    const std::size_t pieceSize = std::max<std::size_t>(1, tuning.SplitPieceSize);
+    const auto threads = static_cast<unsigned>(std::clamp<std::size_t>(bytes.size() / pieceSize, 1, engine.Most));
     std::vector<std::size_t> cuts{0};
     for (unsigned t = 1; t < threads; ++t) {
         const std::size_t from = std::max(cuts.back(), t * (bytes.size() / threads));
@@ -1765,7 +1767,7 @@ TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes)
     const std::size_t pieces = cuts.size() - 1;
     auto piece = [&](std::size_t k) { return bytes.substr(cuts[k], cuts[k + 1] - cuts[k]); };
     std::vector<std::size_t> offsets(pieces + 1, 0);
-    RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
+    RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) {
         const std::string_view text = piece(k);
         const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         offsets[k + 1] = feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
@@ -1777,7 +1779,7 @@ TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes)
         lines.reserve(offsets.back());
         AdviseHugePages(lines.data(), offsets.back() * sizeof(TLine));
         lines.resize(offsets.back());
-        RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
+        RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) {
             const std::size_t room = offsets[k + 1] - offsets[k];
             const std::size_t written = fillLines(bytes.data(), piece(k), lines.data() + offsets[k], room);
             std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], TLine{});
@@ -1793,15 +1795,17 @@ TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes)
     return TLines(std::move(lines));
 }
 
-void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator)
+void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator,
+                                const TEngineTuning& tuning, const TTestSeams* seams)
 {
     (void)collator;
     const TCatalogueFile file(path);
     auto bytes = file.Bytes();
     TPoCatalogue read;
-    read.Read(SplitLines(bytes->Bytes()));
-    if (const auto seam = EngineTuning().AfterReading)
-        seam(file.Path());
+    const TEngineThreads engine = EngineThreads(tuning, seams);
+    read.Read(SplitLines(bytes->Bytes(), tuning, engine), tuning, engine);
+    if (seams && seams->AfterReading)
+        seams->AfterReading(file.Path());
     if (bytes->Change() != TFileChange::None)
         file.Fail(FileChangeReason(TFileChange::Changed));
     if (!read.FRefusal.empty())
@@ -1810,15 +1814,16 @@ void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const T
     *this = std::move(read);
 }
 
-void TPoCatalogue::SetText(std::string_view bytes)
+void TPoCatalogue::SetText(std::string_view bytes, const TEngineTuning& tuning, const TTestSeams* seams)
 {
     auto text = std::make_unique_for_overwrite<char[]>(bytes.empty() ? 1 : bytes.size());
     std::memcpy(text.get(), bytes.data(), bytes.size());
-    auto lines = SplitLines(std::string_view(text.get(), bytes.size()));
+    const TEngineThreads engine = EngineThreads(tuning, seams);
+    auto lines = SplitLines(std::string_view(text.get(), bytes.size()), tuning, engine);
     FStorage.clear();
     FFile.reset();
     FText = std::move(text);
-    Read(std::move(lines));
+    Read(std::move(lines), tuning, engine);
 }
 
 void TPoCatalogue::PrepareConversion()

@@ -16,6 +16,7 @@
 #include <vector>
 
 class TLineCollator;
+struct TEngineThreads;
 
 // A list of items that the catalogue holding the entry stores: entries own
 // no memory of their own, so a catalogue of many entries is read, moved and
@@ -221,11 +222,13 @@ public:
     // bytes are read on. A file that changed while it was read, or whose
     // header names a charset that is not ASCII-compatible (Refusal), is
     // refused with EFileOpenError, and the catalogue is left as it was.
-    // The collator is not used.
-    void LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator = nullptr);
+    // The collator is not used. A large catalogue is split and read on
+    // several threads, as the tuning says; seams is null outside the tests.
+    void LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator = nullptr,
+                      const TEngineTuning& tuning = {}, const TTestSeams* seams = nullptr);
 
     // Reads the given bytes, with the same lines.
-    void SetText(std::string_view bytes);
+    void SetText(std::string_view bytes, const TEngineTuning& tuning = {}, const TTestSeams* seams = nullptr);
 
     // Why the catalogue cannot be read at all, or "": its header names a
     // charset in which ASCII text is not written as ASCII (UTF-16, UTF-32,
@@ -282,8 +285,8 @@ private:
     // threads. Bytes that changed between the two (a mapped file being
     // written) leave the lines whole but not all of them: the load's test
     // of the file refuses it then.
-    static TLines SplitLines(std::string_view bytes);
-    void Read(TLines&& lines);
+    static TLines SplitLines(std::string_view bytes, const TEngineTuning& tuning, const TEngineThreads& engine);
+    void Read(TLines&& lines, const TEngineTuning& tuning, const TEngineThreads& engine);
     void RemoveDuplicates();
     // What TPoTextConverter needs of the converter, once it is opened.
     void PrepareConversion();

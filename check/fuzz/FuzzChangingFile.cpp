@@ -11,6 +11,7 @@
 #include "EngineTuning.h"
 #include "FileOpen.h"
 #include "FuzzRun.h"
+#include "TestSeams.h"
 #include "entries/EntryCheck.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -140,29 +141,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     change.Path = changeOriginal ? originalName : translatedName;
     change.Where = static_cast<std::uint8_t>(more >> 2);
     change.Made = false;
+    TTestSeams seams;
     if (whileLoading)
-        tuning.AfterReading = changeAfterReading;
+        seams.AfterReading = changeAfterReading;
     else if (!entries)
-        tuning.BeforeLookUp = changeBeforeLookUp;
+        seams.BeforeLookUp = changeBeforeLookUp;
     const auto& collator = FuzzCollator(0);
 
     if (!entries) {
         TLinesReport report;
         TCheckOptions options;
         options.Collator = collator;
+        options.Tuning = tuning;
+        options.Seams = &seams;
         bool failed = false;
         std::string failedPath;
         std::string reason;
         TCheckResult result;
-        {
-            const TEngineTuningScope scope(tuning);
-            try {
-                result = CheckCatalogues(originalName, translatedName, mode, report, options);
-            } catch (const EFileOpenError& e) {
-                failed = true;
-                failedPath = e.Path();
-                reason = e.Reason();
-            }
+        try {
+            result = CheckCatalogues(originalName, translatedName, mode, report, options);
+        } catch (const EFileOpenError& e) {
+            failed = true;
+            failedPath = e.Path();
+            reason = e.Reason();
         }
         FUZZ_CHECK(change.Made == (kind != ckNone));
         for (const auto& line : report.Lines)
@@ -187,11 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TPoCatalogue translatedCatalogue;
     TCatalogueLoad originalLoad;
     TCatalogueLoad translatedLoad;
-    {
-        const TEngineTuningScope scope(tuning);
-        originalLoad = LoadEntryCatalogue(originalName, originalCatalogue, collator);
-        translatedLoad = LoadEntryCatalogue(translatedName, translatedCatalogue, collator);
-    }
+    originalLoad = LoadEntryCatalogue(originalName, originalCatalogue, collator, tuning, &seams);
+    translatedLoad = LoadEntryCatalogue(translatedName, translatedCatalogue, collator, tuning, &seams);
     if (!whileLoading)
         makeChange();
     FUZZ_CHECK(change.Made == (kind != ckNone));

@@ -9,6 +9,7 @@
 
 #include "EngineTuning.h"
 #include "FuzzRun.h"
+#include "TestSeams.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -71,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The original and the translation load side by side, or (as small
     // catalogues do by default) one after the other on this thread.
     tuning.OneThreadBelowBytes = size % 2 ? 0 : TEngineTuning().OneThreadBelowBytes;
+    TTestSeams seams;
     if ((flags & 0x0F) >= 8)
-        tuning.IndexHashMask = (flags & 0x0F) >= 12 ? 0 : ~std::uint64_t(0) >> 8;
-    const TEngineTuningScope scope(tuning);
+        seams.IndexHashMask = (flags & 0x0F) >= 12 ? 0 : ~std::uint64_t(0) >> 8;
 
     TScratchFiles files;
     const std::string originalName = originalMissing ? ScratchPath("missing.po") : files.Write("default.po", original);
@@ -84,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     report.Lines.push_back("left from the last run");
     TCheckOptions options;
     options.Collator = collator;
+    options.Tuning = tuning;
+    options.Seams = &seams;
     const TCheckResult result = CheckCatalogues(originalName, translatedName, mode, report, options);
 
     checkShape(report.Lines, result);

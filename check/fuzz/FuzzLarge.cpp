@@ -10,6 +10,7 @@
 #include "FuzzRun.h"
 #include "EngineTuning.h"
 #include "LineLookup.h"
+#include "TestSeams.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -23,17 +24,24 @@ constexpr std::size_t splitPiece = 256;
 constexpr std::size_t linesPerThread = 16;
 constexpr std::size_t walkBlock = 8;
 
+// The tuning of these thresholds and the seams an input chose, handed to
+// every step checked.
+struct TFuzzRun {
+    TEngineTuning Tuning;
+    TTestSeams Seams;
+};
+
 // The input and a line feed, over and over, to a text the split cuts in
 // pieces. A line feed always ends a line, so the text's lines are the
 // unit's lines over and over (up to its first zero byte, if it has one).
-void checkLargeSplit(std::string_view input)
+void checkLargeSplit(const TFuzzRun& run, std::string_view input)
 {
     const std::string unit = std::string(input) + "\n";
     std::string text;
     while (text.size() <= 8 * splitPiece)
         text.append(unit);
     std::vector<std::string_view> lines;
-    SplitCatalogueText(text, lines);
+    SplitCatalogueText(text, lines, run.Tuning, &run.Seams);
 
     const auto unitLines = ref::SplitLineViews(unit);
     if (unit.find('\0') != std::string::npos) {
@@ -49,7 +57,8 @@ void checkLargeSplit(std::string_view input)
 // spellings, to some hundreds of lines: the hashes must not depend on the
 // number of threads, and every line finds the first line with its sort key,
 // also when it is looked up together with others, hashed there or before.
-void checkLargeLookup(const std::shared_ptr<const TLineCollator>& collator, const std::vector<std::string>& lines)
+void checkLargeLookup(const TFuzzRun& run, const std::shared_ptr<const TLineCollator>& collator,
+                      const std::vector<std::string>& lines)
 {
     TLineList list(collator);
     for (const auto& line : lines)
@@ -60,9 +69,10 @@ void checkLargeLookup(const std::shared_ptr<const TLineCollator>& collator, cons
         list.Append(round % 2 ? AsciiUpper(start) : AsciiLower(start) + std::to_string(round % 5));
     }
     const auto all = list.Lines();
-    FUZZ_CHECK(HashLines(*collator, all, 1) == HashLines(*collator, all, 2));
+    FUZZ_CHECK(HashLines(*collator, all, 1, run.Tuning, &run.Seams)
+               == HashLines(*collator, all, 2, run.Tuning, &run.Seams));
 
-    const TLineLookup lookup(list);
+    const TLineLookup lookup(list, {.Tuning = run.Tuning, .Seams = &run.Seams});
     std::unordered_map<std::string, TLineIndex> firstByKey;
     std::string key;
     std::vector<TLineIndex> expected;
@@ -74,7 +84,7 @@ void checkLargeLookup(const std::shared_ptr<const TLineCollator>& collator, cons
     lookup.FirstMatches(all, {}, first);
     FUZZ_CHECK(first == expected);
     std::vector<TLineIndex> firstByHash(all.size(), -2);
-    lookup.FirstMatches(all, HashLines(*collator, all), firstByHash);
+    lookup.FirstMatches(all, HashLines(*collator, all, 0, run.Tuning, &run.Seams), firstByHash);
     FUZZ_CHECK(firstByHash == expected);
     for (std::size_t i = 0; i < lines.size() && i < 8; ++i) {
         const std::string_view line = lines[i];
@@ -85,8 +95,9 @@ void checkLargeLookup(const std::shared_ptr<const TLineCollator>& collator, cons
     // Prepared for the input's lines, with their hashes taken over by the
     // list's lines that are the same bytes.
     const std::vector<std::string_view> asked(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(lines.size()));
-    const auto askedHashes = HashLines(*collator, asked);
-    const TLineLookup prepared(list, {.Asked = asked, .AskedHashes = askedHashes});
+    const auto askedHashes = HashLines(*collator, asked, 0, run.Tuning, &run.Seams);
+    const TLineLookup prepared(list,
+                               {.Asked = asked, .AskedHashes = askedHashes, .Tuning = run.Tuning, .Seams = &run.Seams});
     std::vector<TLineIndex> preparedFirst(asked.size(), -2);
     prepared.FirstMatches(asked, askedHashes, preparedFirst);
     FUZZ_CHECK(std::equal(preparedFirst.begin(), preparedFirst.end(), expected.begin()));
@@ -104,8 +115,8 @@ void checkLargeLookup(const std::shared_ptr<const TLineCollator>& collator, cons
 
 // The input as the translation; as the original, the input followed by its
 // identifier lines in several spellings, to some tens of blocks.
-void checkLargeRun(const std::shared_ptr<const TLineCollator>& collator, int mode, const std::string& input,
-                   const std::vector<std::string>& lines)
+void checkLargeRun(const TFuzzRun& run, const std::shared_ptr<const TLineCollator>& collator, int mode,
+                   const std::string& input, const std::vector<std::string>& lines)
 {
     std::vector<std::string> identifiers;
     for (const auto& line : lines)
@@ -126,6 +137,8 @@ void checkLargeRun(const std::shared_ptr<const TLineCollator>& collator, int mod
     TLinesReport report;
     TCheckOptions options;
     options.Collator = collator;
+    options.Tuning = run.Tuning;
+    options.Seams = &run.Seams;
     CheckCatalogues(originalName, translatedName, mode, report, options);
     FUZZ_CHECK(report.Lines
                == PlainReport(originalName, original, translatedName, input, mode, collator, TPlainLookup::SortKeys));
@@ -140,26 +153,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t choice = data[0];
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     const auto& collator = FuzzCollator(choice / 3);
-    TEngineTuning tuning;
-    tuning.SplitPieceSize = splitPiece;
-    tuning.LinesPerThread = linesPerThread;
-    tuning.WalkBlock = walkBlock;
-    tuning.Threads = 1 + static_cast<unsigned>(size % 4);
+    TFuzzRun run;
+    run.Tuning.SplitPieceSize = splitPiece;
+    run.Tuning.LinesPerThread = linesPerThread;
+    run.Tuning.WalkBlock = walkBlock;
+    run.Tuning.Threads = 1 + static_cast<unsigned>(size % 4);
     if (size / 4 % 2 == 0)
-        tuning.OneThreadBelowBytes = 0; // the catalogues load side by side
+        run.Tuning.OneThreadBelowBytes = 0; // the catalogues load side by side
     const std::uint64_t masks[] = {~std::uint64_t(0), ~std::uint64_t(0) >> 8, 0};
-    tuning.IndexHashMask = masks[choice / 84 % 3];
-    const TEngineTuningScope scope(tuning);
+    run.Seams.IndexHashMask = masks[choice / 84 % 3];
     switch (choice % 3) {
     case 0:
-        checkLargeSplit(input);
+        checkLargeSplit(run, input);
         break;
     case 1:
         if (const auto lines = ref::SplitLines(input); !lines.empty())
-            checkLargeLookup(collator, lines);
+            checkLargeLookup(run, collator, lines);
         break;
     default:
-        checkLargeRun(collator, choice / 21 % 4 - 1, input, ref::SplitLines(input));
+        checkLargeRun(run, collator, choice / 21 % 4 - 1, input, ref::SplitLines(input));
         break;
     }
     return 0;

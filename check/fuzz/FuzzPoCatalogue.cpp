@@ -198,13 +198,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Read in parts of a few lines on several threads, the same entries
     // and faults.
     {
-        TEngineTuning tuning = EngineTuning();
+        TEngineTuning tuning;
         tuning.PoLinesPerPart = 2;
         tuning.SplitPieceSize = 64;
         tuning.Threads = 3;
-        const TEngineTuningScope scope(tuning);
         TPoCatalogue parted;
-        parted.SetText(bytes);
+        parted.SetText(bytes, tuning);
         FUZZ_CHECK(parted.Entries().size() == catalogue.Entries().size());
         FUZZ_CHECK(parted.Problems().size() == catalogue.Problems().size());
         for (std::size_t i = 0; i < parted.Problems().size(); ++i)

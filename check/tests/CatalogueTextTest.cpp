@@ -1,5 +1,4 @@
 #include "CatalogueText.h"
-#include "EngineTuning.h"
 #include "LineCollator.h"
 #include "TestFiles.h"
 
@@ -341,7 +340,6 @@ TEST(LineSplit, ALargeTextSplitsAsInOnePiece)
 {
     TEngineTuning tuning;
     tuning.SplitPieceSize = 4096;
-    const TEngineTuningScope scope(tuning);
     auto splitOneByOne = [](std::string_view bytes) {
         std::vector<std::string_view> lines;
         std::size_t p = 0;
@@ -379,7 +377,7 @@ TEST(LineSplit, ALargeTextSplitsAsInOnePiece)
     };
     for (const auto& c : cases) {
         std::vector<std::string_view> lines = {"kept"};
-        SplitCatalogueText(c.Bytes, lines);
+        SplitCatalogueText(c.Bytes, lines, tuning);
         auto expected = splitOneByOne(c.Bytes);
         expected.insert(expected.begin(), "kept");
         ASSERT_EQ(lines.size(), expected.size()) << c.Name;

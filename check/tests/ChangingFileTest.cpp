@@ -4,12 +4,12 @@
 // threads costs the process no more than a mapping or two.
 
 #include "CheckRun.h"
-#include "EngineTuning.h"
 #include "FileOpen.h"
 #include "LineCollator.h"
 #include "ParameterCheck.h"
 #include "entries/EntryCheck.h"
 #include "TestFiles.h"
+#include "TestSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -163,8 +163,8 @@ void changeBeforeLookUp(std::string_view)
     changeOnce();
 }
 
-// A tuning that forces threads, with the given seams.
-TEngineTuning tuningWith(void (*afterReading)(const std::string&), void (*beforeLookUp)(std::string_view))
+// A tuning that forces threads.
+TEngineTuning forcedThreads()
 {
     TEngineTuning tuning;
     tuning.Threads = 4;
@@ -173,9 +173,18 @@ TEngineTuning tuningWith(void (*afterReading)(const std::string&), void (*before
     tuning.SplitPieceSize = 4096;
     tuning.PoLinesPerPart = 256;
     tuning.OneThreadBelowBytes = 0;
-    tuning.AfterReading = afterReading;
-    tuning.BeforeLookUp = beforeLookUp;
     return tuning;
+}
+
+// The seams that change the file while it loads, or else during the walk.
+TTestSeams changingSeams(bool loading)
+{
+    TTestSeams seams;
+    if (loading)
+        seams.AfterReading = changeAfterReading;
+    else
+        seams.BeforeLookUp = changeBeforeLookUp;
+    return seams;
 }
 
 struct TChangeCase {
@@ -218,11 +227,12 @@ TEST(ChangingFile, TheLineCheckEndsWithTheReasonAndNoFindings)
         changeHow = c.How;
         changed = false;
         changeFailed = false;
-        const TEngineTuningScope scope(c.Loading ? tuningWith(changeAfterReading, nullptr)
-                                                 : tuningWith(nullptr, changeBeforeLookUp));
+        const TTestSeams seams = changingSeams(c.Loading);
         TLinesReport report;
         TCheckOptions options;
         options.Collator = collator;
+        options.Tuning = forcedThreads();
+        options.Seams = &seams;
         if (c.Loading) {
             const TCheckResult result = CheckCatalogues(original, translation, pcmNumbered, report, options);
             EXPECT_FALSE(result.Loaded);
@@ -271,8 +281,9 @@ TEST(ChangingFile, TheEntryCheckEndsWithTheReasonAndNoFindings)
         const TCatalogueLoad originalLoad = LoadEntryCatalogue(originalPath, original, collator);
         ASSERT_TRUE(originalLoad.Loaded);
         if (c.Loading) {
-            const TEngineTuningScope scope(tuningWith(changeAfterReading, nullptr));
-            const TCatalogueLoad load = LoadEntryCatalogue(translatedPath, translated, collator);
+            const TTestSeams seams = changingSeams(true);
+            const TCatalogueLoad load = LoadEntryCatalogue(translatedPath, translated, collator, forcedThreads(),
+                                                           &seams);
             EXPECT_FALSE(load.Loaded);
             EXPECT_EQ(load.Reason, c.Reason);
             EXPECT_TRUE(translated.Entries().empty());
@@ -429,20 +440,17 @@ TEST(ChangingFile, ANonOwnerIsProtectedByTheChangeRule)
                 changer = &child;
                 changedPath = translation;
                 changeHow = 'r';
-                TEngineTuning tuning = row.Loading ? tuningWith(changeAfterReading, nullptr)
-                                                   : tuningWith(nullptr, changeBeforeLookUp);
+                TEngineTuning tuning = forcedThreads();
                 // No thread but this one: the pool's workers were not
                 // forked with it.
                 tuning.Threads = 1;
                 tuning.OneThreadBelowBytes = UINTMAX_MAX;
-                if (!row.Change) {
-                    tuning.AfterReading = nullptr;
-                    tuning.BeforeLookUp = nullptr;
-                }
-                const TEngineTuningScope scope(tuning);
+                const TTestSeams seams = row.Change ? changingSeams(row.Loading) : TTestSeams();
                 TLinesReport report;
                 TCheckOptions options;
                 options.Collator = TLineCollator::Create("C");
+                options.Tuning = tuning;
+                options.Seams = &seams;
                 try {
                     const TCheckResult run = CheckCatalogues(original, translation, pcmNumbered, report, options);
                     outcome = run.Loaded ? "L" : "U";

@@ -1,7 +1,6 @@
 // Findings of a check, where they point, and the formats that write them.
 
 #include "CheckRun.h"
-#include "EngineTuning.h"
 #include "Findings.h"
 #include "LineCollator.h"
 #include "ParameterCheck.h"
@@ -168,10 +167,9 @@ TEST(Findings, SeveralTranslationsComeInTheOrderGivenEachAsAlone)
     }
     TKeptRun run;
     {
-        TEngineTuning sideBySide;
-        sideBySide.OneThreadBelowBytes = 0; // small as they are, on the engine's threads
-        const TEngineTuningScope scope(sideBySide);
-        CheckTranslations(original, translations, pcmPrintf, run, rootOptions);
+        TCheckOptions sideBySide = rootOptions;
+        sideBySide.Tuning.OneThreadBelowBytes = 0; // small as they are, on the engine's threads
+        CheckTranslations(original, translations, pcmPrintf, run, sideBySide);
     }
     ASSERT_TRUE(run.Ended);
     EXPECT_TRUE(run.Original.Loaded);

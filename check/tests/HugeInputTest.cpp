@@ -5,7 +5,6 @@
 
 #include "CheckRun.h"
 #include "CliRunner.h"
-#include "EngineTuning.h"
 #include "FileOpen.h"
 #include "LineCollator.h"
 #include "ParameterCheck.h"
@@ -83,15 +82,15 @@ TEST(HugeInput, ALargePairGivesTheReportOfOneThread)
     const TTempDir dir;
     const std::string originalName = dir.Write("default.po", original);
     const std::string translationName = dir.Write("de.po", translation);
-    auto check = [&] {
+    auto check = [&](const TEngineTuning& tuning) {
         TLinesReport report;
-        CheckCatalogues(originalName, translationName, pcmNumbered, report, {TLineCollator::Create("de"), nullptr});
+        CheckCatalogues(originalName, translationName, pcmNumbered, report,
+                        {TLineCollator::Create("de"), nullptr, tuning});
         return report.Lines;
     };
-    const TLines all = check();
+    const TLines all = check({});
     EXPECT_GT(all.size(), 4000u);
     TEngineTuning oneThread;
     oneThread.MaxThreads = 1;
-    const TEngineTuningScope scope(oneThread);
-    EXPECT_TRUE(sameLines(check(), all));
+    EXPECT_TRUE(sameLines(check(oneThread), all));
 }

@@ -5,12 +5,12 @@
 
 #include "CatalogueText.h"
 #include "CheckRun.h"
-#include "EngineTuning.h"
 #include "FirstMatch.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
 #include "ParameterCheck.h"
 #include "TestFiles.h"
+#include "TestSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -93,11 +93,11 @@ TEST(LineIndex, AnyHashesGiveTheFirstLineOfThePlainScan)
         for (const auto& m : masks) {
             TEngineTuning tuning;
             tuning.LinesPerThread = 64; // regions from 128 lines on
-            tuning.IndexHashMask = m.Mask;
-            const TEngineTuningScope scope(tuning);
+            TTestSeams seams;
+            seams.IndexHashMask = m.Mask;
             for (unsigned parts : {1u, 8u}) {
                 SCOPED_TRACE(std::string(locale) + ", " + m.Name + ", " + std::to_string(parts) + " parts");
-                const TLineLookup lookup(lines, {.Threads = parts});
+                const TLineLookup lookup(lines, {.Threads = parts, .Tuning = tuning, .Seams = &seams});
                 if (parts == 1 ? m.SpillsInOnePart : m.SpillsInParts) {
                     EXPECT_GT(lookup.SpillCount(), 0u);
                 }
@@ -105,7 +105,7 @@ TEST(LineIndex, AnyHashesGiveTheFirstLineOfThePlainScan)
                 lookup.FirstMatches(queries, {}, first);
                 EXPECT_EQ(first, expected);
                 std::vector<TLineIndex> firstByHash(queries.size(), -2);
-                lookup.FirstMatches(queries, HashLines(*collator, queries), firstByHash);
+                lookup.FirstMatches(queries, HashLines(*collator, queries, 0, tuning, &seams), firstByHash);
                 EXPECT_EQ(firstByHash, expected);
                 for (std::size_t q = 0; q < queries.size(); ++q)
                     ASSERT_EQ(FirstMatch(lookup, queries[q]), expected[q]) << queries[q];
@@ -159,10 +159,9 @@ TEST(LineIndex, APreparedIndexGivesTheFirstLineOfThePlainScan)
             lines.Append(line);
         TEngineTuning tuning;
         tuning.LinesPerThread = 64;
-        const TEngineTuningScope scope(tuning);
         for (unsigned parts : {1u, 8u}) {
             SCOPED_TRACE(std::string(locale) + ", " + std::to_string(parts) + " parts");
-            const TLineLookup lookup(lines, {.Asked = asked, .Threads = parts});
+            const TLineLookup lookup(lines, {.Asked = asked, .Threads = parts, .Tuning = tuning});
             // Every one of these collations has tables that tell leading primaries.
             EXPECT_LT(lookup.IndexedCount(), static_cast<std::size_t>(lines.Count()));
             std::vector<TLineIndex> first(asked.size(), -2);
@@ -257,14 +256,14 @@ TEST(LineIndex, HashesTakenOverFromTheLinesAskedForGiveThePlainScansAnswers)
             ASSERT_EQ(plainScan(line), list.IndexOf(line)) << line;
         TEngineTuning tuning;
         tuning.LinesPerThread = 256;
-        const TEngineTuningScope scope(tuning);
         for (const auto* lines : {&asked, &withUnknown}) {
             const std::vector<std::string_view> views(lines->begin(), lines->end());
-            const auto hashes = HashLines(*collator, views);
+            const auto hashes = HashLines(*collator, views, 0, tuning);
             for (unsigned parts : {1u, 8u}) {
                 SCOPED_TRACE(std::string(locale) + ", " + std::to_string(parts) + " parts, "
                              + std::to_string(lines->size()) + " asked");
-                const TLineLookup lookup(list, {.Asked = views, .AskedHashes = hashes, .Threads = parts});
+                const TLineLookup lookup(list,
+                                         {.Asked = views, .AskedHashes = hashes, .Threads = parts, .Tuning = tuning});
                 std::vector<TLineIndex> first(views.size(), -2);
                 lookup.FirstMatches(views, hashes, first);
                 for (std::size_t q = 0; q < views.size(); ++q)
@@ -299,10 +298,9 @@ TEST(LineIndex, AnErrorForALineLeavesTheLinesBeforeItAnswered)
     for (const char* line : {"msgid \"a\"", "msgid \"b\"", "msgid \"c\""})
         list.Append(line);
     failingLine = "msgid \"fails\"";
-    TEngineTuning tuning;
-    tuning.BeforeLookUp = failOnLine;
-    const TEngineTuningScope scope(tuning);
-    const TLineLookup lookup(list);
+    TTestSeams seams;
+    seams.BeforeLookUp = failOnLine;
+    const TLineLookup lookup(list, {.Seams = &seams});
     // At the start, inside and at the edges of the batches the lookup hashes
     // together.
     for (std::size_t at : {0u, 5u, 15u, 16u, 17u, 39u}) {
@@ -357,11 +355,12 @@ TEST(LineIndex, ATranslationCrowdingOneRegionIsCheckedToTheEnd)
     EXPECT_EQ(report.Lines, expected);
 
     // The same with every line of one hash, on small regions.
-    TEngineTuning tuning;
-    tuning.LinesPerThread = 256;
-    tuning.IndexHashMask = 0;
-    const TEngineTuningScope scope(tuning);
+    TTestSeams oneHashSeams;
+    oneHashSeams.IndexHashMask = 0;
+    TCheckOptions options{collator, nullptr};
+    options.Tuning.LinesPerThread = 256;
+    options.Seams = &oneHashSeams;
     TLinesReport oneHash;
-    CheckCatalogues(originalName, translatedName, pcmPrintf, oneHash, {collator, nullptr});
+    CheckCatalogues(originalName, translatedName, pcmPrintf, oneHash, options);
     EXPECT_EQ(oneHash.Lines, expected);
 }

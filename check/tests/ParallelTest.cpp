@@ -5,13 +5,13 @@
 // would have ended it. And how many processors the process may use.
 
 #include "CheckRun.h"
-#include "EngineTuning.h"
 #include "FirstFailure.h"
 #include "LineCollator.h"
 #include "Parallel.h"
 #include "ParameterCheck.h"
 #include "Processors.h"
 #include "TestFiles.h"
+#include "TestSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -32,19 +32,25 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
+// The threads of a run of the default tuning.
+TEngineThreads anyThreads()
+{
+    return EngineThreads({});
+}
+
 } // namespace
 
 TEST(ThreadPool, RunsEveryPartOnceAndRaisesTheLowestPartsError)
 {
     for (unsigned parts : {2u, 3u, 17u, 100u}) {
         std::vector<std::atomic<int>> runs(parts);
-        RunOnThreads(parts, [&](unsigned t) { ++runs[t]; });
+        RunOnThreads(anyThreads(), parts, [&](unsigned t) { ++runs[t]; });
         for (unsigned t = 0; t < parts; ++t)
             ASSERT_EQ(runs[t].load(), 1) << parts << " parts, part " << t;
 
         std::atomic<unsigned> ran{0};
         try {
-            RunOnThreads(parts, [&](unsigned t) {
+            RunOnThreads(anyThreads(), parts, [&](unsigned t) {
                 ++ran;
                 if (t % 2 == 1)
                     throw std::runtime_error("part " + std::to_string(t));
@@ -105,7 +111,9 @@ TEST(FirstFailure, ThreadsKeepingAtOnceLeaveTheLowest)
 TEST(ThreadPool, NestedAndConcurrentRunsEnd)
 {
     std::atomic<unsigned> leaves{0};
-    auto nested = [&] { RunOnThreads(6, [&](unsigned) { RunOnThreads(5, [&](unsigned) { ++leaves; }); }); };
+    auto nested = [&] {
+        RunOnThreads(anyThreads(), 6, [&](unsigned) { RunOnThreads(anyThreads(), 5, [&](unsigned) { ++leaves; }); });
+    };
     std::vector<std::thread> callers;
     for (int c = 0; c < 3; ++c)
         callers.emplace_back(nested);
@@ -122,18 +130,18 @@ TEST(ThreadPool, StartsWorkersOnceAndNoMoreThanMayRun)
     for (unsigned most : {1u, 2u, 3u}) {
         TEngineTuning tuning;
         tuning.MaxThreads = most;
-        const TEngineTuningScope scope(tuning);
+        const TEngineThreads threads = EngineThreads(tuning);
         TThreadPool pool;
         auto run = [&] {
             std::atomic<unsigned> parts{0};
             pool.Run(
-                16, [](void* count, unsigned) { ++*static_cast<std::atomic<unsigned>*>(count); }, &parts);
+                threads, 16, [](void* count, unsigned) { ++*static_cast<std::atomic<unsigned>*>(count); }, &parts);
             EXPECT_EQ(parts.load(), 16u);
         };
         run();
         const unsigned workers = pool.Workers();
-        EXPECT_LE(workers, EngineThreads() - 1) << most;
-        if (EngineThreads() == most) {
+        EXPECT_LE(workers, threads.Most - 1) << most;
+        if (threads.Most == most) {
             EXPECT_EQ(workers, most - 1);
         }
         for (int again = 0; again < 5; ++again)
@@ -151,7 +159,7 @@ TEST(ThreadPool, AWaitingCallerHelpsWithTheWorkOfItsHelpers)
 {
     TEngineTuning tuning;
     tuning.Threads = 2;
-    const TEngineTuningScope scope(tuning);
+    const TEngineThreads two = EngineThreads(tuning);
     using namespace std::chrono_literals;
     auto waitFor = [](const std::atomic<bool>& flag) {
         const auto until = std::chrono::steady_clock::now() + 10s;
@@ -165,13 +173,13 @@ TEST(ThreadPool, AWaitingCallerHelpsWithTheWorkOfItsHelpers)
         bool helped = false;
         std::set<std::thread::id> nestedThreads;
         std::mutex lock;
-        RunOnThreads(2, [&](unsigned t) {
+        RunOnThreads(two, 2, [&](unsigned t) {
             if (t == 0) {
                 EXPECT_TRUE(waitFor(outerSecondStarted));
                 return;
             }
             outerSecondStarted = true;
-            RunOnThreads(2, [&](unsigned k) {
+            RunOnThreads(two, 2, [&](unsigned k) {
                 {
                     const std::lock_guard<std::mutex> guard(lock);
                     nestedThreads.insert(std::this_thread::get_id());
@@ -189,13 +197,12 @@ TEST(ThreadPool, AWaitingCallerHelpsWithTheWorkOfItsHelpers)
 
 TEST(ThreadPool, WithNoThreadToBeHadTheCallerRunsEveryPart)
 {
-    RunOnThreads(8, [](unsigned) {}); // the pool may have workers already
-    TEngineTuning tuning;
-    tuning.FailThreadStarts = true;
-    const TEngineTuningScope scope(tuning);
+    RunOnThreads(anyThreads(), 8, [](unsigned) {}); // the pool may have workers already
+    TTestSeams seams;
+    seams.FailThreadStarts = true;
     std::set<std::thread::id> threads;
     std::vector<unsigned> order;
-    RunOnThreads(8, [&](unsigned t) {
+    RunOnThreads(EngineThreads({}, &seams), 8, [&](unsigned t) {
         threads.insert(std::this_thread::get_id());
         order.push_back(t);
     });
@@ -257,10 +264,10 @@ protected:
         FTranslation = FDir.Write("de.po", pair.Translation);
     }
 
-    TLines Check(int mode)
+    TLines Check(int mode, const TEngineTuning& tuning = {}, const TTestSeams* seams = nullptr)
     {
         TLinesReport report;
-        CheckCatalogues(FOriginal, FTranslation, mode, report, {FCollator, nullptr});
+        CheckCatalogues(FOriginal, FTranslation, mode, report, {FCollator, nullptr, tuning, seams});
         return report.Lines;
     }
 
@@ -277,24 +284,23 @@ TEST_F(ParallelRun, TheReportIsTheSameHoweverTheWorkIsShared)
     for (int mode : {pcmNumbered, pcmPrintf}) {
         const TLines plain = Check(mode);
         ASSERT_GT(plain.size(), 100u);
-        TEngineTuning small = smallParts();
-        TEngineTuning noThreads = small;
-        noThreads.FailThreadStarts = true;
+        const TEngineTuning small = smallParts();
         TEngineTuning oneThread = small;
         oneThread.MaxThreads = 1;
-        TEngineTuning oneHash = small;
+        TTestSeams noThreads;
+        noThreads.FailThreadStarts = true;
+        TTestSeams oneHash;
         oneHash.IndexHashMask = 0;
         const struct {
             const char* Name;
             TEngineTuning Tuning;
-        } cases[] = {{"small parts", small},
-                     {"no thread can be started", noThreads},
-                     {"one thread", oneThread},
-                     {"one hash for all lines", oneHash}};
-        for (const auto& c : cases) {
-            const TEngineTuningScope scope(c.Tuning);
-            EXPECT_EQ(Check(mode), plain) << c.Name << ", mode " << mode;
-        }
+            const TTestSeams* Seams;
+        } cases[] = {{"small parts", small, nullptr},
+                     {"no thread can be started", small, &noThreads},
+                     {"one thread", oneThread, nullptr},
+                     {"one hash for all lines", small, &oneHash}};
+        for (const auto& c : cases)
+            EXPECT_EQ(Check(mode, c.Tuning, c.Seams), plain) << c.Name << ", mode " << mode;
     }
 }
 
@@ -324,14 +330,13 @@ TEST_F(ParallelRun, AnErrorDuringTheWalkKeepsTheLinesBeforeIt)
     const std::string first = "msgid \"Entry %1 of %2 number 151\"";
     firstFailing = first;
     secondFailing = "msgid \"Entry %1 of %2 number 333\"";
-    TEngineTuning tuning = smallParts();
-    tuning.BeforeLookUp = failOnLines;
+    TTestSeams seams;
+    seams.BeforeLookUp = failOnLines;
     for (bool threads : {true, false}) {
-        tuning.FailThreadStarts = !threads;
-        const TEngineTuningScope scope(tuning);
+        seams.FailThreadStarts = !threads;
         TLinesReport report;
         try {
-            CheckCatalogues(FOriginal, FTranslation, pcmNumbered, report, {FCollator, nullptr});
+            CheckCatalogues(FOriginal, FTranslation, pcmNumbered, report, {FCollator, nullptr, smallParts(), &seams});
             ADD_FAILURE() << "no error raised";
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(error.what(), "cannot look up " + first);
@@ -352,6 +357,48 @@ TEST_F(ParallelRun, AnErrorDuringTheWalkKeepsTheLinesBeforeIt)
         ASSERT_LT(expected.size(), plain.size() - 20);
         EXPECT_EQ(report.Lines, expected) << (threads ? "threads" : "no threads");
     }
+}
+
+// A run's seams reach that run alone: while one run fails at a line its
+// seams make fail, runs of the same catalogues on other threads, handed
+// none, go on to the plain report.
+TEST_F(ParallelRun, ARunsSeamsReachThatRunAlone)
+{
+    const TLines plain = Check(pcmNumbered);
+    firstFailing = "msgid \"Entry %1 of %2 number 151\"";
+    secondFailing = "msgid \"Entry %1 of %2 number 333\"";
+    TTestSeams failing;
+    failing.BeforeLookUp = failOnLines;
+    std::atomic<bool> failingDone{false};
+    std::atomic<int> failed{0};
+    std::atomic<int> plainRuns{0};
+    std::atomic<int> otherReports{0};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int round = 0; round < 4; ++round) {
+            try {
+                Check(pcmNumbered, smallParts(), &failing);
+            } catch (const std::runtime_error&) {
+                ++failed;
+            }
+        }
+        failingDone = true;
+    });
+    for (int other = 0; other < 3; ++other)
+        threads.emplace_back([&] {
+            do {
+                try {
+                    ++(Check(pcmNumbered, smallParts()) == plain ? plainRuns : otherReports);
+                } catch (const std::runtime_error&) {
+                    ++otherReports;
+                }
+            } while (!failingDone);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failed.load(), 4);
+    EXPECT_GE(plainRuns.load(), 3);
+    EXPECT_EQ(otherReports.load(), 0);
 }
 
 TEST(Processors, ReadTheCgroupFiles)
@@ -406,13 +453,12 @@ TEST(Processors, FollowTheAffinityMask)
     CPU_SET(cpu, &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     EXPECT_EQ(UsableProcessors(), 1u);
-    EXPECT_EQ(EngineThreads(), 1u);
+    EXPECT_EQ(EngineThreads({}).Most, 1u);
     ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 
     TEngineTuning tuning;
     tuning.MaxThreads = 1;
-    const TEngineTuningScope scope(tuning);
-    EXPECT_EQ(EngineThreads(), 1u);
+    EXPECT_EQ(EngineThreads(tuning).Most, 1u);
 }
 
 // A thread started away from its creator runs, when the call returns, on

@@ -8,15 +8,15 @@
 // number of allocations made is written to the file that
 // POLYVET_COUNT_ALLOCATIONS names, if it is set. POLYVET_SMALL_TUNING=1
 // makes the engine share out its work already on small catalogues, so that
-// the threaded paths fail too.
+// the threaded paths fail too: the program runs with a tuning of small
+// sizes then.
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <optional>
 
-#include "EngineTuning.h"
+#include "CheckProgram.h"
 
 namespace {
 
@@ -56,21 +56,9 @@ void* allocate(std::size_t size)
     return std::malloc(size ? size : 1);
 }
 
-struct TSetup {
-    TSetup()
-    {
-        if (std::getenv("POLYVET_SMALL_TUNING")) {
-            TEngineTuning tuning;
-            tuning.LinesPerThread = 16;
-            tuning.SplitPieceSize = 256;
-            tuning.WalkBlock = 8;
-            tuning.Threads = 4;
-            tuning.OneThreadBelowBytes = 0;
-            Tuning.emplace(tuning);
-        }
-    }
-    std::optional<TEngineTuningScope> Tuning;
-    ~TSetup()
+// Writes the count once the program has ended.
+struct TCountAtExit {
+    ~TCountAtExit()
     {
         if (const char* path = std::getenv("POLYVET_COUNT_ALLOCATIONS"))
             if (std::FILE* out = std::fopen(path, "w")) {
@@ -78,9 +66,26 @@ struct TSetup {
                 std::fclose(out);
             }
     }
-} setup;
+} countAtExit;
+
+// The sizes of POLYVET_SMALL_TUNING.
+TEngineTuning smallTuning()
+{
+    TEngineTuning tuning;
+    tuning.LinesPerThread = 16;
+    tuning.SplitPieceSize = 256;
+    tuning.WalkBlock = 8;
+    tuning.Threads = 4;
+    tuning.OneThreadBelowBytes = 0;
+    return tuning;
+}
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return RunCheckProgram(argc, argv, std::getenv("POLYVET_SMALL_TUNING") ? smallTuning() : TEngineTuning());
+}
 
 void* operator new(std::size_t size)
 {

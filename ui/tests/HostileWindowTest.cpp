@@ -9,7 +9,7 @@
 
 #include "KivFilenameEdit_U.h"
 
-#include "EngineTuning.h"
+#include "TestSeams.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,12 +133,12 @@ void THostileWindowTest::aTranslationRewrittenDuringTheCheckGivesTheErrorBox()
     QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
     rewritten = QFile::encodeName(path);
     rewrote = false;
-    TEngineTuning tuning;
-    tuning.BeforeLookUp = rewriteOnce;
-    const TEngineTuningScope scope(tuning);
+    TTestSeams seams;
+    seams.BeforeLookUp = rewriteOnce;
 
     TBoxWatcher box;
     TMain main;
+    main.SetCheckSeams(&seams);
     main.show();
     QVERIFY(QTest::qWaitForWindowActive(&main));
     auto* pane = main.findChild<QPlainTextEdit*>("reReport");

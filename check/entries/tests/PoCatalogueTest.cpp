@@ -2,7 +2,6 @@
 // what the header says, and how other charsets compare. What it reads of
 // the entries themselves is held against gettext's library elsewhere.
 
-#include "EngineTuning.h"
 #include "entries/PoCatalogue.h"
 #include "TestFiles.h"
 
@@ -100,12 +99,11 @@ TEST(PoCatalogue, PartsReadAsInOneGo)
             text += std::string(body) + "\n";
         TPoCatalogue whole;
         whole.SetText(text);
-        TEngineTuning tuning = EngineTuning();
+        TEngineTuning tuning;
         tuning.PoLinesPerPart = 2;
         tuning.Threads = 4;
-        const TEngineTuningScope scope(tuning);
         TPoCatalogue parted;
-        parted.SetText(text);
+        parted.SetText(text, tuning);
 
         ASSERT_EQ(parted.Entries().size(), whole.Entries().size()) << body;
         ASSERT_EQ(parted.Problems().size(), whole.Problems().size()) << body;

@@ -1,7 +1,6 @@
 // The PO reader held against GNU gettext's own PO library: on real
 // catalogues and on mutated ones, every entry must read the same.
 
-#include "EngineTuning.h"
 #include "entries/PoCatalogue.h"
 #include "TestFiles.h"
 
@@ -193,15 +192,14 @@ bool refusedCharset(std::string_view charset)
 // several threads.
 void expectSameRead(const std::string& path, const std::string& what, bool inParts = false)
 {
-    TEngineTuning tuning = EngineTuning();
+    TEngineTuning tuning;
     if (inParts)
         tuning.PoLinesPerPart = 3;
-    const TEngineTuningScope scope(tuning);
     TPoCatalogue ours;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    ours.SetText(bytes.str());
+    ours.SetText(bytes.str(), tuning);
     if (!ours.Refusal().empty()) {
         // gettext reads such a file as ASCII and warns: its texts would not
         // convert, and the reader refuses it.

@@ -1,0 +1,6 @@
+#include "CheckProgram.h"
+
+int main(int argc, char** argv)
+{
+    return RunCheckProgram(argc, argv, {});
+}
