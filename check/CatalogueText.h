@@ -65,6 +65,9 @@ public:
     TFileChange Change() const noexcept;
     bool Intact() const noexcept { return Change() == TFileChange::None; }
 
+    // The loaded file's bytes; empty for a list not loaded from a file.
+    std::string_view FileBytes() const noexcept { return FFile ? FFile->Bytes() : std::string_view(); }
+
     // Replaces the content with the lines of the given bytes (the same split
     // as LoadFromFile).
     void SetText(std::string_view bytes);

@@ -270,8 +270,7 @@ bool TReportPane::ShowPlaceOf(const QTextBlock& block)
 
 // --- TPaneReport ---
 
-TPaneReport::TPaneReport(QPlainTextEdit& pane, std::string originalName)
-    : FPane(pane), FOriginalName(std::move(originalName))
+TPaneReport::TPaneReport(QPlainTextEdit& pane) : FPane(pane)
 {
 }
 
@@ -288,7 +287,7 @@ TPaneReport::~TPaneReport()
     try {
         QTextCursor cursor(FPane.document());
         cursor.movePosition(QTextCursor::End);
-        forEachLineText(FPending, Charset(), [&cursor](const QString& line) { cursor.insertText(line + u'\n'); });
+        forEachLineText(FPending, FCharset, [&cursor](const QString& line) { cursor.insertText(line + u'\n'); });
     } catch (...) {
     }
 }
@@ -339,7 +338,7 @@ QString TPaneReport::PendingText()
     QString text = utf8(QByteArrayView(FPending.data(), static_cast<qsizetype>(FPending.size())));
     if (utf8.hasError()) {
         text.clear();
-        forEachLineText(FPending, Charset(), [&text](const QString& line) {
+        forEachLineText(FPending, FCharset, [&text](const QString& line) {
             text += line;
             text += u'\n';
         });
@@ -352,13 +351,6 @@ QString TPaneReport::PendingText()
     if (std::any_of(text.cbegin(), text.cend(), endsBlock))
         std::replace_if(text.begin(), text.end(), endsBlock, QChar::LineSeparator);
     return text;
-}
-
-const std::string& TPaneReport::Charset()
-{
-    if (!FCharset)
-        FCharset = DeclaredCharsetOfFile(FOriginalName);
-    return *FCharset;
 }
 
 // --- TMain ---
@@ -650,7 +642,7 @@ void TMain::pbCheckClick(QObject* /*sender*/)
     });
     TReportPlaces places;
     {
-        TPaneReport report(*reReport, FRunOriginal);
+        TPaneReport report(*reReport);
         places = RunWindowCheck(FRunOriginal, FRunTranslated, ParamCheckMode(),
                                 cbEntryCheck->isChecked() ? TWindowCheckKind::Entries : TWindowCheckKind::Lines,
                                 report);

@@ -1,5 +1,6 @@
 #include "EntryRun.h"
 
+#include "DeclaredCharset.h"
 #include "Findings.h"
 #include "LineCollator.h"
 #include "Messages.h"
@@ -60,6 +61,7 @@ void CheckEntryTranslations(const std::string& originalName, const std::vector<s
     RunOnThreads(translatedNames.empty() ? 1 : 2, [&](unsigned k) {
         if (k == 0) {
             originalLoad = load(originalName, original, collator, sources);
+            originalLoad.Charset = DeclaredCharset(original.FileBytes());
             // The check looks the original's keys up in the translation only.
             original.ReleaseKeyIndex();
         } else

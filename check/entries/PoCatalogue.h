@@ -244,6 +244,8 @@ public:
     // bytes, and those of one that was written may hold its new bytes.
     TFileChange Change() const noexcept;
     bool Intact() const noexcept { return Change() == TFileChange::None; }
+    // The loaded file's bytes; empty for a catalogue not loaded from a file.
+    std::string_view FileBytes() const noexcept { return FFile ? FFile->Bytes() : std::string_view(); }
 
     // The entries by context and identifier, as written; the values are
     // indexes into Entries().
