@@ -162,10 +162,20 @@ protected:
     void DoCreate() override;
 
 private:
+    // The steps of the constructor: the controls as the design places
+    // them, the Tab order, and the handlers of their events.
+    void CreateFields();
+    void CreateModeGroup();
+    void CreateCheckAndReport();
+    void OrderTabStops();
+    void ConnectHandlers();
     // Fits the controls to their captions and anchors them; runs again
     // once the captions are translated.
     void FitLayout();
     void FitCaptions();
+    // Moves each row of controls down below the one above it, as far as
+    // the rows above grew.
+    void StackRows();
     // Breaks the entry check's caption into lines that fit beside the mode.
     void WrapEntryCheckCaption();
 
