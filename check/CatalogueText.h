@@ -89,7 +89,6 @@ public:
     std::uint64_t LineNumber(TLineIndex index) const;
 
     const TLineCollator& Collator() const noexcept { return *FCollator; }
-    const std::shared_ptr<const TLineCollator>& SharedCollator() const noexcept { return FCollator; }
 
     // All lines in order; valid until the list next changes.
     std::span<const std::string_view> Lines() const noexcept { return FLines; }

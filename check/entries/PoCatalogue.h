@@ -103,7 +103,6 @@ struct TPoEntry {
     // bytes as they are.
     std::uint64_t KeyHash = 0;
 
-    bool HasFlag(std::string_view flag) const;
     bool HasPreviousContext() const { return Previous && Previous->HasContext; }
     bool HasPreviousId() const { return Previous && Previous->HasId; }
     bool HasPreviousPluralId() const { return Previous && Previous->HasPluralId; }
