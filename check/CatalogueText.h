@@ -70,6 +70,9 @@ public:
     TFileChange Change() const noexcept;
     bool Intact() const noexcept { return Change() == TFileChange::None; }
 
+    // The loaded file's bytes; empty for a list not loaded from a file.
+    std::string_view FileBytes() const noexcept { return FFile ? FFile->Bytes() : std::string_view(); }
+
     // Replaces the content with the lines of the given bytes (the same split
     // as LoadFromFile).
     void SetText(std::string_view bytes, const TEngineTuning& tuning = {}, const TTestSeams* seams = nullptr);
@@ -91,7 +94,6 @@ public:
     std::uint64_t LineNumber(TLineIndex index) const;
 
     const TLineCollator& Collator() const noexcept { return *FCollator; }
-    const std::shared_ptr<const TLineCollator>& SharedCollator() const noexcept { return FCollator; }
 
     // All lines in order; valid until the list next changes.
     std::span<const std::string_view> Lines() const noexcept { return FLines; }

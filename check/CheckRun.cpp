@@ -1,6 +1,7 @@
 #include "CheckRun.h"
 
 #include "CatalogueText.h"
+#include "DeclaredCharset.h"
 #include "FileOpenError.h"
 #include "HugePages.h"
 #include "LineCollator.h"
@@ -551,6 +552,7 @@ void TTranslationsRun::loadOriginal() noexcept
         const auto reason = loadOne(FUntranslated, FUntranslatedName, FOptions, phases(local));
         FOriginal.Loaded = !reason;
         FOriginal.Reason = reason.value_or(std::string());
+        FOriginal.Charset = DeclaredCharset(FUntranslated.FileBytes());
         addPhases(local);
         if (FOriginal.Loaded)
             FIdentifiers = gatherIdentifiersEarly(FUntranslated, FHashEarly, FOptions);

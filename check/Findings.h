@@ -84,6 +84,10 @@ struct TCatalogueLoad {
     // No original: each translation is checked against its own identifiers
     // (the entry check); File is empty and Loaded true.
     bool Absent = false;
+    // For the original read from a file: the character set its header
+    // declares (DeclaredCharset), in which the window shows the report's
+    // catalogue bytes; empty where it declares none or was not read.
+    std::string Charset{};
 };
 
 // A remark about a catalogue that changes neither the report nor the exit

@@ -175,6 +175,22 @@ TCollationTables::~TCollationTables()
         ucol_closeElements(FPageElements);
 }
 
+// What Prepare gathers before the tables take it.
+struct TCollationTables::TPreparation {
+    bool BuiltIn = false;                                // the facts written at build time hold
+    const builtInFacts::TTailoring* Tailoring = nullptr; // the tailoring's, where they know it
+    // The strings of the contractions and prefix rules, in text order.
+    std::vector<TContraction> Contractions;
+    // Per character below tableEnd: its elements come from ICU; or the
+    // tailoring's facts give them (their count, then the elements).
+    std::vector<unsigned char> FromIcu;
+    std::vector<const std::uint32_t*> TailoredElements;
+    std::vector<std::uint32_t> FirstContraction; // tableEnd + 1 entries, as FFirstContraction
+    std::vector<TCharState> States;              // tableEnd entries
+    std::vector<TCharWeights> Weights;           // tableEnd entries
+    std::array<std::uint32_t, 128> Single{};     // the one element of a printable character, else 0
+};
+
 // Fills the tables that let lines skip ICU. Every shortcut rests on facts
 // of the collation itself, whose weights decide equality (Make sees to
 // that):
@@ -196,7 +212,28 @@ TCollationTables::~TCollationTables()
 //   and 'A' in most collations, but not 'i' and 'I' in Turkish).
 void TCollationTables::Prepare(TTableFacts facts)
 {
-    UErrorCode status = U_ZERO_ERROR;
+    TPreparation preparation;
+    ChooseFacts(facts, preparation);
+    GatherContractions(preparation);
+    MarkContractionStarts(preparation);
+    WeighCharacters(preparation);
+    PrepareAsciiSteps(preparation);
+    FContractions = std::move(preparation.Contractions);
+    FFirstContraction = std::move(preparation.FirstContraction);
+    FCharWeights = std::move(preparation.Weights);
+    FCharState = std::move(preparation.States);
+    auto pages = std::make_unique<std::atomic<TPage*>[]>(0x10000 / pageSize);
+    for (std::size_t i = 0; i < 0x10000 / pageSize; ++i)
+        pages[i].store(nullptr, std::memory_order_relaxed);
+    FPages = std::move(pages);
+    PrepareAsciiLeads();
+    PrepareAsciiClasses(preparation.Single);
+}
+
+// The built-in facts hold where the program runs with the ICU they were
+// written from; a tailoring is known by its rules.
+void TCollationTables::ChooseFacts(TTableFacts facts, TPreparation& preparation)
+{
     UVersionInfo icuVersion;
     UVersionInfo ucaVersion;
     u_getVersion(icuVersion);
@@ -205,7 +242,6 @@ void TCollationTables::Prepare(TTableFacts facts)
         && std::equal(icuVersion, icuVersion + U_MAX_VERSION_LENGTH, builtInFacts::IcuVersion)
         && std::equal(ucaVersion, ucaVersion + U_MAX_VERSION_LENGTH, builtInFacts::UcaVersion);
 
-    // A tailoring is known by its rules.
     int32_t rulesLength = 0;
     const UChar* rules = ucol_getRules(FCollator, &rulesLength);
     const std::uint64_t rulesHash = collationFacts::RulesHash(rules, rulesLength);
@@ -215,46 +251,62 @@ void TCollationTables::Prepare(TTableFacts facts)
             if (t.RulesHash == rulesHash && t.RulesLength == static_cast<std::uint32_t>(rulesLength))
                 tailoring = &t;
     FBuiltInFacts = builtIn && (rulesLength == 0 || tailoring);
+    preparation.BuiltIn = builtIn;
+    preparation.Tailoring = tailoring;
+}
 
-    // The strings of the contractions and prefix rules, and the characters
-    // whose elements ICU must give or the built-in facts of the tailoring.
-    // Strings from the facts may come with the weights that let the table
-    // take them whole.
-    std::vector<TContraction> contractions;
-    std::vector<unsigned char> fromIcu(tableEnd, !builtIn);
-    std::vector<const std::uint32_t*> tailoredElements(tableEnd, nullptr); // count, then the elements
-    auto addStrings = [&](const std::uint16_t* strings, std::size_t from, std::size_t to,
-                          const std::uint32_t* elements) {
-        for (std::size_t i = from; i < to;) {
-            const std::size_t length = strings[i];
-            TContraction contraction;
-            contraction.Text.assign(strings + i + 1, strings + i + 1 + length);
-            const std::uint32_t count = *elements++;
-            contraction.Prefix = count == collationFacts::PrefixRule;
-            if (count != collationFacts::PrefixRule && count != collationFacts::NotWhole) {
-                contraction.Whole = true;
-                for (std::uint32_t k = 0; k < count; ++k)
-                    addElement(contraction.Weights, static_cast<std::int32_t>(*elements++));
-            }
-            contractions.push_back(std::move(contraction));
-            i += 1 + length;
+namespace {
+
+// Adds the strings of the facts from to to (each its length, then its
+// units) to contractions, each with the count of its elements in elements
+// and, where the table may take it whole, the elements after the count.
+template <typename TContraction>
+void addFactStrings(const std::uint16_t* strings, std::size_t from, std::size_t to, const std::uint32_t* elements,
+                    std::vector<TContraction>& contractions)
+{
+    for (std::size_t i = from; i < to;) {
+        const std::size_t length = strings[i];
+        TContraction contraction;
+        contraction.Text.assign(strings + i + 1, strings + i + 1 + length);
+        const std::uint32_t count = *elements++;
+        contraction.Prefix = count == collationFacts::PrefixRule;
+        if (count != collationFacts::PrefixRule && count != collationFacts::NotWhole) {
+            contraction.Whole = true;
+            for (std::uint32_t k = 0; k < count; ++k)
+                addElement(contraction.Weights, static_cast<std::int32_t>(*elements++));
         }
-    };
-    if (builtIn)
-        addStrings(builtInFacts::Contractions, 0, std::size(builtInFacts::Contractions),
-                   builtInFacts::ContractionElements);
-    if (tailoring) {
+        contractions.push_back(std::move(contraction));
+        i += 1 + length;
+    }
+}
+
+} // namespace
+
+// The strings of the contractions and prefix rules, and the characters
+// whose elements ICU must give or the built-in facts of the tailoring.
+// Strings from the facts may come with the weights that let the table take
+// them whole.
+void TCollationTables::GatherContractions(TPreparation& preparation) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::vector<TContraction>& contractions = preparation.Contractions;
+    preparation.FromIcu.assign(tableEnd, !preparation.BuiltIn);
+    preparation.TailoredElements.assign(tableEnd, nullptr);
+    if (preparation.BuiltIn)
+        addFactStrings(builtInFacts::Contractions, 0, std::size(builtInFacts::Contractions),
+                       builtInFacts::ContractionElements, contractions);
+    if (const builtInFacts::TTailoring* tailoring = preparation.Tailoring) {
         // Below U+0800 from the facts; the tailored strings that begin
         // above come with the first page of the table above.
-        addStrings(builtInFacts::TailoredStrings, tailoring->StringsFrom, tailoring->StringsTo,
-                   builtInFacts::TailoredStringElements + tailoring->ElementsFrom);
+        addFactStrings(builtInFacts::TailoredStrings, tailoring->StringsFrom, tailoring->StringsTo,
+                       builtInFacts::TailoredStringElements + tailoring->ElementsFrom, contractions);
         for (auto i = tailoring->SinglesFrom; i < tailoring->SinglesTo; i += 2 + builtInFacts::TailoredSingles[i + 1])
-            tailoredElements[builtInFacts::TailoredSingles[i]] = builtInFacts::TailoredSingles + i + 1;
+            preparation.TailoredElements[builtInFacts::TailoredSingles[i]] = builtInFacts::TailoredSingles + i + 1;
         FTailoredStringsLater = true;
-    } else if (builtIn) {
+    } else if (preparation.BuiltIn) {
         const TSet tailored(ucol_getTailoredSet(FCollator, &status));
         FailOn(status, "Cannot read the collation's tailoring");
-        readSet(tailored.Get(), 0, contractions, &fromIcu);
+        readSet(tailored.Get(), 0, contractions, &preparation.FromIcu);
     } else {
         const TSet all(uset_openEmpty());
         ucol_getContractionsAndExpansions(FCollator, all.Get(), nullptr, true, &status);
@@ -265,14 +317,20 @@ void TCollationTables::Prepare(TTableFacts facts)
     // has too, the tailoring's (added later) holds.
     std::stable_sort(contractions.begin(), contractions.end(),
                      [](const TContraction& x, const TContraction& y) { return x.Text < y.Text; });
-    {
-        std::vector<TContraction> unique;
-        for (std::size_t i = 0; i < contractions.size(); ++i)
-            if (i + 1 == contractions.size() || contractions[i + 1].Text != contractions[i].Text)
-                unique.push_back(std::move(contractions[i]));
-        contractions = std::move(unique);
-    }
-    std::vector<std::uint32_t> firstContraction(tableEnd + 1);
+    std::vector<TContraction> unique;
+    for (std::size_t i = 0; i < contractions.size(); ++i)
+        if (i + 1 == contractions.size() || contractions[i + 1].Text != contractions[i].Text)
+            unique.push_back(std::move(contractions[i]));
+    contractions = std::move(unique);
+}
+
+// Where each character's strings begin, which strings hold the start of a
+// prefix rule, and the first two units of those that begin with ASCII.
+void TCollationTables::MarkContractionStarts(TPreparation& preparation)
+{
+    std::vector<TContraction>& contractions = preparation.Contractions;
+    std::vector<std::uint32_t>& firstContraction = preparation.FirstContraction;
+    firstContraction.resize(tableEnd + 1);
     for (char32_t c = 0; c <= tableEnd; ++c)
         firstContraction[c] = static_cast<std::uint32_t>(startingWith(contractions, static_cast<char16_t>(c)).first
                                                          - contractions.begin());
@@ -296,21 +354,27 @@ void TCollationTables::Prepare(TTableFacts facts)
             FAsciiStartsWide[first] = 1;
         }
     }
+}
 
-    std::vector<TCharState> states(tableEnd, csTable);
+// The state of every character below tableEnd and, for those the table
+// holds, their weights: from the tailoring's facts, from ICU, or from the
+// root collation's facts.
+void TCollationTables::WeighCharacters(TPreparation& preparation) const
+{
+    std::vector<TCharState>& states = preparation.States;
+    states.assign(tableEnd, csTable);
     for (char32_t c = 0; c < tableEnd; ++c)
         if (u_getCombiningClass(static_cast<UChar32>(c)) != 0)
             states[c] = csIcu;
-        else if (firstContraction[c + 1] != firstContraction[c])
+        else if (preparation.FirstContraction[c + 1] != preparation.FirstContraction[c])
             states[c] = csStarts;
 
-    std::vector<TCharWeights> weights(tableEnd);
-    std::array<std::uint32_t, 128> single{}; // the one element of a printable character, else 0
+    preparation.Weights.assign(tableEnd, TCharWeights{});
     std::unique_ptr<TElements> elements;
     for (char32_t c = 0; c < tableEnd; ++c) {
         if (states[c] == csIcu)
             continue;
-        TCharWeights& w = weights[c];
+        TCharWeights& w = preparation.Weights[c];
         int count = 0;
         std::int32_t first = 0;
         auto add = [&](std::int32_t element) {
@@ -318,10 +382,10 @@ void TCollationTables::Prepare(TTableFacts facts)
             if (count++ == 0)
                 first = element;
         };
-        if (const std::uint32_t* given = tailoredElements[c]) {
+        if (const std::uint32_t* given = preparation.TailoredElements[c]) {
             for (std::uint32_t k = 1; k <= given[0]; ++k)
                 add(static_cast<std::int32_t>(given[k]));
-        } else if (fromIcu[c]) {
+        } else if (preparation.FromIcu[c]) {
             if (!elements)
                 elements = std::make_unique<TElements>(FCollator);
             const UChar ch = static_cast<UChar>(c);
@@ -331,22 +395,25 @@ void TCollationTables::Prepare(TTableFacts facts)
                 add(static_cast<std::int32_t>(builtInFacts::Elements[k]));
         }
         if (c >= 0x20 && c <= 0x7E && count == 1 && PrimaryOf(first) != 0)
-            single[c] = static_cast<std::uint32_t>(first) & 0xFFFFFF00u;
+            preparation.Single[c] = static_cast<std::uint32_t>(first) & 0xFFFFFF00u;
     }
+}
+
+// The weights of four ASCII characters at a time, and which characters
+// may take that step.
+void TCollationTables::PrepareAsciiSteps(const TPreparation& preparation)
+{
     std::vector<TQuadWeights> quads(128);
     for (unsigned c = 0; c < 128; ++c) {
-        const TCharWeights& w = weights[c];
-        FAsciiUniform[c] = states[c] != csIcu && w.PrimaryFactor == WeightFactor && w.SecondaryFactor == WeightFactor;
+        const TCharWeights& w = preparation.Weights[c];
+        FAsciiUniform[c] = preparation.States[c] != csIcu && w.PrimaryFactor == WeightFactor
+            && w.SecondaryFactor == WeightFactor;
         std::uint64_t power = 1;
         for (int k = 0; k < 4; ++k, power *= WeightFactor) {
             quads[c].Primary[k] = w.PrimaryAdd * power;
             quads[c].Secondary[k] = w.SecondaryAdd * power;
         }
     }
-    auto pages = std::make_unique<std::atomic<TPage*>[]>(0x10000 / pageSize);
-    for (std::size_t i = 0; i < 0x10000 / pageSize; ++i)
-        pages[i].store(nullptr, std::memory_order_relaxed);
-
     FAsciiPairCheck = std::any_of(FAsciiPairs.begin(), FAsciiPairs.end(), [](std::uint64_t w) { return w != 0; })
         || std::any_of(FAsciiStartsWide.begin(), FAsciiStartsWide.end(), [](unsigned char x) { return x != 0; });
     // A character begins a string when its row of pairs has a bit or a
@@ -354,12 +421,12 @@ void TCollationTables::Prepare(TTableFacts facts)
     for (unsigned c = 0; c < 128; ++c)
         FAsciiQuadFree[c] = FAsciiUniform[c] && FAsciiPairs[2 * c] == 0 && FAsciiPairs[2 * c + 1] == 0
             && !FAsciiStartsWide[c];
-    FContractions = std::move(contractions);
-    FFirstContraction = std::move(firstContraction);
-    FCharWeights = std::move(weights);
-    FCharState = std::move(states);
     FAsciiQuads = std::move(quads);
-    FPages = std::move(pages);
+}
+
+// What LeadingPrimaries makes of each ASCII character, from the tables.
+void TCollationTables::PrepareAsciiLeads()
+{
     for (unsigned c = 0; c < 128; ++c) {
         const TCharWeights& w = FCharWeights[c];
         if (FCharState[c] != csTable)
@@ -371,7 +438,12 @@ void TCollationTables::Prepare(TTableFacts facts)
             FAsciiLead[c] = lkNone;
         }
     }
+}
 
+// The classes of the printable ASCII characters of one element each: the
+// first character with the same element.
+void TCollationTables::PrepareAsciiClasses(const std::array<std::uint32_t, 128>& single)
+{
     for (unsigned c = 0x20; c <= 0x7E; ++c) {
         if (!single[c])
             continue;
@@ -577,90 +649,102 @@ bool TCollationTables::LeadingPrimaries(std::string_view line, unsigned count, s
     return true;
 }
 
+// Four ASCII characters of one weight each at a time: the same as four
+// single steps, h * F^4 + w0 F^3 + w1 F^2 + w2 F + w3. No string begins in
+// four characters that begin none, so PairInQuad would find none there.
+// False, the sums as they were, where the four at p are not such.
+[[gnu::always_inline]] inline bool TCollationTables::HashQuad(const unsigned char* p, const unsigned char* end,
+                                                              THashSums& sums) const noexcept
+{
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    const unsigned char* const uniform = FAsciiUniform.data();
+    const unsigned char* const quadFree = FAsciiQuadFree.data();
+    if ((word & 0x80808080u) != 0
+        || !((quadFree[p[0]] & quadFree[p[1]] & quadFree[p[2]] & quadFree[p[3]])
+             || ((uniform[p[0]] & uniform[p[1]] & uniform[p[2]] & uniform[p[3]])
+                 && !(FAsciiPairCheck && PairInQuad(p, end)))))
+        return false;
+    constexpr std::uint64_t factor4 = WeightFactor * WeightFactor * WeightFactor * WeightFactor;
+    const TQuadWeights* const quads = FAsciiQuads.data();
+    const TQuadWeights &q0 = quads[p[0]], &q1 = quads[p[1]], &q2 = quads[p[2]], &q3 = quads[p[3]];
+    sums.Primaries = sums.Primaries * factor4 + (q0.Primary[3] + q1.Primary[2] + q2.Primary[1] + q3.Primary[0]);
+    sums.Secondaries = sums.Secondaries * factor4
+        + (q0.Secondary[3] + q1.Secondary[2] + q2.Secondary[1] + q3.Secondary[0]);
+    return true;
+}
+
+// The character of one to three UTF-8 bytes at p, its state and weights;
+// p moves past it. Null where the line needs ICU for it (a character of
+// four bytes, bytes that are no UTF-8, an overlong form).
+[[gnu::always_inline]] inline const TCollationTables::TCharWeights* TCollationTables::CharAt(const unsigned char*& p,
+                                                                                             const unsigned char* end,
+                                                                                             char32_t& c,
+                                                                                             TCharState& state) const
+{
+    c = *p;
+    if (c < 0x80) {
+        ++p;
+        state = FCharState[c];
+        return FCharWeights.data() + c;
+    }
+    if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        c = ((c & 0x1F) << 6) | (p[1] & 0x3F);
+        p += 2;
+        state = FCharState[c];
+        return FCharWeights.data() + c;
+    }
+    if (c >= 0xE0 && c <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        c = ((c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        if (c < tableEnd)
+            return nullptr; // an overlong form, undecodable
+        p += 3;
+        const TPage& page = Page(c); // a surrogate's state is csIcu
+        state = page.State[c % pageSize];
+        return page.Weights + c % pageSize;
+    }
+    return nullptr;
+}
+
+// One step of the hash: the character at p, or the contraction it begins,
+// taken whole; p moves past it. False where the line needs ICU.
+[[gnu::always_inline]] inline bool TCollationTables::HashChar(const unsigned char*& p, const unsigned char* end,
+                                                              THashSums& sums) const
+{
+    char32_t c = 0;
+    TCharState state = csIcu;
+    const TCharWeights* weights = CharAt(p, end, c, state);
+    if (!weights || state == csIcu)
+        return false;
+    if (state == csStarts && (c >= 0x80 || MayStartAt(c, p, end))) {
+        const TContraction* whole = nullptr;
+        const unsigned char* after = nullptr;
+        const TMatch match = MatchAt(c, p, end, whole, after);
+        if (match == maIcu)
+            return false;
+        if (match == maWhole) {
+            weights = &whole->Weights;
+            p = after;
+        }
+    }
+    sums.Primaries = sums.Primaries * weights->PrimaryFactor + weights->PrimaryAdd;
+    sums.Secondaries = sums.Secondaries * weights->SecondaryFactor + weights->SecondaryAdd;
+    return true;
+}
+
 bool TCollationTables::Hash(std::string_view line, std::uint64_t& hash) const
 {
-    std::uint64_t primaries = 0;
-    std::uint64_t secondaries = 0;
-    {
-        const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-        const auto* const end = p + line.size();
-        const TCharWeights* const table = FCharWeights.data();
-        const TCharState* const states = FCharState.data();
-        const TQuadWeights* const quads = FAsciiQuads.data();
-        const unsigned char* const uniform = FAsciiUniform.data();
-        const unsigned char* const quadFree = FAsciiQuadFree.data();
-        constexpr std::uint64_t factor4 = WeightFactor * WeightFactor * WeightFactor * WeightFactor;
-        const bool pairCheck = FAsciiPairCheck;
-        bool viaIcu = false;
-        while (p != end) {
-            // Four ASCII characters of one weight each at a time: the same
-            // as four single steps, h * F^4 + w0 F^3 + w1 F^2 + w2 F + w3.
-            // No string begins in four characters that begin none, so
-            // PairInQuad would find none there.
-            if (end - p >= 4) {
-                std::uint32_t word;
-                std::memcpy(&word, p, sizeof word);
-                if ((word & 0x80808080u) == 0
-                    && ((quadFree[p[0]] & quadFree[p[1]] & quadFree[p[2]] & quadFree[p[3]])
-                        || ((uniform[p[0]] & uniform[p[1]] & uniform[p[2]] & uniform[p[3]])
-                            && !(pairCheck && PairInQuad(p, end))))) {
-                    const TQuadWeights &q0 = quads[p[0]], &q1 = quads[p[1]], &q2 = quads[p[2]], &q3 = quads[p[3]];
-                    primaries = primaries * factor4 + (q0.Primary[3] + q1.Primary[2] + q2.Primary[1] + q3.Primary[0]);
-                    secondaries = secondaries * factor4
-                        + (q0.Secondary[3] + q1.Secondary[2] + q2.Secondary[1] + q3.Secondary[0]);
-                    p += 4;
-                    continue;
-                }
-            }
-            char32_t c = *p;
-            const TCharWeights* weights;
-            TCharState state;
-            if (c < 0x80) {
-                ++p;
-                state = states[c];
-                weights = table + c;
-            } else if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-                c = ((c & 0x1F) << 6) | (p[1] & 0x3F);
-                p += 2;
-                state = states[c];
-                weights = table + c;
-            } else if (c >= 0xE0 && c <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-                c = ((c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-                if (c < tableEnd) {
-                    viaIcu = true; // an overlong form, undecodable
-                    break;
-                }
-                p += 3;
-                const TPage& page = Page(c); // a surrogate's state is csIcu
-                state = page.State[c % pageSize];
-                weights = page.Weights + c % pageSize;
-            } else {
-                viaIcu = true;
-                break;
-            }
-            if (state == csIcu) {
-                viaIcu = true;
-                break;
-            }
-            if (state == csStarts && (c >= 0x80 || MayStartAt(c, p, end))) {
-                const TContraction* whole = nullptr;
-                const unsigned char* after = nullptr;
-                const TMatch match = MatchAt(c, p, end, whole, after);
-                if (match == maIcu) {
-                    viaIcu = true;
-                    break;
-                }
-                if (match == maWhole) {
-                    weights = &whole->Weights;
-                    p = after;
-                }
-            }
-            primaries = primaries * weights->PrimaryFactor + weights->PrimaryAdd;
-            secondaries = secondaries * weights->SecondaryFactor + weights->SecondaryAdd;
+    THashSums sums;
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const auto* const end = p + line.size();
+    while (p != end) {
+        if (end - p >= 4 && HashQuad(p, end, sums)) {
+            p += 4;
+            continue;
         }
-        if (viaIcu)
+        if (!HashChar(p, end, sums))
             return false;
     }
-    hash = FinishHash(primaries, secondaries);
+    hash = FinishHash(sums.Primaries, sums.Secondaries);
     return true;
 }

@@ -80,6 +80,15 @@ public:
 private:
     explicit TCollationTables(const UCollator* collator);
     void Prepare(TTableFacts facts);
+    // The steps of Prepare, in order, on what it gathers.
+    struct TPreparation;
+    void ChooseFacts(TTableFacts facts, TPreparation& preparation);
+    void GatherContractions(TPreparation& preparation) const;
+    void MarkContractionStarts(TPreparation& preparation);
+    void WeighCharacters(TPreparation& preparation) const;
+    void PrepareAsciiSteps(const TPreparation& preparation);
+    void PrepareAsciiLeads();
+    void PrepareAsciiClasses(const std::array<std::uint32_t, 128>& single);
 
     // Per character: how it moves the two running hashes of its collation
     // elements' primary and secondary weights.
@@ -147,6 +156,14 @@ private:
         return PairStarts(p[0], p[1]) || PairStarts(p[1], p[2]) || PairStarts(p[2], p[3])
             || (end - p > 4 && MayStartAt(p[3], p + 4, end));
     }
+    // The running sums of a line's hash, and its steps (Hash).
+    struct THashSums {
+        std::uint64_t Primaries = 0;
+        std::uint64_t Secondaries = 0;
+    };
+    bool HashQuad(const unsigned char* p, const unsigned char* end, THashSums& sums) const noexcept;
+    const TCharWeights* CharAt(const unsigned char*& p, const unsigned char* end, char32_t& c, TCharState& state) const;
+    bool HashChar(const unsigned char*& p, const unsigned char* end, THashSums& sums) const;
     // True when a line of ASCII characters may be compared by the classes.
     bool InAsciiClasses(std::string_view line) const;
 

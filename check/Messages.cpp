@@ -89,12 +89,3 @@ std::string FormatUIPlural(std::wstring_view singular, std::wstring_view plural,
     const auto n = count < 0 ? std::uint64_t(0) : static_cast<std::uint64_t>(count);
     return fill(WideToSystemText(TranslateUIPlural(singular, plural, n)), args);
 }
-
-std::string OutOfMemoryMessage() noexcept
-{
-    try {
-        return FormatUIText(L"out of memory");
-    } catch (...) {
-        return std::string("out of memory"); // short enough to need no allocation
-    }
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kivi18n.h" // OutOfMemoryMessage
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -35,7 +37,3 @@ private:
 // translation's form for the count (TranslateUIPlural), filled from args.
 std::string FormatUIPlural(std::wstring_view singular, std::wstring_view plural, std::int64_t count,
                            std::initializer_list<TMessageArg> args);
-
-// The message for a failed allocation, translated, or in English when even
-// translating it fails: it never raises.
-std::string OutOfMemoryMessage() noexcept;

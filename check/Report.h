@@ -13,6 +13,10 @@ public:
     virtual ~TReport() = default;
     virtual void Clear() = 0;
     virtual void Append(std::string_view line) = 0;
+    // The character set that the original declares (TCatalogueLoad::
+    // Charset), told before the lines of its check: a report that shows its
+    // lines as text reads their catalogue bytes in it. Kept by no other.
+    virtual void SetCharset(const std::string& /*charset*/) {}
 };
 
 // A report kept in memory.

@@ -57,11 +57,7 @@ std::string KivExceptionMessage(std::exception_ptr error)
     try {
         std::rethrow_exception(std::move(error));
     } catch (const std::bad_alloc&) {
-        try {
-            return WideToSystemText(TranslateUIText(L"Out of memory"));
-        } catch (...) {
-            return "Out of memory"; // short enough to need no allocation
-        }
+        return OutOfMemoryMessage();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

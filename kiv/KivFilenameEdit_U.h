@@ -50,11 +50,9 @@ public:
     QString Filename() const;
     void SetFilename(const QString& value);
 
-    TKivFilenamEditType FilenameEditType() const { return FFilenameEditType; }
     void SetFilenameEditType(TKivFilenamEditType value) { FFilenameEditType = value; }
 
     // A start folder for the dialog where the current text names none.
-    QString InitialDir() const { return FInitialDir; }
     void SetInitialDir(const QString& value) { FInitialDir = value; }
 
     // The file types: "description|patterns|description|patterns", patterns

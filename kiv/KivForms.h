@@ -52,7 +52,6 @@ public:
     void SetDefaultButton(QPushButton* button);
     void SetCancelButton(QPushButton* button);
 
-    TKivFormPosition Position() const { return FPosition; }
     void SetPosition(TKivFormPosition value) { FPosition = value; }
 
     // Sets the size of the client area and lays the anchored controls out

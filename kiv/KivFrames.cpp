@@ -2,7 +2,6 @@
 
 #include "KivErrors.h"
 
-#include <QHideEvent>
 #include <QShowEvent>
 
 TKivFrame::TKivFrame(QWidget* parent) : QWidget(parent)
@@ -17,12 +16,6 @@ void TKivFrame::Loaded()
 {
     if (OnLoaded)
         OnLoaded(this);
-}
-
-void TKivFrame::DoHide()
-{
-    if (OnHide)
-        OnHide(this);
 }
 
 void TKivFrame::DoShow()
@@ -40,10 +33,4 @@ void TKivFrame::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     KivGuardLater([this] { DoShow(); });
-}
-
-void TKivFrame::hideEvent(QHideEvent* event)
-{
-    // Stopping being shown raises nothing.
-    QWidget::hideEvent(event);
 }

@@ -4,14 +4,13 @@
 
 #include <functional>
 
-class QHideEvent;
 class QShowEvent;
 
 // A notify event: an assignable handler that receives the object raising it.
 using TNotifyEvent = std::function<void(QObject* sender)>;
 
 // The in-house base frame: a reusable panel that is placed on a window like any
-// other control, with three events of its own.
+// other control, with two events of its own.
 //
 // - OnLoaded is raised by Loaded(), the end-of-loading step, which the holder
 //   calls once it has applied the frame's design. A handler's exception passes
@@ -19,9 +18,7 @@ using TNotifyEvent = std::function<void(QObject* sender)>;
 // - OnShow is raised each time the frame comes to be shown (it and all its
 //   parents visible), also again after it was hidden. A handler's exception
 //   goes to the application's default error handler, once the show event
-//   has been delivered, and no further.
-// - OnHide is declared for holders and derived frames; the frame itself does
-//   not raise it when it stops being shown.
+//   has been delivered, and no further. Stopping being shown raises nothing.
 class TKivFrame : public QWidget
 {
     Q_OBJECT
@@ -32,17 +29,13 @@ public:
 
     TNotifyEvent OnLoaded;
     TNotifyEvent OnShow;
-    TNotifyEvent OnHide;
 
     // The end-of-loading step: raises OnLoaded if assigned.
     virtual void Loaded();
 
 protected:
-    // Raises OnHide if assigned.
-    virtual void DoHide();
     // Raises OnShow if assigned.
     virtual void DoShow();
 
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };

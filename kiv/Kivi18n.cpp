@@ -169,6 +169,15 @@ std::wstring TranslateUIPlural(std::wstring_view singular, std::wstring_view plu
     return SystemTextToWide(found);
 }
 
+std::string OutOfMemoryMessage() noexcept
+{
+    try {
+        return WideToSystemText(TranslateUIText(L"out of memory"));
+    } catch (...) {
+        return std::string("out of memory"); // short enough to need no allocation
+    }
+}
+
 std::string WideToSystemText(std::wstring_view text)
 {
     std::string out;

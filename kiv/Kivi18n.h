@@ -42,6 +42,11 @@ std::wstring TranslateUIText(std::wstring_view text);
 // for a count of 1 and plural otherwise.
 std::wstring TranslateUIPlural(std::wstring_view singular, std::wstring_view plural, std::uint64_t count);
 
+// The message for a failed allocation, "out of memory" in the user's
+// language, or in English when even translating it fails: it never raises.
+// The engine's diagnostics and the error box both say it.
+std::string OutOfMemoryMessage() noexcept;
+
 // Converts a wide-character text to the system's 8-bit text (UTF-8).
 // Code points that UTF-8 cannot carry (lone surrogates) become U+FFFD.
 std::string WideToSystemText(std::wstring_view text);

@@ -270,8 +270,7 @@ bool TReportPane::ShowPlaceOf(const QTextBlock& block)
 
 // --- TPaneReport ---
 
-TPaneReport::TPaneReport(QPlainTextEdit& pane, std::string originalName)
-    : FPane(pane), FOriginalName(std::move(originalName))
+TPaneReport::TPaneReport(QPlainTextEdit& pane) : FPane(pane)
 {
 }
 
@@ -288,7 +287,7 @@ TPaneReport::~TPaneReport()
     try {
         QTextCursor cursor(FPane.document());
         cursor.movePosition(QTextCursor::End);
-        forEachLineText(FPending, Charset(), [&cursor](const QString& line) { cursor.insertText(line + u'\n'); });
+        forEachLineText(FPending, FCharset, [&cursor](const QString& line) { cursor.insertText(line + u'\n'); });
     } catch (...) {
     }
 }
@@ -339,7 +338,7 @@ QString TPaneReport::PendingText()
     QString text = utf8(QByteArrayView(FPending.data(), static_cast<qsizetype>(FPending.size())));
     if (utf8.hasError()) {
         text.clear();
-        forEachLineText(FPending, Charset(), [&text](const QString& line) {
+        forEachLineText(FPending, FCharset, [&text](const QString& line) {
             text += line;
             text += u'\n';
         });
@@ -354,13 +353,6 @@ QString TPaneReport::PendingText()
     return text;
 }
 
-const std::string& TPaneReport::Charset()
-{
-    if (!FCharset)
-        FCharset = DeclaredCharsetOfFile(FOriginalName);
-    return *FCharset;
-}
-
 // --- TMain ---
 
 TMain::TMain(QWidget* parent) : TKivForm(parent)
@@ -369,6 +361,23 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     setWindowTitle(QStringLiteral("APPLICATION TITLE SET AUTOMATICALLY"));
     SetClientSize(598, 485);
 
+    CreateFields();
+    CreateModeGroup();
+    CreateCheckAndReport();
+    OrderTabStops();
+
+    FitLayout();
+
+    feOriginal->Loaded();
+    feTranslated->Loaded();
+
+    ConnectHandlers();
+
+    feOriginal->edFilename()->setFocus(Qt::OtherFocusReason);
+}
+
+void TMain::CreateFields()
+{
     Label3 = new QLabel(KivUIText("Please specify the locations of the original, untranslated, "
                                   "\"default.po\" file, and the translated version, and click \"Check\""),
                         this);
@@ -396,7 +405,10 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     feTranslated->SetTabStop(false);
     feTranslated->SetFilterIndex(1);
     Label2->setBuddy(feTranslated);
+}
 
+void TMain::CreateModeGroup()
+{
     rgParamCheck = new QGroupBox(KivUIText("Parameters check"), this);
     rgParamCheck->setObjectName(QStringLiteral("rgParamCheck"));
     rgParamCheck->setGeometry(108, 92, 185, 73);
@@ -422,7 +434,10 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     };
     oneTabStop();
     connect(FParamCheckItems, &QButtonGroup::idToggled, this, [oneTabStop] { KivGuard(oneTabStop); });
+}
 
+void TMain::CreateCheckAndReport()
+{
     // Right of the mode, in the room the design leaves there; its caption
     // goes on over as many lines as that room needs (FitLayout).
     cbEntryCheck = new QCheckBox(KivUIText("Check as &gettext entries: contexts, plural forms, fuzzy and "
@@ -455,8 +470,11 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
 
     SetDefaultButton(pbCheck);
     SetCancelButton(pbClose);
+}
 
-    // Tab order: each field's edit box and browse button, the mode, Check,
+void TMain::OrderTabStops()
+{
+    // Each field's edit box and browse button, the mode, Check,
     // the report and Close.
     const std::initializer_list<QWidget*> tabOrder = {feOriginal->edFilename(),
                                                       feOriginal->pbBrowse(),
@@ -471,12 +489,10 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
                                                       pbClose};
     for (auto it = tabOrder.begin(); std::next(it) != tabOrder.end(); ++it)
         setTabOrder(*it, *std::next(it));
+}
 
-    FitLayout();
-
-    feOriginal->Loaded();
-    feTranslated->Loaded();
-
+void TMain::ConnectHandlers()
+{
     OnShow = [this](QObject* sender) { FormShow(sender); };
     OnResize = [this](QObject* sender) { FormResize(sender); };
     connect(pbCheck, &QPushButton::clicked, this, [this] { KivGuard([this] { pbCheckClick(pbCheck); }); });
@@ -484,8 +500,6 @@ TMain::TMain(QWidget* parent) : TKivForm(parent)
     reReport->OnShowPlace = [this](QObject* sender) { reReportShowPlace(sender); };
     feOriginal->OnChange = [this](QObject* sender) { feOriginalChange(sender); };
     feTranslated->OnChange = [this](QObject* sender) { feTranslatedChange(sender); };
-
-    feOriginal->edFilename()->setFocus(Qt::OtherFocusReason);
 }
 
 TMain::~TMain() = default;
@@ -573,13 +587,18 @@ void TMain::FitCaptions()
         rgParamCheck->move(rgParamCheck->x() + shift, rgParamCheck->y());
     }
 
+    growTo(rgParamCheck, rgParamCheck->sizeHint());
+    WrapEntryCheckCaption();
+    StackRows();
+}
+
+void TMain::StackRows()
+{
     // Down the window, each row keeps at least the gap of the design below
     // the row above it; a row grown taller (a larger font, a caption on two
     // lines) pushes the rows below it down, and the window grows by as much,
     // so the report keeps its height. The window is hidden here: it grows
     // without laying out its anchored controls, which FitLayout anchors anew.
-    growTo(rgParamCheck, rgParamCheck->sizeHint());
-    WrapEntryCheckCaption();
     struct TRow {
         std::initializer_list<QWidget*> Controls;
         int Gap; // to the row above, in the design
@@ -650,7 +669,7 @@ void TMain::pbCheckClick(QObject* /*sender*/)
     });
     TReportPlaces places;
     {
-        TPaneReport report(*reReport, FRunOriginal);
+        TPaneReport report(*reReport);
         places = RunWindowCheck(FRunOriginal, FRunTranslated, ParamCheckMode(),
                                 cbEntryCheck->isChecked() ? TWindowCheckKind::Entries : TWindowCheckKind::Lines, report,
                                 FCheckSeams);

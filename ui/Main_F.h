@@ -6,7 +6,6 @@
 
 #include <QPlainTextEdit>
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,12 +84,12 @@ private:
 // lines written before the error stay. Only the last piece waits for the
 // end, so that an error that leaves little memory (out of memory, say)
 // needs little to show it. Each line shows as ReportLineText reads it, with
-// the character set that the original catalogue (at originalName, in the
-// file system's encoding) declares.
+// the character set that the run tells (SetCharset): the one the original
+// catalogue declares.
 class TPaneReport : public TReport
 {
 public:
-    explicit TPaneReport(QPlainTextEdit& pane, std::string originalName = {});
+    explicit TPaneReport(QPlainTextEdit& pane);
     ~TPaneReport() override;
     TPaneReport(const TPaneReport&) = delete;
     TPaneReport& operator=(const TPaneReport&) = delete;
@@ -99,6 +98,7 @@ public:
     void Clear() override;
     // Adds the line and a line break at the end of the pane's text (on Flush).
     void Append(std::string_view line) override;
+    void SetCharset(const std::string& charset) override { FCharset = charset; }
     // Shows the collected lines at the end of the pane's text.
     void Flush();
 
@@ -108,14 +108,10 @@ public:
 private:
     // The lines as text, read by ReportLineText where they are not UTF-8.
     QString PendingText();
-    // The character set the original declares, read from its file when
-    // first needed.
-    const std::string& Charset();
 
     QPlainTextEdit& FPane;
-    std::string FOriginalName;
-    std::optional<std::string> FCharset; // see Charset()
-    std::string FPending;                // each line followed by '\n'
+    std::string FCharset; // the original's, empty until told
+    std::string FPending; // each line followed by '\n'
 };
 
 // The main window: the two catalogues' file-name fields, the parameter-check
@@ -170,10 +166,20 @@ protected:
     void DoCreate() override;
 
 private:
+    // The steps of the constructor: the controls as the design places
+    // them, the Tab order, and the handlers of their events.
+    void CreateFields();
+    void CreateModeGroup();
+    void CreateCheckAndReport();
+    void OrderTabStops();
+    void ConnectHandlers();
     // Fits the controls to their captions and anchors them; runs again
     // once the captions are translated.
     void FitLayout();
     void FitCaptions();
+    // Moves each row of controls down below the one above it, as far as
+    // the rows above grew.
+    void StackRows();
     // Breaks the entry check's caption into lines that fit beside the mode.
     void WrapEntryCheckCaption();
 

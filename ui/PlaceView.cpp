@@ -1,6 +1,7 @@
 #include "PlaceView.h"
 
 #include "CatalogueText.h"
+#include "DeclaredCharset.h"
 #include "Findings.h"
 #include "KivTranslate.h"
 #include "ReportText.h"
@@ -122,7 +123,7 @@ void showFileAt(QLabel& label, QPlainTextEdit& pane, const std::string& name, st
 
 QString CatalogueViewText(std::string_view bytes)
 {
-    const std::string charset = DeclaredCharset(bytes.substr(0, std::size_t(64) << 10));
+    const std::string charset = DeclaredCharset(bytes);
     QString text;
     bool first = true;
     for (const std::string_view line : splitLines(bytes)) {

@@ -5,18 +5,9 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
-#include <QScopeGuard>
-
-#include <algorithm>
 #include <array>
-#include <cctype>
-#include <cerrno>
 #include <memory>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -69,18 +60,6 @@ QString decoded(std::string_view bytes, const std::string& charset)
     return text;
 }
 
-bool isCharsetChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':';
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 } // namespace
 
 QString ReportLineText(std::string_view line, const std::string& charset)
@@ -106,58 +85,4 @@ QString ReportLineText(std::string_view line, const std::string& charset)
     const QString inCharset = decoded(rest, charset);
     text += inCharset.isNull() ? byteForByte(rest) : inCharset;
     return text;
-}
-
-std::string DeclaredCharset(std::string_view catalogueStart)
-{
-    // The header entry's text lies in its msgstr's quoted lines; the field
-    // may be split across them, so look at the text as a whole.
-    constexpr std::string_view field = "content-type:";
-    for (std::size_t at = 0; at < catalogueStart.size(); ++at) {
-        if (!startsWithNoCase(catalogueStart.substr(at), field))
-            continue;
-        std::size_t end = catalogueStart.find("\\n", at);
-        if (end == std::string_view::npos)
-            end = catalogueStart.size();
-        const std::string_view value = catalogueStart.substr(at + field.size(), end - at - field.size());
-        for (std::size_t k = 0; k < value.size(); ++k) {
-            if (!startsWithNoCase(value.substr(k), "charset="))
-                continue;
-            const std::size_t first = k + 8;
-            std::size_t last = first;
-            while (last < value.size() && isCharsetChar(value[last]))
-                ++last;
-            std::string charset(value.substr(first, last - first));
-            if (charset.empty() || (charset.size() == 7 && startsWithNoCase(charset, "CHARSET")))
-                return {};
-            return charset;
-        }
-        return {};
-    }
-    return {};
-}
-
-std::string DeclaredCharsetOfFile(const std::string& path)
-{
-    // Only a regular file, and without waiting: a FIFO without a writer
-    // would block the open.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return {};
-    const auto closer = qScopeGuard([descriptor] { ::close(descriptor); });
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-        return {};
-    std::string start(64 * 1024, '\0');
-    std::size_t filled = 0;
-    while (filled < start.size()) {
-        const ssize_t got = ::read(descriptor, start.data() + filled, start.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        filled += static_cast<std::size_t>(got);
-    }
-    start.resize(filled);
-    return DeclaredCharset(start);
 }

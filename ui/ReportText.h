@@ -20,13 +20,3 @@
 //   characters of the same number. Every byte gives one character and no two
 //   bytes the same one, so nothing of the line is lost.
 QString ReportLineText(std::string_view line, const std::string& charset);
-
-// The character set that a catalogue's header entry declares
-// ("Content-Type: text/plain; charset=ISO-8859-1"), from the catalogue's
-// first bytes; an empty text where it declares none or the placeholder
-// "CHARSET" of a template.
-std::string DeclaredCharset(std::string_view catalogueStart);
-
-// DeclaredCharset of the catalogue file at the path (in the file system's
-// encoding), from its first 64 KiB; an empty text where it cannot be read.
-std::string DeclaredCharsetOfFile(const std::string& path);

@@ -32,6 +32,8 @@ public:
             FFindingsFrom = FCount + 1;
     }
 
+    void SetCharset(const std::string& charset) override { FReport.SetCharset(charset); }
+
     std::size_t FindingsFrom() const { return FFindingsFrom; }
 
 private:
@@ -47,7 +49,11 @@ class TPlacesWriter : public TFindingWriter
 public:
     TPlacesWriter(TReport& report, TWindowCheckKind kind) : FReport(report), FKind(kind) {}
 
-    void Begin(const TCatalogueLoad& original, std::size_t) override { FOriginal = original; }
+    void Begin(const TCatalogueLoad& original, std::size_t) override
+    {
+        FOriginal = original;
+        FReport.SetCharset(original.Charset);
+    }
 
     void Translation(const TTranslationCheck& check) override
     {

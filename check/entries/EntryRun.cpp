@@ -1,5 +1,6 @@
 #include "EntryRun.h"
 
+#include "DeclaredCharset.h"
 #include "Findings.h"
 #include "LineCollator.h"
 #include "Messages.h"
@@ -62,6 +63,7 @@ void CheckEntryTranslations(const std::string& originalName, const std::vector<s
     RunOnThreads(threads, translatedNames.empty() ? 1 : 2, [&](unsigned k) {
         if (k == 0) {
             originalLoad = load(originalName, original, collator, sources, options);
+            originalLoad.Charset = DeclaredCharset(original.FileBytes());
             // The check looks the original's keys up in the translation only.
             original.ReleaseKeyIndex();
         } else

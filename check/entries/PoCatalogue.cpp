@@ -22,11 +22,6 @@
 
 #include <iconv.h>
 
-bool TPoEntry::HasFlag(std::string_view flag) const
-{
-    return std::find(Flags.begin(), Flags.end(), flag) != Flags.end();
-}
-
 TPoEntry::TFormatMark TPoEntry::FormatMark(std::string_view language) const
 {
     TFormatMark mark = fmUnset;

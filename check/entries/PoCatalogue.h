@@ -104,7 +104,6 @@ struct TPoEntry {
     // bytes as they are.
     std::uint64_t KeyHash = 0;
 
-    bool HasFlag(std::string_view flag) const;
     bool HasPreviousContext() const { return Previous && Previous->HasContext; }
     bool HasPreviousId() const { return Previous && Previous->HasId; }
     bool HasPreviousPluralId() const { return Previous && Previous->HasPluralId; }
@@ -247,6 +246,8 @@ public:
     // bytes, and those of one that was written may hold its new bytes.
     TFileChange Change() const noexcept;
     bool Intact() const noexcept { return Change() == TFileChange::None; }
+    // The loaded file's bytes; empty for a catalogue not loaded from a file.
+    std::string_view FileBytes() const noexcept { return FFile ? FFile->Bytes() : std::string_view(); }
 
     // The entries by context and identifier, as written; the values are
     // indexes into Entries().

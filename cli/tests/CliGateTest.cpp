@@ -3,15 +3,9 @@
 // on its own or read from standard input, and options as GNU tools take
 // them.
 
-#include "CliRunner.h"
-
-#include <nlohmann/json.hpp>
-
-#include <gtest/gtest.h>
+#include "CliFixture.h"
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,51 +13,7 @@ namespace {
 
 using namespace std::string_literals;
 
-class CliGate : public ::testing::Test
-{
-protected:
-    CliGate()
-    {
-        std::random_device random;
-        FDir = std::filesystem::temp_directory_path() / ("polyvet-gate-" + std::to_string(random()));
-        std::filesystem::create_directories(FDir);
-    }
-    ~CliGate() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(FDir, ignored);
-    }
-
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(FDir / name, std::ios::binary) << bytes;
-        return (FDir / name).string();
-    }
-
-    static TCliRun Run(const std::vector<std::string>& args) { return runCli(args); }
-
-    static nlohmann::json Json(const TCliRun& run)
-    {
-        try {
-            return nlohmann::json::parse(run.Out);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what() << "\n" << run.Out;
-        }
-        return {};
-    }
-
-    // The kinds of the findings of the first translation, in order.
-    static std::vector<std::string> Kinds(const nlohmann::json& document)
-    {
-        std::vector<std::string> kinds;
-        if (document.contains("translations") && !document["translations"].empty())
-            for (const auto& finding : document["translations"][0]["findings"])
-                kinds.push_back(finding["kind"]);
-        return kinds;
-    }
-
-    std::filesystem::path FDir;
-};
+using CliGate = TCliFolderTest;
 
 const std::string header = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
                            "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n";

@@ -1,44 +1,14 @@
 // polyvet-check as scripts call it.
 
-#include "CliRunner.h"
-
-#include <nlohmann/json.hpp>
-
-#include <gtest/gtest.h>
+#include "CliFixture.h"
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-class Cli : public ::testing::Test
-{
-protected:
-    Cli()
-    {
-        std::random_device random;
-        FDir = std::filesystem::temp_directory_path() / ("polyvet-cli-" + std::to_string(random()));
-        std::filesystem::create_directories(FDir);
-    }
-    ~Cli() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(FDir, ignored);
-    }
-
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(FDir / name, std::ios::binary) << bytes;
-        return (FDir / name).string();
-    }
-
-    static TCliRun Run(const std::vector<std::string>& args) { return runCli(args); }
-
-    std::filesystem::path FDir;
-};
+using Cli = TCliFolderTest;
 
 const std::string examples = POLYVET_EXAMPLES;
 

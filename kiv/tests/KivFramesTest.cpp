@@ -40,13 +40,11 @@ void TKivFramesTest::showRaisesOnShowEveryTime()
     auto* frame = new TKivFrame(&window);
     QCOMPARE(frame->size(), QSize(320, 240));
     int shows = 0;
-    int hides = 0;
     frame->OnShow = [&](QObject* sender) {
         QCOMPARE(sender, frame);
         QVERIFY(frame->isVisible());
         ++shows;
     };
-    frame->OnHide = [&](QObject*) { ++hides; };
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -72,7 +70,6 @@ void TKivFramesTest::showRaisesOnShowEveryTime()
     QCOMPARE(shows, 3);
     frame->show();
     QCOMPARE(shows, 4);
-    QCOMPARE(hides, 0);
 }
 
 void TKivFramesTest::topLevelFrameShowsOnce()

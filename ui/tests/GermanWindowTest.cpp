@@ -187,7 +187,7 @@ void TGermanWindowTest::entryCheckInGerman()
 void TGermanWindowTest::otherTextsOfTheLayerAreGerman()
 {
     QCOMPARE(QString::fromStdString(KivExceptionMessage(std::make_exception_ptr(std::bad_alloc()))),
-             QStringLiteral("Nicht genügend Arbeitsspeicher"));
+             QStringLiteral("Speicher erschöpft"));
 
     // Tooltips and accessible names pass through the layer with the captions.
     QWidget form;

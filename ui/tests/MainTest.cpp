@@ -117,6 +117,7 @@ private slots:
     void runReplacesTypedText();
     void copyIsPlainText_data();
     void copyIsPlainText();
+    void reportShowsLatin1Catalogue_data();
     void reportShowsLatin1Catalogue();
     void filesDroppedOnReportAreRefused_data();
     void filesDroppedOnReportAreRefused();
@@ -775,19 +776,30 @@ void TMainTest::copyIsPlainText()
     QCOMPARE(copied->text(), expected);
 }
 
+void TMainTest::reportShowsLatin1Catalogue_data()
+{
+    QTest::addColumn<bool>("entries");
+    QTest::addColumn<QString>("shown");
+    // The euro sign is A4 in Latin-9, the currency sign in Latin-1 and in
+    // windows-1252, the reading where no charset is known.
+    QTest::newRow("lines") << false << QStringLiteral("\nNo translation found for: msgid \"Grüße €\"\n");
+    QTest::newRow("entries") << true << QStringLiteral("Grüße €");
+}
+
 void TMainTest::reportShowsLatin1Catalogue()
 {
+    QFETCH(bool, entries);
+    QFETCH(QString, shown);
     // The lines hold the catalogue's bytes; the pane reads them in the
-    // character set that the original's header declares.
-    const QByteArray original = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n"
+    // character set that the original's header declares, as the run read it.
+    const QByteArray original = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=ISO-8859-15\\n\"\n\n"
                                 "msgid \"Gr\xfc\xdf"
-                                "e\"\nmsgstr \"\"\n";
+                                "e \xa4\"\nmsgstr \"\"\n";
     Control<TKivFilenameEdit>("feOriginal")->SetFilename(WriteCatalogue("default.po", original));
     Control<TKivFilenameEdit>("feTranslated")->SetFilename(WriteCatalogue("de.po", TranslatedPo));
+    Control<QCheckBox>("cbEntryCheck")->setChecked(entries);
     QTest::mouseClick(Control<QPushButton>("pbCheck"), Qt::LeftButton);
-    QVERIFY2(Control<QPlainTextEdit>("reReport")
-                 ->toPlainText()
-                 .contains(QStringLiteral("\nNo translation found for: msgid \"Grüße\"\n")),
+    QVERIFY2(Control<QPlainTextEdit>("reReport")->toPlainText().contains(shown),
              qPrintable(Control<QPlainTextEdit>("reReport")->toPlainText()));
 }
 

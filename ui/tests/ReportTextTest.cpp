@@ -1,10 +1,8 @@
 // How report lines that hold catalogue text in another character set than
-// UTF-8 are shown, and where that character set comes from.
+// UTF-8 are shown.
 
 #include "ReportText.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TReportTextTest : public QObject
@@ -14,9 +12,6 @@ class TReportTextTest : public QObject
 private slots:
     void lineText_data();
     void lineText();
-    void declaredCharset_data();
-    void declaredCharset();
-    void declaredCharsetOfFile();
 };
 
 void TReportTextTest::lineText_data()
@@ -64,44 +59,6 @@ void TReportTextTest::lineText()
     QFETCH(QByteArray, charset);
     QFETCH(QString, shown);
     QCOMPARE(ReportLineText(line.toStdString(), charset.toStdString()), shown);
-}
-
-void TReportTextTest::declaredCharset_data()
-{
-    QTest::addColumn<QByteArray>("start");
-    QTest::addColumn<QByteArray>("charset");
-    const QByteArray header = "msgid \"\"\nmsgstr \"\"\n\"Project-Id-Version: x\\n\"\n";
-    QTest::newRow("usual") << header + "\"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n"
-                           << QByteArray("ISO-8859-1");
-    QTest::newRow("any letter case") << header + "\"content-type: text/plain; CHARSET=koi8-r\\n\"\n"
-                                     << QByteArray("koi8-r");
-    QTest::newRow("split over two lines") << header + "\"Content-Type: text/plain; \"\n\"charset=EUC-JP\\n\"\n"
-                                          << QByteArray("EUC-JP");
-    QTest::newRow("template") << header + "\"Content-Type: text/plain; charset=CHARSET\\n\"\n" << QByteArray();
-    QTest::newRow("no charset") << header + "\"Content-Type: text/plain\\n\"\n\"X-charset=latin1\\n\"\n"
-                                << QByteArray();
-    QTest::newRow("no header") << QByteArray("msgid \"a\"\nmsgstr \"b\"\n") << QByteArray();
-}
-
-void TReportTextTest::declaredCharset()
-{
-    QFETCH(QByteArray, start);
-    QFETCH(QByteArray, charset);
-    QCOMPARE(QByteArray::fromStdString(DeclaredCharset(start.toStdString())), charset);
-}
-
-void TReportTextTest::declaredCharsetOfFile()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("de.po");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=ISO-8859-15\\n\"\n");
-    file.close();
-    QCOMPARE(DeclaredCharsetOfFile(QFile::encodeName(path).toStdString()), std::string("ISO-8859-15"));
-    QCOMPARE(DeclaredCharsetOfFile(QFile::encodeName(dir.filePath("none.po")).toStdString()), std::string());
-    QCOMPARE(DeclaredCharsetOfFile(QFile::encodeName(dir.path()).toStdString()), std::string());
 }
 
 QTEST_GUILESS_MAIN(TReportTextTest)
