@@ -60,6 +60,10 @@ std::string writeCatalogue(const TPoCatalogue& catalogue)
                 out += ' ';
                 out += flag;
             }
+            // A backslash at the end of a line joins the next line to it, in
+            // a comment too: a flag that ends in one is followed by a blank.
+            if (out.back() == '\\')
+                out += ' ';
             out += '\n';
         }
         if (entry.HasContext) {
