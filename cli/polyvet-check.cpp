@@ -10,7 +10,6 @@
 #include "Findings.h"
 #include "Kivi18n.h"
 #include "Messages.h"
-#include "Parallel.h"
 #include "ParameterCheck.h"
 #include "LineCollator.h"
 #include "entries/EntryRun.h"

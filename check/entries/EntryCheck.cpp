@@ -1,4 +1,4 @@
-#include "EntryCheck.h"
+#include "entries/EntryCheck.h"
 
 #include "HeaderCheck.h"
 #include "PluralExpression.h"

@@ -1,4 +1,4 @@
-#include "EntryRun.h"
+#include "entries/EntryRun.h"
 
 #include "DeclaredCharset.h"
 #include "Findings.h"

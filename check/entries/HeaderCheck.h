@@ -4,8 +4,8 @@
 // fields a translation needs, each present and no longer the template's
 // placeholder, and a charset that every gettext can convert from.
 
-#include "EntryFindings.h"
-#include "PoCatalogue.h"
+#include "entries/EntryFindings.h"
+#include "entries/PoCatalogue.h"
 
 #include <string_view>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "PoCatalogue.h"
+#include "entries/PoCatalogue.h"
 
 #include "LineCollator.h"
 #include "FileOpen.h"
