@@ -116,14 +116,59 @@ std::string_view SeverityName(TSeverity severity)
     return severity == TSeverity::Error ? "error" : "warning";
 }
 
+namespace {
+
+// How many findings of the source are of the kinds.
+std::size_t sourceCount(const TTranslationCheck& check, TKindSet kinds)
+{
+    if (!check.Source)
+        return 0;
+    const auto& counts = check.Source->KindCounts();
+    std::size_t count = 0;
+    for (unsigned k = 0; k < findingKindCount; ++k)
+        if (kinds & KindBit(TFindingKind(k)))
+            count += counts[k];
+    return count;
+}
+
+} // namespace
+
 void KeepKinds(TTranslationCheck& check, TKindSet kinds)
 {
     if ((kinds & allFindingKinds) == allFindingKinds)
         return;
-    const std::size_t before = check.Findings.size();
+    const std::size_t before = check.Findings.size() + sourceCount(check, check.SourceKinds);
     std::erase_if(check.Findings, [&](const TFinding& finding) { return !(kinds & KindBit(finding.Kind)); });
-    const std::size_t dropped = before - check.Findings.size();
+    check.SourceKinds &= kinds;
+    const std::size_t dropped = before - check.Findings.size() - sourceCount(check, check.SourceKinds);
     check.IssueCount -= static_cast<std::int32_t>(std::min<std::size_t>(dropped, std::size_t(check.IssueCount)));
+}
+
+std::size_t FindingCount(const TTranslationCheck& check)
+{
+    return check.Findings.size() + sourceCount(check, check.SourceKinds);
+}
+
+TKindSet FindingKinds(const TTranslationCheck& check)
+{
+    TKindSet kinds = 0;
+    for (const TFinding& finding : check.Findings)
+        kinds |= KindBit(finding.Kind);
+    if (check.Source) {
+        const auto& counts = check.Source->KindCounts();
+        for (unsigned k = 0; k < findingKindCount; ++k)
+            if (counts[k] != 0)
+                kinds |= KindBit(TFindingKind(k)) & check.SourceKinds;
+    }
+    return kinds;
+}
+
+void ForEachFinding(const TTranslationCheck& check, const std::function<void(const TFinding&)>& visit)
+{
+    for (const TFinding& finding : check.Findings)
+        visit(finding);
+    if (check.Source && sourceCount(check, check.SourceKinds) != 0)
+        check.Source->Visit(check.SourceKinds, visit);
 }
 
 double TranslatedPercent(const TTranslationCheck::TStatistics& statistics)
@@ -206,11 +251,12 @@ int CheckStatus(const TCatalogueLoad& original, const TTranslationCheck& check, 
     if (!original.Loaded || !check.Catalogue.Loaded || !check.Checked || check.Error)
         return 2;
     bool fails = false;
+    const TKindSet kinds = FindingKinds(check);
     if (rule.FailOn == TSeverity::Warning)
-        fails = check.IssueCount != 0 || !check.Findings.empty();
+        fails = check.IssueCount != 0 || kinds != 0;
     else
-        fails = std::any_of(check.Findings.begin(), check.Findings.end(),
-                            [&](const TFinding& finding) { return FindingSeverity(finding.Kind) >= rule.FailOn; });
+        for (unsigned k = 0; k < findingKindCount; ++k)
+            fails = fails || ((kinds & KindBit(TFindingKind(k))) && FindingSeverity(TFindingKind(k)) >= rule.FailOn);
     if (rule.FailUnder && check.Statistics && TranslatedPercent(*check.Statistics) < *rule.FailUnder)
         fails = true;
     return fails ? 1 : 0;
@@ -230,10 +276,16 @@ void AppendReportLines(const TCatalogueLoad& original, const TTranslationCheck& 
     report.Append(FormatUIText(L"Checking translation..."));
     report.Append({});
     TFindingMessages message;
-    for (const TFinding& finding : check.Findings)
-        report.Append(finding.Message.empty()
-                          ? message(finding)
-                          : finding.Message + " (" + finding.File + ":" + std::to_string(finding.Line) + ")");
+    std::string line;
+    ForEachFinding(check, [&](const TFinding& finding) {
+        if (finding.Message.empty()) {
+            report.Append(message(finding));
+            return;
+        }
+        line.assign(finding.Message).append(" (").append(finding.File).append(1, ':');
+        line.append(std::to_string(finding.Line)).append(1, ')');
+        report.Append(line);
+    });
     if (check.Error)
         return;
     report.Append({});
@@ -366,13 +418,14 @@ public:
     void Translation(const TTranslationCheck& check) override
     {
         TFindingMessages message;
-        for (const TFinding& finding : check.Findings) {
+        const std::string translation = GnuFileName(check.Catalogue.File);
+        ForEachFinding(check, [&](const TFinding& finding) {
             FOut << GnuFileName(finding.File) << ':' << finding.Line << ": "
                  << SeverityName(FindingSeverity(finding.Kind)) << ": ";
             if (inOriginal(finding))
-                FOut << GnuFileName(check.Catalogue.File) << ": ";
+                FOut << translation << ": ";
             FOut << message(finding) << '\n';
-        }
+        });
         if (check.Statistics)
             FOut << GnuFileName(check.Catalogue.File) << ": " << StatisticsMessage(*check.Statistics) << '\n';
     }
@@ -446,7 +499,7 @@ public:
         text.pop_back(); // the closing brace
         FOut << (FWritten++ > 0 ? ",\n    " : "\n    ") << text << ",\"findings\":[";
         bool first = true;
-        for (const TFinding& finding : check.Findings) {
+        ForEachFinding(check, [&](const TFinding& finding) {
             TJson item = TJson::object();
             item["kind"] = FindingKindName(finding.Kind);
             item["severity"] = SeverityName(FindingSeverity(finding.Kind));
@@ -458,7 +511,7 @@ public:
             if (!std::exchange(first, false))
                 FOut << ',';
             FOut << dump(item);
-        }
+        });
         TJson tail = TJson::object();
         tail["issues"] = check.IssueCount;
         if (check.Error)
@@ -555,14 +608,14 @@ public:
         if (!check.Catalogue.Loaded)
             loadFailure(check.Catalogue);
         TFindingMessages message;
-        for (const TFinding& finding : check.Findings) {
+        ForEachFinding(check, [&](const TFinding& finding) {
             std::string text = message(finding);
             if (inOriginal(finding))
                 text = check.Catalogue.File + ": " + text;
             FOut << "::" << SeverityName(FindingSeverity(finding.Kind)) << " file=" << githubEscape(finding.File, true)
                  << ",line=" << finding.Line << ",title=" << FindingKindName(finding.Kind)
                  << "::" << githubEscape(text, false) << '\n';
-        }
+        });
         if (check.Statistics)
             FOut << "::notice file=" << githubEscape(check.Catalogue.File, true)
                  << ",title=statistics::" << githubEscape(StatisticsMessage(*check.Statistics), false) << '\n';
@@ -664,7 +717,7 @@ public:
         if (check.Error)
             notify(check.Catalogue.File, ErrorMessage(check.Error));
         TFindingMessages message;
-        for (const TFinding& finding : check.Findings) {
+        ForEachFinding(check, [&](const TFinding& finding) {
             std::string text = message(finding);
             if (inOriginal(finding))
                 text = check.Catalogue.File + ": " + text;
@@ -675,7 +728,7 @@ public:
             result["message"] = {{"text", text}};
             result["locations"] = TJson::array({location(finding.File, finding.Line)});
             FOut << (FResults++ > 0 ? ",\n        " : "\n        ") << dump(result);
-        }
+        });
         if (check.Statistics) {
             TJson item = statisticsJson(*check.Statistics);
             item["uri"] = fileUri(check.Catalogue.File);

@@ -4,8 +4,10 @@
 // report of the window is one rendering of these records (the text format);
 // GNU-style "FILE:LINE: MESSAGE" diagnostics and a JSON document are others.
 
+#include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -95,6 +97,20 @@ struct TNote {
     bool InOriginal = false;
 };
 
+// Findings that a check keeps in a compact form of its own (indexes into
+// the catalogues it checked) and words one at a time when they are wanted,
+// so that a check of many findings holds a few bytes for each.
+class TFindingSource
+{
+public:
+    virtual ~TFindingSource() = default;
+    // How many findings of each kind.
+    virtual const std::array<std::size_t, findingKindCount>& KindCounts() const noexcept = 0;
+    // Gives each finding of the kinds to visit, in order; the finding given
+    // lasts until visit returns.
+    virtual void Visit(TKindSet kinds, const std::function<void(const TFinding&)>& visit) const = 0;
+};
+
 // The check of one translation against the original.
 struct TTranslationCheck {
     TCatalogueLoad Catalogue;
@@ -113,10 +129,24 @@ struct TTranslationCheck {
         std::uint64_t Original = 0;     // the original's entries, neither obsolete nor the header
     };
     std::optional<TStatistics> Statistics;
+    // Findings after those of Findings, of the kinds of SourceKinds, kept
+    // by the check that made them (the entry check). They refer to the
+    // catalogues checked, which must outlive them. Read all findings with
+    // ForEachFinding.
+    std::shared_ptr<const TFindingSource> Source;
+    TKindSet SourceKinds = allFindingKinds;
 };
 
 // Keeps only the findings of the given kinds; the issue count follows.
 void KeepKinds(TTranslationCheck& check, TKindSet kinds);
+
+// The findings of a check, those of Findings and then those of its source.
+std::size_t FindingCount(const TTranslationCheck& check);
+// The kinds among them.
+TKindSet FindingKinds(const TTranslationCheck& check);
+// Gives each of them to visit, in order; the finding given lasts until
+// visit returns.
+void ForEachFinding(const TTranslationCheck& check, const std::function<void(const TFinding&)>& visit);
 
 // What makes a check fail (status 1): a finding of FailOn's severity or a
 // higher one, or translated entries below FailUnder percent of the

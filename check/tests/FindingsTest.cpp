@@ -229,9 +229,16 @@ TEST(Findings, TheTextFormatHeadsEachOfSeveralReports)
 {
     TKeptRun run;
     run.Original = {"o.po", true, {}};
-    TTranslationCheck clean{{"a.po", true, {}, false}, true, {}, 0, {}, {}, {}};
-    TTranslationCheck missing{
-        {"b.po", true, {}, false}, true, {{fkMissing, "o.po", 3, "msgid \"x\"", {}, false}}, 1, {}, {}, {}};
+    TTranslationCheck clean{{"a.po", true, {}, false}, true, {}, 0, {}, {}, {}, {}, allFindingKinds};
+    TTranslationCheck missing{{"b.po", true, {}, false},
+                              true,
+                              {{fkMissing, "o.po", 3, "msgid \"x\"", {}, false}},
+                              1,
+                              {},
+                              {},
+                              {},
+                              {},
+                              allFindingKinds};
     const std::string cleanReport = "Loading original...\nLoading translation...\nChecking "
                                     "translation...\n\n\nFinished.\nCheck found no problems\n";
     const std::string missingReport = "Loading original...\nLoading translation...\nChecking translation...\n\n"
@@ -374,7 +381,7 @@ TEST(Findings, TheStatusRuleWeighsSeveritiesAndTheTranslatedShare)
 {
     const TCatalogueLoad original{"o.po", true, {}, false};
     auto check = [](std::vector<TFindingKind> kinds, std::optional<TTranslationCheck::TStatistics> statistics) {
-        TTranslationCheck result{{"t.po", true, {}, false}, true, {}, 0, {}, {}, statistics};
+        TTranslationCheck result{{"t.po", true, {}, false}, true, {}, 0, {}, {}, statistics, {}, allFindingKinds};
         for (const auto kind : kinds)
             result.Findings.push_back({kind, "t.po", 1, "msgid \"x\"", {}, false});
         result.IssueCount = static_cast<std::int32_t>(kinds.size());
