@@ -171,6 +171,16 @@ void ForEachFinding(const TTranslationCheck& check, const std::function<void(con
         check.Source->Visit(check.SourceKinds, visit);
 }
 
+void HoldFindings(TTranslationCheck& check)
+{
+    if (!check.Source)
+        return;
+    check.Findings.reserve(FindingCount(check));
+    check.Source->Visit(check.SourceKinds, [&](const TFinding& finding) { check.Findings.push_back(finding); });
+    check.Source.reset();
+    check.SourceKinds = allFindingKinds;
+}
+
 double TranslatedPercent(const TTranslationCheck::TStatistics& statistics)
 {
     if (statistics.Original == 0)

@@ -147,6 +147,9 @@ TKindSet FindingKinds(const TTranslationCheck& check);
 // Gives each of them to visit, in order; the finding given lasts until
 // visit returns.
 void ForEachFinding(const TTranslationCheck& check, const std::function<void(const TFinding&)>& visit);
+// Words the findings of the check's source into Findings and lets the
+// source go, for a check kept after the catalogues it refers to are gone.
+void HoldFindings(TTranslationCheck& check);
 
 // What makes a check fail (status 1): a finding of FailOn's severity or a
 // higher one, or translated entries below FailUnder percent of the
@@ -175,7 +178,9 @@ int CheckStatus(const TCatalogueLoad& original, const TTranslationCheck& check, 
 void AppendReportLines(const TCatalogueLoad& original, const TTranslationCheck& check, TReport& report);
 
 // Receives a run's results in order: the original once, then each
-// translation in the order given, then the end.
+// translation in the order given, then the end. The findings of a check's
+// source refer to catalogues that live until Translation returns: a writer
+// that keeps a check keeps it with HoldFindings.
 class TFindingWriter
 {
 public:

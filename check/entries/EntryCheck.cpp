@@ -1115,6 +1115,7 @@ private:
     void IndexConvertedKeys();
     void PluralHeaderFinding();
     void LookUp();
+    std::vector<std::uint64_t> MissingHashes() const;
     void IndexCaseless();
     std::uint32_t SimilarEntry(const TPoEntry& entry, TComparable& comparable) const;
     void CheckEntryBlocks();
@@ -1143,8 +1144,8 @@ private:
     // Each entry of the original's match in the translation, or None.
     std::vector<std::uint32_t> FMatches;
     bool FAnyMissing = false;
-    // The translation's identifiers by their hash under the collator, in
-    // order of the hash and then of the entries.
+    // The translation's identifiers whose hash under the collator is a
+    // missing entry's, by that hash and then in the order of the entries.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> FCaseless;
     std::vector<TUnknownFlags> FOriginalUnknown;
     std::vector<TUnknownFlags> FTranslatedUnknown;
@@ -1336,19 +1337,61 @@ void TEntryPass::LookUp()
     FAnyMissing = std::find(anyMissing.begin(), anyMissing.end(), 1) != anyMissing.end();
 }
 
-// When an entry is missing, it may be there with other letter case.
-void TEntryPass::IndexCaseless()
+// The hashes under the collator of the identifiers of the entries missing
+// from the translation, in order, each once.
+std::vector<std::uint64_t> TEntryPass::MissingHashes() const
 {
-    FCaseless.assign(FTargets.size(), {0, TPoKeyIndex::None});
-    inParts(FTargets.size(), [&](unsigned, std::size_t from, std::size_t to) {
+    std::vector<std::vector<std::uint64_t>> blocks(FParts);
+    inParts(FSources.size(), [&](unsigned k, std::size_t from, std::size_t to) {
         TLineCollator::THasher hasher(FCollator);
         TComparable comparable(FOriginal, FTranslated);
-        for (std::size_t i = from; i < to; ++i)
-            if (!FTargets[i].Obsolete && !FTargets[i].IsHeader())
-                FCaseless[i] = {hasher.Hash(comparable.Translated(FTargets[i].Id, TComparable::cuId)),
-                                static_cast<std::uint32_t>(i)};
+        for (std::size_t e = from; e < to; ++e)
+            if (FMatches[e] == TPoKeyIndex::None && !FSources[e].Obsolete && !FSources[e].IsHeader())
+                blocks[k].push_back(hasher.Hash(comparable.Original(FSources[e].Id, TComparable::cuId)));
     });
-    std::erase_if(FCaseless, [](const auto& item) { return item.second == TPoKeyIndex::None; });
+    std::vector<std::uint64_t> hashes;
+    for (auto& block : blocks) {
+        hashes.insert(hashes.end(), block.begin(), block.end());
+        std::vector<std::uint64_t>().swap(block);
+    }
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    return hashes;
+}
+
+// When an entry is missing, it may be there with other letter case: the
+// identifiers of the translation whose hash under the collator is one of a
+// missing entry's.
+void TEntryPass::IndexCaseless()
+{
+    const std::vector<std::uint64_t> wanted = MissingHashes();
+    // A bit for each hash's low bits, sixteen bits and more for each hash
+    // wanted, so that most identifiers are passed over at one look.
+    unsigned bits = 16;
+    while (bits < 30 && (std::size_t(1) << bits) < wanted.size() * 16)
+        ++bits;
+    const std::uint64_t mask = (std::uint64_t(1) << bits) - 1;
+    std::vector<std::uint64_t> filter(std::size_t(1) << (bits - 6), 0);
+    for (const std::uint64_t hash : wanted)
+        filter[(hash & mask) >> 6] |= std::uint64_t(1) << (hash & 63);
+    auto isWanted = [&](std::uint64_t hash) {
+        return (filter[(hash & mask) >> 6] >> (hash & 63) & 1)
+            && std::binary_search(wanted.begin(), wanted.end(), hash);
+    };
+    std::vector<decltype(FCaseless)> found(PartsFor(FTargets.size(), 4096));
+    inParts(FTargets.size(), [&](unsigned k, std::size_t from, std::size_t to) {
+        TLineCollator::THasher hasher(FCollator);
+        TComparable comparable(FOriginal, FTranslated);
+        for (std::size_t i = from; i < to; ++i) {
+            if (FTargets[i].Obsolete || FTargets[i].IsHeader())
+                continue;
+            const std::uint64_t hash = hasher.Hash(comparable.Translated(FTargets[i].Id, TComparable::cuId));
+            if (isWanted(hash))
+                found[k].emplace_back(hash, static_cast<std::uint32_t>(i));
+        }
+    });
+    for (const auto& block : found)
+        FCaseless.insert(FCaseless.end(), block.begin(), block.end());
     std::sort(FCaseless.begin(), FCaseless.end());
 }
 

@@ -81,6 +81,34 @@ std::string withFiles(const std::string& pattern, const std::string& original, c
     return out;
 }
 
+// Findings kept apart from the check, as the entry check keeps its own:
+// each given in one object, reworded for the next.
+class TListSource : public TFindingSource
+{
+public:
+    explicit TListSource(std::vector<TFinding> findings) : FFindings(std::move(findings))
+    {
+        for (const TFinding& finding : FFindings)
+            ++FCounts[finding.Kind];
+    }
+
+    const std::array<std::size_t, findingKindCount>& KindCounts() const noexcept override { return FCounts; }
+
+    void Visit(TKindSet kinds, const std::function<void(const TFinding&)>& visit) const override
+    {
+        TFinding given;
+        for (const TFinding& finding : FFindings)
+            if (kinds & KindBit(finding.Kind)) {
+                given = finding;
+                visit(given);
+            }
+    }
+
+private:
+    std::vector<TFinding> FFindings;
+    std::array<std::size_t, findingKindCount> FCounts{};
+};
+
 } // namespace
 
 // Each problem points at its line: a missing identifier at the original's
@@ -420,5 +448,54 @@ TEST(Findings, TheStatusRuleWeighsSeveritiesAndTheTranslatedShare)
         TFindingKind kind = fkMissing;
         EXPECT_TRUE(FindingKindByName(FindingKindName(TFindingKind(k)), kind));
         EXPECT_EQ(kind, TFindingKind(k));
+    }
+}
+
+// A check whose findings come in part from a source writes, counts and
+// fails as one that holds them all, in every format and whatever kinds are
+// kept; HoldFindings leaves it the same.
+TEST(Findings, FindingsOfASourceWriteAsHeldOnesDo)
+{
+    const TCatalogueLoad original{"o.po", true, {}, false};
+    const std::vector<TFinding> all = {
+        {fkMalformed, "t.po", 2, "a fault", "a fault", false},
+        {fkMissing, "o.po", 3, "msgid \"a\"", "No translation found for: msgid \"a\"", true},
+        {fkNewlines, "t.po", 7, "msgid \"b\"", "msgstr[1] and its identifier ...: msgid \"b\"", false},
+        {fkFuzzy, "t.po", 9, "msgid \"c\"", "Fuzzy translation, not used at run time, for: msgid \"c\"", false},
+        {fkMissing, "o.po", 12, "msgid \"d\\\"\"", "No translation found for: msgid \"d\\\"\"", true},
+    };
+    auto checkOf = [&](std::size_t held) {
+        TTranslationCheck check{{"t.po", true, {}, false}, true, {}, 0, {}, {}, {}, {}, allFindingKinds};
+        check.Findings.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(held));
+        check.Source = std::make_shared<TListSource>(
+            std::vector<TFinding>(all.begin() + static_cast<std::ptrdiff_t>(held), all.end()));
+        check.IssueCount = static_cast<std::int32_t>(all.size());
+        return check;
+    };
+    const TKindSet selections[] = {allFindingKinds, KindBit(fkMissing) | KindBit(fkMalformed), KindBit(fkFuzzy),
+                                   KindBit(fkNewlines) | KindBit(fkFuzzy), 0};
+    const TOutputFormat formats[] = {TOutputFormat::Text, TOutputFormat::Gnu, TOutputFormat::Json,
+                                     TOutputFormat::Github, TOutputFormat::Sarif};
+    for (const TKindSet kinds : selections) {
+        TTranslationCheck whole = checkOf(all.size());
+        KeepKinds(whole, kinds);
+        for (const std::size_t held : {std::size_t(0), std::size_t(2)}) {
+            TTranslationCheck mixed = checkOf(held);
+            KeepKinds(mixed, kinds);
+            const std::string name = "kinds " + std::to_string(kinds) + ", " + std::to_string(held) + " held";
+            EXPECT_EQ(FindingCount(mixed), whole.Findings.size()) << name;
+            EXPECT_EQ(FindingKinds(mixed), FindingKinds(whole)) << name;
+            EXPECT_EQ(mixed.IssueCount, whole.IssueCount) << name;
+            EXPECT_EQ(CheckStatus(original, mixed, {TSeverity::Error, {}}),
+                      CheckStatus(original, whole, {TSeverity::Error, {}}))
+                << name;
+            for (const TOutputFormat format : formats)
+                EXPECT_EQ(render(format, original, {mixed}), render(format, original, {whole}))
+                    << name << ", format " << int(format);
+            HoldFindings(mixed);
+            EXPECT_FALSE(mixed.Source) << name;
+            EXPECT_EQ(render(TOutputFormat::Json, original, {mixed}), render(TOutputFormat::Json, original, {whole}))
+                << name;
+        }
     }
 }
