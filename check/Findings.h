@@ -237,3 +237,10 @@ bool IsUtf8(std::string_view bytes) noexcept;
 
 // Standard base64 (RFC 4648, with padding).
 std::string Base64(std::string_view bytes);
+
+// Appends bytes to out as a JSON string, quotes and all, as the JSON
+// documents write text: '"', '\\' and control characters escaped, other
+// characters as they are, and each longest part of an ill-formed UTF-8
+// sequence (a byte that begins none, or the bytes that begin one cut
+// short) as one U+FFFD. True when the bytes are UTF-8 throughout.
+bool AppendJsonString(std::string& out, std::string_view bytes);

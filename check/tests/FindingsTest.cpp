@@ -499,3 +499,41 @@ TEST(Findings, FindingsOfASourceWriteAsHeldOnesDo)
         }
     }
 }
+
+// A JSON string written by hand is what the JSON library's dump writes,
+// byte for byte, for well-formed and ill-formed text alike: escapes,
+// control characters, every kind of broken sequence, and bytes at random.
+TEST(Findings, JsonStringsAreWrittenAsTheLibraryDumpsThem)
+{
+    std::vector<std::string> texts = {
+        "",
+        "plain text",
+        "quote \" backslash \\ slash /",
+        "\b\f\n\r\t\x01\x1f\x7f end",
+        std::string("zero \0 byte", 11),
+        "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80",                        // two, three and four bytes
+        "\x80 \xBF \xC0\xAF \xC1\xBF \xF5\x80 \xFF",                   // no sequence begins there
+        "\xE2\x82 cut \xF0\x9F\x98",                                   // begun and cut short
+        "\xE0\x80\x80 \xED\xA0\x80 \xF0\x80\x80\x80 \xF4\x90\x80\x80", // overlong, surrogate, beyond U+10FFFF
+        "ends cut \xE2\x82",
+        "ends with a lead \xF0",
+    };
+    std::uint32_t seed = 12345;
+    for (int t = 0; t < 300; ++t) {
+        std::string bytes;
+        for (int i = 0; i < 24; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const unsigned pick = seed >> 24;
+            // Mostly bytes of sequences, so that many are nearly whole.
+            bytes += static_cast<char>(pick < 96 ? 0x80 + (pick & 0x3F) : pick < 160 ? 0xC0 + (pick & 0x37) : pick);
+        }
+        texts.push_back(bytes);
+    }
+    for (const std::string& text : texts) {
+        std::string written;
+        const bool utf8 = AppendJsonString(written, text);
+        EXPECT_EQ(written, nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+            << testing::PrintToString(text);
+        EXPECT_EQ(utf8, IsUtf8(text)) << testing::PrintToString(text);
+    }
+}
