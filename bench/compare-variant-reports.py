@@ -5,12 +5,14 @@
         [--sizes 5000,50000] [--corpus DIR] [--quick]
 
 Both builds check the same pairs, each in every parameter mode (0, 1, 2),
-every output format (text, gnu, json), the line check and the entry check
-(--entries, also with --check-accelerators and --check-header), under
-LANG=de_DE.UTF-8 and LC_ALL=C. The pairs: polyvet-bench-gen's at each size and
-their variants of bench/variant-pairs.py (ISO-8859-1, every entry
-untranslated, every entry missing, format flags of every language), and each
-translation of the corpus against its folder's template. Standard output,
+every output format (text, gnu, json, github, sarif), the line check and the
+entry check (--entries, also with --check-accelerators and --check-header,
+with --statistics, with --select, with --no-original, and with the
+translation given twice), under LANG=de_DE.UTF-8 and LC_ALL=C. The pairs:
+polyvet-bench-gen's at each size and their variants of bench/variant-pairs.py
+(ISO-8859-1, every entry untranslated, every entry missing, format flags of
+every language, findings in every entry, suppressions), and each translation
+of the corpus against its folder's template. Standard output,
 standard error and the exit status must agree; the first difference of each
 command that differs is printed. Exit status 0 when all agree, 1 otherwise.
 """
@@ -24,7 +26,7 @@ import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-KINDS = ["latin1", "latin1-utf8", "untranslated", "missing", "formats"]
+KINDS = ["latin1", "latin1-utf8", "untranslated", "missing", "formats", "findings", "suppressions"]
 
 
 def pairs(build, sizes, corpus, scratch):
@@ -49,10 +51,14 @@ def pairs(build, sizes, corpus, scratch):
 
 def commands(original, translated, quick):
     modes = ["1"] if quick else ["0", "1", "2"]
-    formats = ["text", "gnu", "json"]
-    checks = [[], ["--entries"], ["--entries", "--check-accelerators", "--check-header"]]
-    for mode, fmt, check in itertools.product(modes, formats, checks):
-        yield check + ["--mode", mode, f"--format={fmt}", str(original), str(translated)]
+    formats = ["text", "gnu", "json", "github", "sarif"]
+    pair = [str(original), str(translated)]
+    checks = [([], pair), (["--entries"], pair), (["--entries", "--check-accelerators", "--check-header"], pair),
+              (["--entries", "--statistics"], pair), (["--entries", "--select=missing,untranslated,newlines"], pair),
+              (["--entries", "--no-original"], pair), (["--entries"], pair + [str(translated)])]
+    for mode, fmt, (check, files) in itertools.product(modes, formats, checks):
+        if check or fmt in ("text", "gnu", "json"):
+            yield check + ["--mode", mode, f"--format={fmt}"] + files
 
 
 def first_difference(a, b):

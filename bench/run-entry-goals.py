@@ -32,7 +32,7 @@ ROOT = Path(__file__).resolve().parent.parent
 BEGIN = "<!-- written by bench/run-entry-goals.py -->"
 END = "<!-- end of what bench/run-entry-goals.py writes -->"
 CORES = {"8": "0-7", "2": "0,1"}
-KINDS = ["", "formats", "latin1", "latin1-utf8", "untranslated", "missing"]
+KINDS = ["", "formats", "latin1", "latin1-utf8", "untranslated", "missing", "findings"]
 
 
 def run(command, cores):

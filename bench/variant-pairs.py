@@ -13,7 +13,14 @@ KIND is one of
   missing     the translation is its header alone: every entry is missing;
   formats     the c-format flags of both catalogues rewritten, entry by entry
               in turn, to each format language the check knows, so that
-              every language's parser and comparison is reached.
+              every language's parser and comparison is reached;
+  findings    every form of the translation begins with a newline that its
+              identifier lacks: every entry gives findings, one for each
+              of its forms;
+  suppressions  as findings, with a translator comment "polyvet: ..." on
+              every fifth entry of the translation in turn: suppressions
+              that silence, that silence nothing, and comments that are no
+              suppression.
 The same input always gives the same bytes.
 """
 
@@ -27,6 +34,16 @@ LANGUAGES = [
     "lisp", "elisp", "librep", "rust", "go", "ruby", "sh", "sh-printf", "awk", "lua", "object-pascal",
     "modula2", "d", "ocaml", "smalltalk", "qt", "qt-plural", "kde", "kde-kuit", "boost", "tcl", "perl",
     "perl-brace", "php", "gcc-internal", "gfc-internal", "ycp",
+]
+
+
+# The translator comments of the suppressions variant, in turn.
+SUPPRESSIONS = [
+    b"# polyvet: ignore newlines",
+    b"# polyvet: ignore fuzzy, parameters",
+    b"# polyvet: ignore",
+    b"# polyvet: nonsense",
+    b"# polyvet: ignore newlines, missing, no-such-kind",
 ]
 
 
@@ -59,6 +76,15 @@ def main():
             return b"#, " + language.encode() + b"-format\n" + match.group(1)
         original, translated = (re.sub(rb"#, c-format\n(msgid [^\n]*)", flag, text)
                                 for text in (original, translated))
+    elif kind in ("findings", "suppressions"):
+        start = header_end(translated)
+        body = re.sub(rb'^(msgstr(?:\[[0-9]+\])? ")', rb"\1\\n", translated[start:], flags=re.M)
+        if kind == "suppressions":
+            entries = body.split(b"\n\n")
+            for i in range(0, len(entries), 5):
+                entries[i] = SUPPRESSIONS[i // 5 % len(SUPPRESSIONS)] + b"\n" + entries[i]
+            body = b"\n\n".join(entries)
+        translated = translated[:start] + body
     else:
         sys.exit(f"unknown kind {kind}")
     open(original_out, "wb").write(original)

@@ -117,14 +117,69 @@ std::string_view SeverityName(TSeverity severity)
     return severity == TSeverity::Error ? "error" : "warning";
 }
 
+namespace {
+
+// How many findings of the source are of the kinds.
+std::size_t sourceCount(const TTranslationCheck& check, TKindSet kinds)
+{
+    if (!check.Source)
+        return 0;
+    const auto& counts = check.Source->KindCounts();
+    std::size_t count = 0;
+    for (unsigned k = 0; k < findingKindCount; ++k)
+        if (kinds & KindBit(TFindingKind(k)))
+            count += counts[k];
+    return count;
+}
+
+} // namespace
+
 void KeepKinds(TTranslationCheck& check, TKindSet kinds)
 {
     if ((kinds & allFindingKinds) == allFindingKinds)
         return;
-    const std::size_t before = check.Findings.size();
+    const std::size_t before = check.Findings.size() + sourceCount(check, check.SourceKinds);
     std::erase_if(check.Findings, [&](const TFinding& finding) { return !(kinds & KindBit(finding.Kind)); });
-    const std::size_t dropped = before - check.Findings.size();
+    check.SourceKinds &= kinds;
+    const std::size_t dropped = before - check.Findings.size() - sourceCount(check, check.SourceKinds);
     check.IssueCount -= static_cast<std::int32_t>(std::min<std::size_t>(dropped, std::size_t(check.IssueCount)));
+}
+
+std::size_t FindingCount(const TTranslationCheck& check)
+{
+    return check.Findings.size() + sourceCount(check, check.SourceKinds);
+}
+
+TKindSet FindingKinds(const TTranslationCheck& check)
+{
+    TKindSet kinds = 0;
+    for (const TFinding& finding : check.Findings)
+        kinds |= KindBit(finding.Kind);
+    if (check.Source) {
+        const auto& counts = check.Source->KindCounts();
+        for (unsigned k = 0; k < findingKindCount; ++k)
+            if (counts[k] != 0)
+                kinds |= KindBit(TFindingKind(k)) & check.SourceKinds;
+    }
+    return kinds;
+}
+
+void ForEachFinding(const TTranslationCheck& check, const std::function<void(const TFinding&)>& visit)
+{
+    for (const TFinding& finding : check.Findings)
+        visit(finding);
+    if (check.Source && sourceCount(check, check.SourceKinds) != 0)
+        check.Source->Visit(check.SourceKinds, visit);
+}
+
+void HoldFindings(TTranslationCheck& check)
+{
+    if (!check.Source)
+        return;
+    check.Findings.reserve(FindingCount(check));
+    check.Source->Visit(check.SourceKinds, [&](const TFinding& finding) { check.Findings.push_back(finding); });
+    check.Source.reset();
+    check.SourceKinds = allFindingKinds;
 }
 
 double TranslatedPercent(const TTranslationCheck::TStatistics& statistics)
@@ -207,11 +262,12 @@ int CheckStatus(const TCatalogueLoad& original, const TTranslationCheck& check, 
     if (!original.Loaded || !check.Catalogue.Loaded || !check.Checked || check.Error)
         return 2;
     bool fails = false;
+    const TKindSet kinds = FindingKinds(check);
     if (rule.FailOn == TSeverity::Warning)
-        fails = check.IssueCount != 0 || !check.Findings.empty();
+        fails = check.IssueCount != 0 || kinds != 0;
     else
-        fails = std::any_of(check.Findings.begin(), check.Findings.end(),
-                            [&](const TFinding& finding) { return FindingSeverity(finding.Kind) >= rule.FailOn; });
+        for (unsigned k = 0; k < findingKindCount; ++k)
+            fails = fails || ((kinds & KindBit(TFindingKind(k))) && FindingSeverity(TFindingKind(k)) >= rule.FailOn);
     if (rule.FailUnder && check.Statistics && TranslatedPercent(*check.Statistics) < *rule.FailUnder)
         fails = true;
     return fails ? 1 : 0;
@@ -231,10 +287,16 @@ void AppendReportLines(const TCatalogueLoad& original, const TTranslationCheck& 
     report.Append(FormatUIText(L"Checking translation..."));
     report.Append({});
     TFindingMessages message;
-    for (const TFinding& finding : check.Findings)
-        report.Append(finding.Message.empty()
-                          ? message(finding)
-                          : finding.Message + " (" + finding.File + ":" + std::to_string(finding.Line) + ")");
+    std::string line;
+    ForEachFinding(check, [&](const TFinding& finding) {
+        if (finding.Message.empty()) {
+            report.Append(message(finding));
+            return;
+        }
+        line.assign(finding.Message).append(" (").append(finding.File).append(1, ':');
+        line.append(std::to_string(finding.Line)).append(1, ')');
+        report.Append(line);
+    });
     if (check.Error)
         return;
     report.Append({});
@@ -266,6 +328,103 @@ bool IsUtf8(std::string_view bytes) noexcept
         at += length;
     }
     return true;
+}
+
+namespace {
+
+// The length of the longest part of a well-formed UTF-8 sequence that
+// begins at text[at], where none is whole: the lead byte and as many of
+// the bytes that may follow it as follow it, 1 at least.
+std::size_t illFormedLength(std::string_view text, std::size_t at) noexcept
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    unsigned char low = 0x80; // the range of the first continuation byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 1;
+    }
+    std::size_t k = 1;
+    for (; k < length && at + k < text.size(); ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+            break;
+    }
+    return k;
+}
+
+} // namespace
+
+// Whether a byte of ASCII stands for itself in a JSON string.
+constexpr bool plainInJson(unsigned char byte)
+{
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
+bool AppendJsonString(std::string& out, std::string_view bytes)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    bool utf8 = true;
+    out += '"';
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t plain = at;
+        while (plain < bytes.size() && plainInJson(static_cast<unsigned char>(bytes[plain])))
+            ++plain;
+        out.append(bytes, at, plain - at);
+        if ((at = plain) == bytes.size())
+            break;
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte >= 0x80) {
+            const std::size_t length = Utf8SequenceLength(bytes, at);
+            if (length == 0) {
+                utf8 = false;
+                out += "\xEF\xBF\xBD";
+                at += illFormedLength(bytes, at);
+            } else {
+                out.append(bytes, at, length);
+                at += length;
+            }
+            continue;
+        }
+        ++at;
+        switch (byte) {
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out.append("\\u00").append(1, hex[byte >> 4]).append(1, hex[byte & 15]);
+        }
+    }
+    out += '"';
+    return utf8;
 }
 
 std::string Base64(std::string_view bytes)
@@ -342,13 +501,14 @@ public:
     void Translation(const TTranslationCheck& check) override
     {
         TFindingMessages message;
-        for (const TFinding& finding : check.Findings) {
+        const std::string translation = GnuFileName(check.Catalogue.File);
+        ForEachFinding(check, [&](const TFinding& finding) {
             FOut << GnuFileName(finding.File) << ':' << finding.Line << ": "
                  << SeverityName(FindingSeverity(finding.Kind)) << ": ";
             if (inOriginal(finding))
-                FOut << GnuFileName(check.Catalogue.File) << ": ";
+                FOut << translation << ": ";
             FOut << message(finding) << '\n';
-        }
+        });
         if (check.Statistics)
             FOut << GnuFileName(check.Catalogue.File) << ": " << StatisticsMessage(*check.Statistics) << '\n';
     }
@@ -392,6 +552,18 @@ TJson statisticsJson(const TTranslationCheck::TStatistics& statistics)
     return object;
 }
 
+// A text field of an object as putText makes it and the document's dump
+// writes it, into out: "KEY":TEXT, and "KEY_base64":BYTES beside it where
+// the bytes are not UTF-8; after a comma but for the first field.
+void appendField(std::string& out, std::string_view key, std::string_view bytes, bool comma = true)
+{
+    if (comma)
+        out += ',';
+    out.append(1, '"').append(key).append("\":");
+    if (!AppendJsonString(out, bytes))
+        out.append(",\"").append(key).append("_base64\":\"").append(Base64(bytes)).append(1, '"');
+}
+
 class TJsonWriter : public TFindingWriter
 {
 public:
@@ -422,19 +594,19 @@ public:
         text.pop_back(); // the closing brace
         FOut << (FWritten++ > 0 ? ",\n    " : "\n    ") << text << ",\"findings\":[";
         bool first = true;
-        for (const TFinding& finding : check.Findings) {
-            TJson item = TJson::object();
-            item["kind"] = FindingKindName(finding.Kind);
-            item["severity"] = SeverityName(FindingSeverity(finding.Kind));
-            putText(item, "file", finding.File);
-            item["line"] = finding.Line;
-            putText(item, "text", finding.Text);
+        std::string item;
+        ForEachFinding(check, [&](const TFinding& finding) {
+            item.assign(std::exchange(first, false) ? "{" : ",{");
+            appendField(item, "kind", FindingKindName(finding.Kind), false);
+            appendField(item, "severity", SeverityName(FindingSeverity(finding.Kind)));
+            appendField(item, "file", finding.File);
+            item.append(",\"line\":").append(std::to_string(finding.Line));
+            appendField(item, "text", finding.Text);
             if (!finding.Message.empty())
-                putText(item, "message", finding.Message);
-            if (!std::exchange(first, false))
-                FOut << ',';
-            FOut << dump(item);
-        }
+                appendField(item, "message", finding.Message);
+            item += '}';
+            FOut.write(item.data(), static_cast<std::streamsize>(item.size()));
+        });
         TJson tail = TJson::object();
         tail["issues"] = check.IssueCount;
         if (check.Error)
@@ -531,14 +703,14 @@ public:
         if (!check.Catalogue.Loaded)
             loadFailure(check.Catalogue);
         TFindingMessages message;
-        for (const TFinding& finding : check.Findings) {
+        ForEachFinding(check, [&](const TFinding& finding) {
             std::string text = message(finding);
             if (inOriginal(finding))
                 text = check.Catalogue.File + ": " + text;
             FOut << "::" << SeverityName(FindingSeverity(finding.Kind)) << " file=" << githubEscape(finding.File, true)
                  << ",line=" << finding.Line << ",title=" << FindingKindName(finding.Kind)
                  << "::" << githubEscape(text, false) << '\n';
-        }
+        });
         if (check.Statistics)
             FOut << "::notice file=" << githubEscape(check.Catalogue.File, true)
                  << ",title=statistics::" << githubEscape(StatisticsMessage(*check.Statistics), false) << '\n';
@@ -640,18 +812,22 @@ public:
         if (check.Error)
             notify(check.Catalogue.File, ErrorMessage(check.Error));
         TFindingMessages message;
-        for (const TFinding& finding : check.Findings) {
+        std::string result;
+        ForEachFinding(check, [&](const TFinding& finding) {
             std::string text = message(finding);
             if (inOriginal(finding))
                 text = check.Catalogue.File + ": " + text;
-            TJson result = TJson::object();
-            result["ruleId"] = FindingKindName(finding.Kind);
-            result["ruleIndex"] = static_cast<unsigned>(finding.Kind);
-            result["level"] = SeverityName(FindingSeverity(finding.Kind));
-            result["message"] = {{"text", text}};
-            result["locations"] = TJson::array({location(finding.File, finding.Line)});
-            FOut << (FResults++ > 0 ? ",\n        " : "\n        ") << dump(result);
-        }
+            result.assign(FResults++ > 0 ? ",\n        " : "\n        ");
+            result.append("{\"ruleId\":\"").append(FindingKindName(finding.Kind));
+            result.append("\",\"ruleIndex\":").append(std::to_string(static_cast<unsigned>(finding.Kind)));
+            result.append(",\"level\":\"").append(SeverityName(FindingSeverity(finding.Kind)));
+            result.append("\",\"message\":{\"text\":");
+            AppendJsonString(result, text);
+            result.append("},\"locations\":[");
+            appendLocation(result, finding.File, finding.Line);
+            result.append("]}");
+            FOut.write(result.data(), static_cast<std::streamsize>(result.size()));
+        });
         if (check.Statistics) {
             TJson item = statisticsJson(*check.Statistics);
             item["uri"] = fileUri(check.Catalogue.File);
@@ -673,6 +849,17 @@ public:
 
 private:
     static std::string dump(const TJson& value) { return value.dump(-1, ' ', false, TJson::error_handler_t::replace); }
+
+    // A location as the dump of location() writes it, into out.
+    static void appendLocation(std::string& out, const std::string& file, std::uint64_t line)
+    {
+        out.append("{\"physicalLocation\":{\"artifactLocation\":{\"uri\":");
+        AppendJsonString(out, fileUri(file));
+        out += '}';
+        if (line > 0)
+            out.append(",\"region\":{\"startLine\":").append(std::to_string(line)).append(1, '}');
+        out.append("}}");
+    }
 
     static TJson location(const std::string& file, std::uint64_t line)
     {

@@ -63,9 +63,10 @@ public:
         else
             AppendReportLines(FOriginal, check, FReport);
         Places.FirstLine = FReport.FindingsFrom();
-        Places.Places.reserve(check.Findings.size());
-        for (const TFinding& finding : check.Findings)
+        Places.Places.reserve(FindingCount(check));
+        ForEachFinding(check, [&](const TFinding& finding) {
             Places.Places.push_back({finding.File != check.Catalogue.File, finding.Line});
+        });
     }
 
     void End() override {}

@@ -6,6 +6,7 @@
 
 #include "FileOpen.h"
 #include "Findings.h"
+#include "Kivi18n.h"
 #include "LineCollator.h"
 #include "Messages.h"
 #include "Parallel.h"
@@ -14,7 +15,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <span>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -317,10 +321,10 @@ std::size_t acceleratorMarks(std::string_view text, char mark)
 namespace {
 
 // How a report names an entry: its context and identifier as the catalogue
-// writes them.
-std::string entryQuote(const TPoEntry& entry)
+// writes them, into quote.
+void quoteEntry(const TPoEntry& entry, std::string& quote)
 {
-    std::string quote;
+    quote.clear();
     if (entry.HasContext) {
         quote += "msgctxt \"";
         quote.append(entry.RawContext);
@@ -329,8 +333,35 @@ std::string entryQuote(const TPoEntry& entry)
     quote += "msgid \"";
     quote.append(entry.RawId);
     quote += '"';
-    return quote;
 }
+
+// User-visible messages as FormatUIText and FormatUIPlural make them, each
+// wording of FormatUIText translated and made 8-bit once, when first wanted:
+// a check words many findings alike. Serves one thread at a time.
+class TCachedUIText
+{
+public:
+    std::string FormatUIText(const wchar_t* literal, std::initializer_list<TMessageArg> args = {})
+    {
+        for (const auto& [key, format] : FFormats)
+            if (key == literal)
+                return format.Fill(args);
+        if (FFormats.size() >= maxWordings)
+            return ::FormatUIText(literal, args);
+        FFormats.emplace_back(literal, TUIFormat(TranslateUIText(literal)));
+        return FFormats.back().second.Fill(args);
+    }
+
+    std::string FormatUIPlural(std::wstring_view singular, std::wstring_view plural, std::int64_t count,
+                               std::initializer_list<TMessageArg> args)
+    {
+        return ::FormatUIPlural(singular, plural, count, args);
+    }
+
+private:
+    static constexpr std::size_t maxWordings = 64;
+    std::vector<std::pair<const wchar_t*, TUIFormat>> FFormats;
+};
 
 // The forms of one kind of finding that an entry reports one by one: as
 // many as the plural rules of any language have.
@@ -402,8 +433,9 @@ constexpr unsigned formProblemCount = 7;
 // the forms from one on that an entry reports together.
 struct TFormProblemText {
     TEntryFindingKind Kind;
-    std::string (*One)(const TPoEntry& target, std::size_t form, const std::string& mark, const std::string& quote);
-    std::string (*Rest)(std::size_t count, std::size_t from, std::size_t to, const std::string& mark,
+    std::string (*One)(TCachedUIText& ui, const TPoEntry& target, std::size_t form, const std::string& mark,
+                       const std::string& quote);
+    std::string (*Rest)(TCachedUIText& ui, std::size_t count, std::size_t from, std::size_t to, const std::string& mark,
                         const std::string& quote);
 };
 
@@ -414,94 +446,143 @@ std::int64_t number(std::size_t value)
 
 const TFormProblemText formProblemTexts[formProblemCount] = {
     {efUntranslated,
-     [](const TPoEntry&, std::size_t k, const std::string&, const std::string& quote) {
-         return FormatUIText(L"Form msgstr[%d] not translated: %s", {number(k), quote});
+     [](TCachedUIText& ui, const TPoEntry&, std::size_t k, const std::string&, const std::string& quote) {
+         return ui.FormatUIText(L"Form msgstr[%d] not translated: %s", {number(k), quote});
      },
-     [](std::size_t count, std::size_t from, std::size_t to, const std::string&, const std::string& quote) {
-         return FormatUIPlural(L"%d form not translated, msgstr[%d] to msgstr[%d]: %s",
-                               L"%d forms not translated, msgstr[%d] to msgstr[%d]: %s", number(count),
-                               {number(count), number(from), number(to), quote});
+     [](TCachedUIText& ui, std::size_t count, std::size_t from, std::size_t to, const std::string&,
+        const std::string& quote) {
+         return ui.FormatUIPlural(L"%d form not translated, msgstr[%d] to msgstr[%d]: %s",
+                                  L"%d forms not translated, msgstr[%d] to msgstr[%d]: %s", number(count),
+                                  {number(count), number(from), number(to), quote});
      }},
     {efParameters,
-     [](const TPoEntry& target, std::size_t k, const std::string&, const std::string& quote) {
-         return target.HasPlural ? FormatUIText(L"Parameters different in msgstr[%d] for: %s", {number(k), quote})
-                                 : FormatUIText(L"Parameters different for: %s", {quote});
+     [](TCachedUIText& ui, const TPoEntry& target, std::size_t k, const std::string&, const std::string& quote) {
+         return target.HasPlural ? ui.FormatUIText(L"Parameters different in msgstr[%d] for: %s", {number(k), quote})
+                                 : ui.FormatUIText(L"Parameters different for: %s", {quote});
      },
-     [](std::size_t count, std::size_t from, std::size_t to, const std::string&, const std::string& quote) {
-         return FormatUIPlural(L"Parameters different in %d form, msgstr[%d] to msgstr[%d], for: %s",
-                               L"Parameters different in %d forms, msgstr[%d] to msgstr[%d], for: %s", number(count),
-                               {number(count), number(from), number(to), quote});
+     [](TCachedUIText& ui, std::size_t count, std::size_t from, std::size_t to, const std::string&,
+        const std::string& quote) {
+         return ui.FormatUIPlural(L"Parameters different in %d form, msgstr[%d] to msgstr[%d], for: %s",
+                                  L"Parameters different in %d forms, msgstr[%d] to msgstr[%d], for: %s", number(count),
+                                  {number(count), number(from), number(to), quote});
      }},
     {efFormatNotSimple,
-     [](const TPoEntry& target, std::size_t k, const std::string&, const std::string& quote) {
+     [](TCachedUIText& ui, const TPoEntry& target, std::size_t k, const std::string&, const std::string& quote) {
          return target.HasPlural
-             ? FormatUIText(L"Argument numbers in msgstr[%d] not simple (an L flag or two digits) where the "
-                            "identifier's are, for: %s",
-                            {number(k), quote})
-             : FormatUIText(L"Argument numbers not simple (an L flag or two digits) where the identifier's are, "
-                            "for: %s",
-                            {quote});
+             ? ui.FormatUIText(L"Argument numbers in msgstr[%d] not simple (an L flag or two digits) where the "
+                               "identifier's are, for: %s",
+                               {number(k), quote})
+             : ui.FormatUIText(L"Argument numbers not simple (an L flag or two digits) where the identifier's are, "
+                               "for: %s",
+                               {quote});
      },
-     [](std::size_t count, std::size_t from, std::size_t to, const std::string&, const std::string& quote) {
-         return FormatUIPlural(L"Argument numbers not simple in %d form, msgstr[%d] to msgstr[%d], where the "
-                               "identifier's are, for: %s",
-                               L"Argument numbers not simple in %d forms, msgstr[%d] to msgstr[%d], where the "
-                               "identifier's are, for: %s",
-                               number(count), {number(count), number(from), number(to), quote});
+     [](TCachedUIText& ui, std::size_t count, std::size_t from, std::size_t to, const std::string&,
+        const std::string& quote) {
+         return ui.FormatUIPlural(L"Argument numbers not simple in %d form, msgstr[%d] to msgstr[%d], where the "
+                                  "identifier's are, for: %s",
+                                  L"Argument numbers not simple in %d forms, msgstr[%d] to msgstr[%d], where the "
+                                  "identifier's are, for: %s",
+                                  number(count), {number(count), number(from), number(to), quote});
      }},
     {efNewlines,
-     [](const TPoEntry& target, std::size_t k, const std::string&, const std::string& quote) {
+     [](TCachedUIText& ui, const TPoEntry& target, std::size_t k, const std::string&, const std::string& quote) {
          return target.HasPlural
-             ? FormatUIText(L"msgstr[%d] and its identifier do not both begin with a newline: %s", {number(k), quote})
-             : FormatUIText(L"The translation and its identifier do not both begin with a newline: %s", {quote});
+             ? ui.FormatUIText(L"msgstr[%d] and its identifier do not both begin with a newline: %s",
+                               {number(k), quote})
+             : ui.FormatUIText(L"The translation and its identifier do not both begin with a newline: %s", {quote});
      },
-     [](std::size_t count, std::size_t from, std::size_t to, const std::string&, const std::string& quote) {
-         return FormatUIPlural(L"%d form, msgstr[%d] to msgstr[%d], and its identifier do not both begin with a "
-                               "newline: %s",
-                               L"%d forms, msgstr[%d] to msgstr[%d], and their identifier do not both begin with a "
-                               "newline: %s",
-                               number(count), {number(count), number(from), number(to), quote});
+     [](TCachedUIText& ui, std::size_t count, std::size_t from, std::size_t to, const std::string&,
+        const std::string& quote) {
+         return ui.FormatUIPlural(L"%d form, msgstr[%d] to msgstr[%d], and its identifier do not both begin with a "
+                                  "newline: %s",
+                                  L"%d forms, msgstr[%d] to msgstr[%d], and their identifier do not both begin with a "
+                                  "newline: %s",
+                                  number(count), {number(count), number(from), number(to), quote});
      }},
     {efNewlines,
-     [](const TPoEntry& target, std::size_t k, const std::string&, const std::string& quote) {
+     [](TCachedUIText& ui, const TPoEntry& target, std::size_t k, const std::string&, const std::string& quote) {
          return target.HasPlural
-             ? FormatUIText(L"msgstr[%d] and its identifier do not both end with a newline: %s", {number(k), quote})
-             : FormatUIText(L"The translation and its identifier do not both end with a newline: %s", {quote});
+             ? ui.FormatUIText(L"msgstr[%d] and its identifier do not both end with a newline: %s", {number(k), quote})
+             : ui.FormatUIText(L"The translation and its identifier do not both end with a newline: %s", {quote});
      },
-     [](std::size_t count, std::size_t from, std::size_t to, const std::string&, const std::string& quote) {
-         return FormatUIPlural(L"%d form, msgstr[%d] to msgstr[%d], and its identifier do not both end with a "
-                               "newline: %s",
-                               L"%d forms, msgstr[%d] to msgstr[%d], and their identifier do not both end with a "
-                               "newline: %s",
-                               number(count), {number(count), number(from), number(to), quote});
+     [](TCachedUIText& ui, std::size_t count, std::size_t from, std::size_t to, const std::string&,
+        const std::string& quote) {
+         return ui.FormatUIPlural(L"%d form, msgstr[%d] to msgstr[%d], and its identifier do not both end with a "
+                                  "newline: %s",
+                                  L"%d forms, msgstr[%d] to msgstr[%d], and their identifier do not both end with a "
+                                  "newline: %s",
+                                  number(count), {number(count), number(from), number(to), quote});
      }},
     {efAccelerators,
-     [](const TPoEntry& target, std::size_t k, const std::string& mark, const std::string& quote) {
+     [](TCachedUIText& ui, const TPoEntry& target, std::size_t k, const std::string& mark, const std::string& quote) {
          return target.HasPlural
-             ? FormatUIText(L"msgstr[%d] lacks the keyboard accelerator mark '%s' of: %s", {number(k), mark, quote})
-             : FormatUIText(L"The translation lacks the keyboard accelerator mark '%s' of: %s", {mark, quote});
+             ? ui.FormatUIText(L"msgstr[%d] lacks the keyboard accelerator mark '%s' of: %s", {number(k), mark, quote})
+             : ui.FormatUIText(L"The translation lacks the keyboard accelerator mark '%s' of: %s", {mark, quote});
      },
-     [](std::size_t count, std::size_t from, std::size_t to, const std::string& mark, const std::string& quote) {
-         return FormatUIPlural(L"%d form, msgstr[%d] to msgstr[%d], lacks the keyboard accelerator mark '%s' of: %s",
-                               L"%d forms, msgstr[%d] to msgstr[%d], lack the keyboard accelerator mark '%s' of: %s",
-                               number(count), {number(count), number(from), number(to), mark, quote});
+     [](TCachedUIText& ui, std::size_t count, std::size_t from, std::size_t to, const std::string& mark,
+        const std::string& quote) {
+         return ui.FormatUIPlural(L"%d form, msgstr[%d] to msgstr[%d], lacks the keyboard accelerator mark '%s' of: %s",
+                                  L"%d forms, msgstr[%d] to msgstr[%d], lack the keyboard accelerator mark '%s' of: %s",
+                                  number(count), {number(count), number(from), number(to), mark, quote});
      }},
     {efAccelerators,
-     [](const TPoEntry& target, std::size_t k, const std::string& mark, const std::string& quote) {
+     [](TCachedUIText& ui, const TPoEntry& target, std::size_t k, const std::string& mark, const std::string& quote) {
          return target.HasPlural
-             ? FormatUIText(L"msgstr[%d] has more than one keyboard accelerator mark '%s', for: %s",
-                            {number(k), mark, quote})
-             : FormatUIText(L"The translation has more than one keyboard accelerator mark '%s', for: %s",
-                            {mark, quote});
+             ? ui.FormatUIText(L"msgstr[%d] has more than one keyboard accelerator mark '%s', for: %s",
+                               {number(k), mark, quote})
+             : ui.FormatUIText(L"The translation has more than one keyboard accelerator mark '%s', for: %s",
+                               {mark, quote});
      },
-     [](std::size_t count, std::size_t from, std::size_t to, const std::string& mark, const std::string& quote) {
-         return FormatUIPlural(L"%d form, msgstr[%d] to msgstr[%d], has more than one keyboard accelerator mark "
-                               "'%s', for: %s",
-                               L"%d forms, msgstr[%d] to msgstr[%d], have more than one keyboard accelerator mark "
-                               "'%s', for: %s",
-                               number(count), {number(count), number(from), number(to), mark, quote});
+     [](TCachedUIText& ui, std::size_t count, std::size_t from, std::size_t to, const std::string& mark,
+        const std::string& quote) {
+         return ui.FormatUIPlural(L"%d form, msgstr[%d] to msgstr[%d], has more than one keyboard accelerator mark "
+                                  "'%s', for: %s",
+                                  L"%d forms, msgstr[%d] to msgstr[%d], have more than one keyboard accelerator mark "
+                                  "'%s', for: %s",
+                                  number(count), {number(count), number(from), number(to), mark, quote});
      }},
 };
+
+// How a finding kept as a record is worded, and what its record names.
+enum TWording : std::uint8_t
+{
+    wHeld,              // Entry: a finding worded as it was found (of the header, a suppression)
+    wOriginalProblem,   // Entry: a fault of the original's text
+    wTranslatedProblem, // Entry: a fault of the translation's text
+    wHeaderProblem,     // Entry: a fault of the translation's header fields
+    wMissing,           // Entry: the original's entry; Other: one with other letter case, or None
+    wFuzzy,             // Entry: the translation's entry (so for all but wIdNewlines)
+    wNotTranslated,
+    wPluralsMissing,
+    wPluralsInSingular,
+    wPluralCount,
+    wIdNewlines, // Entry: the original's entry, whose identifier and plural differ in newlines
+    wFormOne,    // + the form problem's bit: Other: the form
+    wFormRest = wFormOne + formProblemCount, // + the bit: Other: the first form; Count forms to Last
+};
+
+// A finding as the check keeps it until it is written: a few numbers that
+// name what it is about in the catalogues, and how it is worded.
+struct TFindingRecord {
+    std::uint32_t Entry = 0;
+    std::uint32_t Other = 0;
+    std::uint32_t Count = 0;
+    std::uint32_t Last = 0;
+    std::uint8_t Kind = efMissing; // TEntryFindingKind
+    std::uint8_t Wording = wHeld;
+    bool InOriginal = false;
+};
+using TRecords = std::vector<TFindingRecord>;
+
+TFindingRecord entryRecord(TEntryFindingKind kind, TWording wording, std::size_t entry, std::size_t other = 0)
+{
+    TFindingRecord record;
+    record.Entry = static_cast<std::uint32_t>(entry);
+    record.Other = static_cast<std::uint32_t>(other);
+    record.Kind = static_cast<std::uint8_t>(kind);
+    record.Wording = wording;
+    return record;
+}
 
 // Both catalogues' texts in UTF-8, for one thread: the catalogue's own
 // bytes, or a conversion into the buffer of its use, which holds it until
@@ -562,100 +643,84 @@ struct TUnknownFlags {
 };
 
 // The check of each entry of the original against its translation, once
-// it has been looked up. Serves one thread at a time.
+// it has been looked up, into records. Serves one thread at a time.
 class TEntryChecker
 {
 public:
     TEntryChecker(const TEntryCheckOptions& options, const TLineCollator& collator, const TPluralForms& forms,
                   TComparable& comparable)
-        : FOptions(options), FCollator(collator), FForms(forms), FComparable(comparable),
-          FMark(options.AcceleratorMark ? std::string(1, options.AcceleratorMark) : std::string())
+        : FOptions(options), FCollator(collator), FForms(forms), FComparable(comparable)
     {
     }
 
-    // The findings of a found entry pair that the runtime would use.
-    void Check(const TPoEntry& entry, const TPoEntry& target, std::vector<TEntryFinding>& out);
+    // The findings of a found entry pair that the runtime would use: the
+    // original's entry e and the translation's entry t.
+    void Check(const TPoEntry& entry, std::size_t e, const TPoEntry& target, std::size_t t, TRecords& out);
 
     TUnknownFlags OriginalUnknown;
     TUnknownFlags TranslatedUnknown;
 
 private:
-    void CheckPluralCount(const TPoEntry& entry, const TPoEntry& target, const std::string& quote,
-                          std::vector<TEntryFinding>& out) const;
-    // The problems of each form the runtime takes.
-    std::vector<unsigned> FormProblems(const TPoEntry& entry, const TPoEntry& target, const TEntryFormats& formats);
+    void CheckPluralCount(const TPoEntry& entry, const TPoEntry& target, std::size_t t, TRecords& out) const;
+    // The problems of each form the runtime takes, into FProblems.
+    void FormProblems(const TPoEntry& entry, const TPoEntry& target, const TEntryFormats& formats);
     unsigned ParameterProblems(TEntryParameters& parameters, const TPoEntry& entry, const TPoEntry& target,
                                std::size_t k);
     unsigned TextProblems(const TPoEntry& entry, const TPoEntry& target, std::size_t k);
-    void ReportForms(const TPoEntry& target, const std::vector<unsigned>& problems, const std::string& quote,
-                     std::vector<TEntryFinding>& out) const;
+    void ReportForms(std::size_t t, TRecords& out) const;
 
     const TEntryCheckOptions& FOptions;
     const TLineCollator& FCollator;
     const TPluralForms& FForms;
     TComparable& FComparable;
-    std::string FMark;
+    std::vector<unsigned> FProblems; // of the entry's forms
 };
 
-void TEntryChecker::Check(const TPoEntry& entry, const TPoEntry& target, std::vector<TEntryFinding>& out)
+void TEntryChecker::Check(const TPoEntry& entry, std::size_t e, const TPoEntry& target, std::size_t t, TRecords& out)
 {
-    const std::string quote = entryQuote(target);
     if (target.Fuzzy) {
-        out.push_back({efFuzzy, false, target.Line,
-                       FormatUIText(L"Fuzzy translation, not used at run time, for: %s", {quote}), quote});
+        out.push_back(entryRecord(efFuzzy, wFuzzy, t));
         return;
     }
     const bool allEmpty = std::all_of(target.Forms.begin(), target.Forms.end(),
                                       [](std::string_view form) { return form.empty(); });
     if (allEmpty) {
-        out.push_back({efUntranslated, false, target.StringLine, FormatUIText(L"Not translated: %s", {quote}), quote});
+        out.push_back(entryRecord(efUntranslated, wNotTranslated, t));
         return;
     }
-    CheckPluralCount(entry, target, quote, out);
+    CheckPluralCount(entry, target, t, out);
     if (entry.HasPlural
         && (!sameNewlineAtBegin(entry.Id, entry.PluralId) || !sameNewlineAtEnd(entry.Id, entry.PluralId))) {
-        const std::string originalQuote = entryQuote(entry);
-        out.push_back(
-            {efNewlines, true, entry.Line,
-             FormatUIText(L"msgid and msgid_plural do not both begin and end with a newline: %s", {originalQuote}),
-             originalQuote});
+        TFindingRecord record = entryRecord(efNewlines, wIdNewlines, e);
+        record.InOriginal = true;
+        out.push_back(record);
     }
     bool targetUnknown = false;
     const TEntryFormats formats = pairFormats(entry, target, targetUnknown);
     if (!formats.Unknown.empty())
         (targetUnknown ? TranslatedUnknown : OriginalUnknown)
             .Add(formats.Unknown, targetUnknown ? target.Line : entry.Line);
-    ReportForms(target, FormProblems(entry, target, formats), quote, out);
+    FormProblems(entry, target, formats);
+    ReportForms(t, out);
 }
 
-void TEntryChecker::CheckPluralCount(const TPoEntry& entry, const TPoEntry& target, const std::string& quote,
-                                     std::vector<TEntryFinding>& out) const
+void TEntryChecker::CheckPluralCount(const TPoEntry& entry, const TPoEntry& target, std::size_t t, TRecords& out) const
 {
-    if (entry.HasPlural != target.HasPlural) {
-        out.push_back({efPluralForms, false, target.StringLine,
-                       entry.HasPlural
-                           ? FormatUIText(L"Plural forms missing from the translation of: %s", {quote})
-                           : FormatUIText(L"Plural forms in the translation of a singular entry: %s", {quote}),
-                       quote});
-    } else if (target.HasPlural && FForms.Count && target.Forms.size() != static_cast<std::size_t>(*FForms.Count)) {
-        out.push_back(
-            {efPluralForms, false, target.StringLine,
-             FormatUIPlural(L"%d plural form where the header's nplurals is %d, for: %s",
-                            L"%d plural forms where the header's nplurals is %d, for: %s", number(target.Forms.size()),
-                            {number(target.Forms.size()), std::int64_t(*FForms.Count), quote}),
-             quote});
-    }
+    if (entry.HasPlural != target.HasPlural)
+        out.push_back(entryRecord(efPluralForms, entry.HasPlural ? wPluralsMissing : wPluralsInSingular, t));
+    else if (target.HasPlural && FForms.Count && target.Forms.size() != static_cast<std::size_t>(*FForms.Count))
+        out.push_back(entryRecord(efPluralForms, wPluralCount, t));
 }
 
-std::vector<unsigned> TEntryChecker::FormProblems(const TPoEntry& entry, const TPoEntry& target,
-                                                  const TEntryFormats& formats)
+void TEntryChecker::FormProblems(const TPoEntry& entry, const TPoEntry& target, const TEntryFormats& formats)
 {
     // The runtime takes forms 0 to nplurals - 1 only (two without a
     // Plural-Forms header); more forms are reported as a count.
     const std::size_t used = target.HasPlural
         ? std::min(target.Forms.size(), static_cast<std::size_t>(FForms.Count ? *FForms.Count : 2))
         : target.Forms.size();
-    std::vector<unsigned> problems(used, 0);
+    std::vector<unsigned>& problems = FProblems;
+    problems.assign(used, 0);
     // An entry that denies being a format string, or is one of a language
     // the program does not know, has no parameters to hold.
     const bool parametersChecked = formats.Count > 0 || !formats.Flagged;
@@ -672,7 +737,6 @@ std::vector<unsigned> TEntryChecker::FormProblems(const TPoEntry& entry, const T
             problems[k] |= ParameterProblems(parameters, entry, target, k);
         problems[k] |= TextProblems(entry, target, k);
     }
-    return problems;
 }
 
 unsigned TEntryChecker::ParameterProblems(TEntryParameters& parameters, const TPoEntry& entry, const TPoEntry& target,
@@ -730,9 +794,9 @@ unsigned TEntryChecker::TextProblems(const TPoEntry& entry, const TPoEntry& targ
 // of a kind one by one as any language's plural rules have, and the rest of
 // them together, so that a header of hundreds of forms does not multiply
 // the catalogue in the report.
-void TEntryChecker::ReportForms(const TPoEntry& target, const std::vector<unsigned>& problems, const std::string& quote,
-                                std::vector<TEntryFinding>& out) const
+void TEntryChecker::ReportForms(std::size_t t, TRecords& out) const
 {
+    const std::vector<unsigned>& problems = FProblems;
     std::size_t total[formProblemCount] = {};
     std::size_t last[formProblemCount] = {};
     for (std::size_t k = 0; k < problems.size(); ++k)
@@ -745,21 +809,145 @@ void TEntryChecker::ReportForms(const TPoEntry& target, const std::vector<unsign
     for (std::size_t k = 0; k < problems.size(); ++k) {
         if (!problems[k])
             continue;
-        const std::size_t line = k < target.FormLines.size() ? target.FormLines[k] : target.StringLine;
         for (unsigned p = 0; p < formProblemCount; ++p) {
             if (!(problems[k] & (1u << p)) || listed[p] == total[p])
                 continue;
-            const TFormProblemText& text = formProblemTexts[p];
+            const TEntryFindingKind kind = formProblemTexts[p].Kind;
             if (total[p] > listedForms && listed[p] == listedForms - 1) {
-                out.push_back(
-                    {text.Kind, false, line, text.Rest(total[p] - listed[p], k, last[p], FMark, quote), quote});
+                TFindingRecord record = entryRecord(kind, TWording(wFormRest + p), t, k);
+                record.Count = static_cast<std::uint32_t>(total[p] - listed[p]);
+                record.Last = static_cast<std::uint32_t>(last[p]);
+                out.push_back(record);
                 listed[p] = total[p];
             } else {
                 ++listed[p];
-                out.push_back({text.Kind, false, line, text.One(target, k, FMark, quote), quote});
+                out.push_back(entryRecord(kind, TWording(wFormOne + p), t, k));
             }
         }
     }
+}
+
+// Words the records of a check from its catalogues and the findings it
+// held as worded. Serves one thread at a time.
+class TFindingWords
+{
+public:
+    TFindingWords(const TPoCatalogue& original, const TPoCatalogue& translated, const std::vector<TEntryFinding>& held,
+                  char mark)
+        : FOriginal(original), FTranslated(translated), FHeld(held), FMark(mark ? std::string(1, mark) : std::string())
+    {
+    }
+
+    // The finding of a record, into out, whose strings keep their room.
+    void Word(const TFindingRecord& record, TEntryFinding& out);
+
+private:
+    static void WordProblem(const TPoProblem& problem, TEntryFinding& out);
+    void WordOriginal(const TFindingRecord& record, TEntryFinding& out);
+    void WordTranslated(const TFindingRecord& record, TEntryFinding& out);
+    void WordForm(const TFindingRecord& record, const TPoEntry& target, TEntryFinding& out);
+
+    const TPoCatalogue& FOriginal;
+    const TPoCatalogue& FTranslated;
+    const std::vector<TEntryFinding>& FHeld;
+    const std::string FMark;
+    TCachedUIText FUi;
+    std::string FQuote;
+};
+
+void TFindingWords::Word(const TFindingRecord& record, TEntryFinding& out)
+{
+    out.Kind = TEntryFindingKind(record.Kind);
+    out.InOriginal = record.InOriginal;
+    switch (record.Wording) {
+    case wHeld:
+        out = FHeld[record.Entry];
+        break;
+    case wOriginalProblem:
+        WordProblem(FOriginal.Problems()[record.Entry], out);
+        break;
+    case wTranslatedProblem:
+        WordProblem(FTranslated.Problems()[record.Entry], out);
+        break;
+    case wHeaderProblem:
+        WordProblem(FTranslated.HeaderProblems()[record.Entry], out);
+        break;
+    case wMissing:
+    case wIdNewlines:
+        WordOriginal(record, out);
+        break;
+    default:
+        WordTranslated(record, out);
+    }
+}
+
+void TFindingWords::WordProblem(const TPoProblem& problem, TEntryFinding& out)
+{
+    out.Line = problem.Line;
+    out.Text = problem.Message;
+    out.Subject.clear();
+}
+
+void TFindingWords::WordOriginal(const TFindingRecord& record, TEntryFinding& out)
+{
+    const TPoEntry& entry = FOriginal.Entries()[record.Entry];
+    quoteEntry(entry, out.Subject);
+    out.Line = entry.Line;
+    if (record.Wording == wIdNewlines) {
+        out.Text = FUi.FormatUIText(L"msgid and msgid_plural do not both begin and end with a newline: %s",
+                                    {out.Subject});
+    } else if (record.Other != TPoKeyIndex::None) {
+        const TPoEntry& similar = FTranslated.Entries()[record.Other];
+        quoteEntry(similar, FQuote);
+        out.Text = FUi.FormatUIText(L"No translation found for: %s (line %d of the translation has it "
+                                    "with other letter case: %s)",
+                                    {out.Subject, std::int64_t(similar.Line), FQuote});
+    } else {
+        out.Text = FUi.FormatUIText(L"No translation found for: %s", {out.Subject});
+    }
+}
+
+void TFindingWords::WordTranslated(const TFindingRecord& record, TEntryFinding& out)
+{
+    const TPoEntry& target = FTranslated.Entries()[record.Entry];
+    quoteEntry(target, out.Subject);
+    const std::string& quote = out.Subject;
+    out.Line = target.StringLine;
+    switch (record.Wording) {
+    case wFuzzy:
+        out.Line = target.Line;
+        out.Text = FUi.FormatUIText(L"Fuzzy translation, not used at run time, for: %s", {quote});
+        break;
+    case wNotTranslated:
+        out.Text = FUi.FormatUIText(L"Not translated: %s", {quote});
+        break;
+    case wPluralsMissing:
+        out.Text = FUi.FormatUIText(L"Plural forms missing from the translation of: %s", {quote});
+        break;
+    case wPluralsInSingular:
+        out.Text = FUi.FormatUIText(L"Plural forms in the translation of a singular entry: %s", {quote});
+        break;
+    case wPluralCount:
+        out.Text = FUi.FormatUIPlural(L"%d plural form where the header's nplurals is %d, for: %s",
+                                      L"%d plural forms where the header's nplurals is %d, for: %s",
+                                      number(target.Forms.size()),
+                                      {number(target.Forms.size()), std::int64_t(FTranslated.PluralCount().value_or(0)),
+                                       quote});
+        break;
+    default:
+        WordForm(record, target, out);
+    }
+}
+
+void TFindingWords::WordForm(const TFindingRecord& record, const TPoEntry& target, TEntryFinding& out)
+{
+    const bool rest = record.Wording >= wFormRest;
+    const unsigned problem = record.Wording - (rest ? wFormRest : wFormOne);
+    const std::size_t k = record.Other;
+    out.Line = k < target.FormLines.size() ? target.FormLines[k] : target.StringLine;
+    const TFormProblemText& text = formProblemTexts[problem];
+    out.Text = rest ? text.Rest(FUi, record.Count, k, record.Last, FMark, out.Subject)
+                    : text.One(FUi, target, k, FMark, out.Subject);
 }
 
 // The note of a catalogue's unknown format flags.
@@ -857,9 +1045,9 @@ void readSuppressions(const TPoEntry& entry, std::vector<TSuppression>& out)
 // (not its identifier in the original, unless the original is the
 // translation) and that its suppressions name, and notes which kinds they
 // silenced.
-void silence(TEntrySuppressions& suppressions, std::vector<TEntryFinding>& findings, std::size_t from, bool alone)
+void silence(TEntrySuppressions& suppressions, TRecords& findings, std::size_t from, bool alone)
 {
-    auto named = [&](const TEntryFinding& finding) {
+    auto named = [&](const TFindingRecord& finding) {
         if (finding.InOriginal && !alone)
             return false;
         for (const auto& suppression : suppressions.Kinds)
@@ -877,143 +1065,247 @@ void silence(TEntrySuppressions& suppressions, std::vector<TEntryFinding>& findi
 
 namespace {
 
-// The findings of CheckEntries as it makes them: those of the catalogues as
-// a whole first, then those of each block of the original's entries.
-std::vector<std::vector<TEntryFinding>> checkEntryParts(const TPoCatalogue& original, const TPoCatalogue& translated,
-                                                        const TEntryCheckOptions& options,
-                                                        const TLineCollator& collator, std::vector<TEntryNote>* notes)
-{
-    const TEngineThreads threads = EngineThreads(options.Tuning, options.Seams);
-    const unsigned parts = PartsFor(original.Entries().size(), 4096, threads.Most);
-    // The catalogues' findings, each block's, and the unused suppressions':
-    // room for all, so that no part moves while it is written.
-    std::vector<std::vector<TEntryFinding>> partFindings;
-    partFindings.reserve(2 + parts);
-    partFindings.resize(1 + parts);
-    std::vector<TEntryFinding>& findings = partFindings[0];
-    if (!options.Alone)
-        for (const auto& problem : original.Problems())
-            findings.push_back({efMalformed, true, problem.Line, problem.Message, {}});
-    for (const auto& problem : translated.Problems())
-        findings.push_back({efMalformed, false, problem.Line, problem.Message, {}});
-    const std::size_t headerFrom = findings.size();
-    for (const auto& problem : translated.HeaderProblems())
-        findings.push_back({efMalformed, false, problem.Line, problem.Message, {}});
-    const TPluralForms forms = pluralForms(translated, findings);
-    if (options.CheckHeader)
-        CheckHeader(translated, findings);
+// The findings of a check as it keeps them: those of the catalogues as a
+// whole first, then those of each block of the original's entries, then the
+// unused suppressions; and the findings worded as they were found, which
+// records of wHeld name.
+struct TCheckedEntries {
+    std::vector<TRecords> Parts;
+    std::vector<TEntryFinding> Held;
+};
 
+// The blocks of a list of entries on the engine's threads.
+template <typename TWork>
+void inParts(const TEngineThreads& threads, std::size_t size, TWork work)
+{
+    const unsigned blocks = PartsFor(size, 4096, threads.Most);
+    RunOnThreads(threads, blocks, [&](unsigned k) { work(k, size * k / blocks, size * (k + 1) / blocks); });
+}
+
+// The hash of an entry's key in UTF-8: the reader's hash of its bytes when
+// they are the same.
+std::uint64_t keyHash(const TPoEntry& entry, std::string_view context, std::string_view id)
+{
+    return context.data() == entry.Context.data() && id.data() == entry.Id.data()
+        ? entry.KeyHash
+        : TPoKeyIndex::Hash(entry.HasContext, context, id);
+}
+
+// Hashes of the keys made in one pass; an index is probed some entries
+// ahead of its memory.
+constexpr std::size_t ahead = 16;
+
+// One check of a translation against the original, step by step.
+class TEntryPass
+{
+public:
+    TEntryPass(const TPoCatalogue& original, const TPoCatalogue& translated, const TEntryCheckOptions& options,
+               const TLineCollator& collator)
+        : FOriginal(original), FTranslated(translated), FOptions(options), FCollator(collator),
+          FSources(original.Entries()), FTargets(translated.Entries()),
+          FThreads(EngineThreads(options.Tuning, options.Seams)), FParts(PartsFor(FSources.size(), 4096, FThreads.Most))
+    {
+    }
+
+    TCheckedEntries Run(std::vector<TEntryNote>* notes);
+
+private:
+    void CatalogueFindings();
+    void ReadSuppressions();
+    TEntrySuppressions* SuppressionsOf(std::size_t target);
+    void IndexConvertedKeys();
+    void PluralHeaderFinding();
+    void LookUp();
+    std::vector<std::uint64_t> MissingHashes() const;
+    void IndexCaseless();
+    std::uint32_t SimilarEntry(const TPoEntry& entry, TComparable& comparable) const;
+    void CheckEntryBlocks();
+    void CheckBlock(unsigned k, std::size_t from, std::size_t to);
+    bool InForce(int kind) const;
+    void UnusedSuppressions();
+    void AddNotes(std::vector<TEntryNote>& notes) const;
+
+    const TPoCatalogue& FOriginal;
+    const TPoCatalogue& FTranslated;
+    const TEntryCheckOptions& FOptions;
+    const TLineCollator& FCollator;
+    const std::span<const TPoEntry> FSources;
+    const std::span<const TPoEntry> FTargets;
+    const TEngineThreads FThreads;
+    const unsigned FParts;
+    TCheckedEntries FChecked;
+    TPluralForms FForms;
     // The entries of the translation that have suppressions, in the order
-    // of the entries; the header's silence what was found of the header.
-    const auto& targets = translated.Entries();
-    std::vector<TEntrySuppressions> suppressed;
-    for (std::uint32_t i = 0; i < targets.size(); ++i) {
-        if (targets[i].Comments.empty())
+    // of the entries.
+    std::vector<TEntrySuppressions> FSuppressed;
+    // The translation's keys converted to UTF-8, where a charset changes
+    // some of them, those that change kept in blocks of their own.
+    TPoKeyIndex FConvertedIndex;
+    std::vector<std::unique_ptr<char[]>> FConvertedKeys;
+    bool FKeysConverted = false;
+    // Each entry of the original's match in the translation, or None.
+    std::vector<std::uint32_t> FMatches;
+    bool FAnyMissing = false;
+    // The translation's identifiers whose hash under the collator is a
+    // missing entry's, by that hash and then in the order of the entries.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> FCaseless;
+    std::vector<TUnknownFlags> FOriginalUnknown;
+    std::vector<TUnknownFlags> FTranslatedUnknown;
+};
+
+TCheckedEntries TEntryPass::Run(std::vector<TEntryNote>* notes)
+{
+    // The catalogues' findings, each block's, and the unused suppressions'.
+    FChecked.Parts.resize(2 + FParts);
+    CatalogueFindings();
+    IndexConvertedKeys();
+    PluralHeaderFinding();
+    LookUp();
+    if (FAnyMissing)
+        IndexCaseless();
+    CheckEntryBlocks();
+    UnusedSuppressions();
+    if (notes)
+        AddNotes(*notes);
+    return std::move(FChecked);
+}
+
+// The faults of the catalogues, of the translation's header and plural
+// forms, and what the header's suppressions leave of them.
+void TEntryPass::CatalogueFindings()
+{
+    TRecords& out = FChecked.Parts[0];
+    auto problems = [&](const std::vector<TPoProblem>& list, TWording wording, bool inOriginal) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            TFindingRecord record = entryRecord(efMalformed, wording, i);
+            record.InOriginal = inOriginal;
+            out.push_back(record);
+        }
+    };
+    std::vector<TEntryFinding>& held = FChecked.Held;
+    auto hold = [&](std::size_t from) {
+        for (std::size_t i = from; i < held.size(); ++i) {
+            TFindingRecord record = entryRecord(held[i].Kind, wHeld, i);
+            record.InOriginal = held[i].InOriginal;
+            out.push_back(record);
+        }
+    };
+    if (!FOptions.Alone)
+        problems(FOriginal.Problems(), wOriginalProblem, true);
+    problems(FTranslated.Problems(), wTranslatedProblem, false);
+    const std::size_t headerFrom = out.size();
+    problems(FTranslated.HeaderProblems(), wHeaderProblem, false);
+    FForms = pluralForms(FTranslated, held);
+    hold(0);
+    if (FOptions.CheckHeader) {
+        const std::size_t from = held.size();
+        CheckHeader(FTranslated, held);
+        hold(from);
+    }
+    ReadSuppressions();
+    // The header's suppressions silence what was found of the header.
+    if (const TPoEntry* header = FTranslated.Header())
+        if (TEntrySuppressions* own = SuppressionsOf(static_cast<std::size_t>(header - FTargets.data())))
+            silence(*own, out, headerFrom, FOptions.Alone);
+}
+
+void TEntryPass::ReadSuppressions()
+{
+    for (std::uint32_t i = 0; i < FTargets.size(); ++i) {
+        if (FTargets[i].Comments.empty())
             continue;
         TEntrySuppressions item;
         item.Entry = i;
-        readSuppressions(targets[i], item.Kinds);
+        readSuppressions(FTargets[i], item.Kinds);
         if (!item.Kinds.empty())
-            suppressed.push_back(std::move(item));
+            FSuppressed.push_back(std::move(item));
     }
-    auto suppressionsOf = [&](const TPoEntry& target) -> TEntrySuppressions* {
-        const auto index = static_cast<std::uint32_t>(&target - targets.data());
-        const auto it = std::lower_bound(suppressed.begin(), suppressed.end(), index,
-                                         [](const TEntrySuppressions& item, std::uint32_t i) {
-                                             return item.Entry < i;
-                                         });
-        return it != suppressed.end() && it->Entry == index ? &*it : nullptr;
-    };
-    if (const TPoEntry* header = translated.Header())
-        if (TEntrySuppressions* own = suppressionsOf(*header))
-            silence(*own, findings, headerFrom, options.Alone);
+}
 
-    // Hashes of the keys made in one pass; the index is probed some entries
-    // ahead of its memory.
-    constexpr std::size_t ahead = 16;
-    const auto& sources = original.Entries();
-    // The blocks of a list of entries on the engine's threads.
-    auto inParts = [&threads](std::size_t size, auto work) {
-        const unsigned blocks = PartsFor(size, 4096, threads.Most);
-        RunOnThreads(threads, blocks, [&](unsigned k) { work(k, size * k / blocks, size * (k + 1) / blocks); });
-    };
-    // The hash of an entry's key in UTF-8: the reader's hash of its bytes
-    // when they are the same.
-    auto keyHash = [](const TPoEntry& entry, std::string_view context, std::string_view id) {
-        return context.data() == entry.Context.data() && id.data() == entry.Id.data()
-            ? entry.KeyHash
-            : TPoKeyIndex::Hash(entry.HasContext, context, id);
-    };
+TEntrySuppressions* TEntryPass::SuppressionsOf(std::size_t target)
+{
+    const auto it = std::lower_bound(FSuppressed.begin(), FSuppressed.end(), target,
+                                     [](const TEntrySuppressions& item, std::size_t i) { return item.Entry < i; });
+    return it != FSuppressed.end() && it->Entry == target ? &*it : nullptr;
+}
 
-    // The reader indexed the translation's keys as they are written; where
-    // a charset changes some of them, the converted keys are indexed again,
-    // those that change kept in blocks of their own.
-    TPoKeyIndex convertedIndex;
-    std::vector<std::unique_ptr<char[]>> convertedKeys;
-    bool keysConverted = false;
-    if (translated.NeedsConversion()) {
-        std::vector<std::uint64_t> hashes(targets.size());
-        std::vector<char> changed(targets.size(), 0);
-        inParts(targets.size(), [&](unsigned, std::size_t from, std::size_t to) {
-            TComparable comparable(original, translated);
-            for (std::size_t i = from; i < to; ++i) {
-                const TPoEntry& entry = targets[i];
-                const std::string_view context = comparable.Translated(entry.Context, TComparable::cuContext);
-                const std::string_view id = comparable.Translated(entry.Id, TComparable::cuId);
-                hashes[i] = keyHash(entry, context, id);
-                changed[i] = context.data() != entry.Context.data() || id.data() != entry.Id.data();
-            }
-        });
-        keysConverted = std::find(changed.begin(), changed.end(), 1) != changed.end();
-        if (keysConverted) {
-            TComparable comparable(original, translated);
-            // A converted text, kept for as long as the index.
-            auto keep = [&](std::string_view text, std::string_view converted) {
-                if (converted.data() == text.data())
-                    return text;
-                auto& block = convertedKeys.emplace_back(std::make_unique<char[]>(converted.size() + 1));
-                std::copy(converted.begin(), converted.end(), block.get());
-                return std::string_view(block.get(), converted.size());
-            };
-            convertedIndex.Reserve(targets.size());
-            for (std::uint32_t i = 0; i < targets.size(); ++i) {
-                if (i + ahead < targets.size())
-                    convertedIndex.Prefetch(hashes[i + ahead]);
-                const TPoEntry& entry = targets[i];
-                if (entry.Obsolete)
-                    continue;
-                if (!changed[i]) {
-                    convertedIndex.Add(hashes[i], entry.HasContext, entry.Context, entry.Id, i);
-                    continue;
-                }
-                const std::string_view context = keep(entry.Context,
-                                                      comparable.Translated(entry.Context, TComparable::cuContext));
-                const std::string_view id = keep(entry.Id, comparable.Translated(entry.Id, TComparable::cuId));
-                convertedIndex.Add(hashes[i], entry.HasContext, context, id, i);
-            }
+// The reader indexed the translation's keys as they are written; where a
+// charset changes some of them, the converted keys are indexed again.
+void TEntryPass::IndexConvertedKeys()
+{
+    if (!FTranslated.NeedsConversion())
+        return;
+    std::vector<std::uint64_t> hashes(FTargets.size());
+    std::vector<char> changed(FTargets.size(), 0);
+    inParts(FThreads, FTargets.size(), [&](unsigned, std::size_t from, std::size_t to) {
+        TComparable comparable(FOriginal, FTranslated);
+        for (std::size_t i = from; i < to; ++i) {
+            const TPoEntry& entry = FTargets[i];
+            const std::string_view context = comparable.Translated(entry.Context, TComparable::cuContext);
+            const std::string_view id = comparable.Translated(entry.Id, TComparable::cuId);
+            hashes[i] = keyHash(entry, context, id);
+            changed[i] = context.data() != entry.Context.data() || id.data() != entry.Id.data();
         }
+    });
+    FKeysConverted = std::find(changed.begin(), changed.end(), 1) != changed.end();
+    if (!FKeysConverted)
+        return;
+    TComparable comparable(FOriginal, FTranslated);
+    // A converted text, kept for as long as the index.
+    auto keep = [&](std::string_view text, std::string_view converted) {
+        if (converted.data() == text.data())
+            return text;
+        auto& block = FConvertedKeys.emplace_back(std::make_unique<char[]>(converted.size() + 1));
+        std::copy(converted.begin(), converted.end(), block.get());
+        return std::string_view(block.get(), converted.size());
+    };
+    FConvertedIndex.Reserve(FTargets.size());
+    for (std::uint32_t i = 0; i < FTargets.size(); ++i) {
+        if (i + ahead < FTargets.size())
+            FConvertedIndex.Prefetch(hashes[i + ahead]);
+        const TPoEntry& entry = FTargets[i];
+        if (entry.Obsolete)
+            continue;
+        if (!changed[i]) {
+            FConvertedIndex.Add(hashes[i], entry.HasContext, entry.Context, entry.Id, i);
+            continue;
+        }
+        const std::string_view context = keep(entry.Context,
+                                              comparable.Translated(entry.Context, TComparable::cuContext));
+        const std::string_view id = keep(entry.Id, comparable.Translated(entry.Id, TComparable::cuId));
+        FConvertedIndex.Add(hashes[i], entry.HasContext, context, id, i);
     }
-    // Keys are unique among all entries, obsolete or not: an obsolete one
-    // found is no translation. Where no key changed in conversion, the
-    // reader's index finds what the converted one would.
-    const TPoKeyIndex& lookup = keysConverted ? convertedIndex : translated.KeyIndex();
-    const bool anyPlural = std::any_of(targets.begin(), targets.end(), [](const TPoEntry& entry) {
+}
+
+// A translation of plural entries needs the header's plural forms.
+void TEntryPass::PluralHeaderFinding()
+{
+    const bool anyPlural = std::any_of(FTargets.begin(), FTargets.end(), [](const TPoEntry& entry) {
         return !entry.Obsolete && entry.HasPlural && !entry.IsHeader();
     });
-    if (anyPlural && !forms.Count)
-        findings.push_back({efMalformed,
-                            false,
-                            translated.Header() ? translated.HeaderLine() : 1,
-                            FormatUIText(L"The catalogue has plural forms, but its header gives no "
-                                         "\"Plural-Forms: nplurals=...; plural=...;\""),
-                            {}});
+    if (!anyPlural || FForms.Count)
+        return;
+    FChecked.Held.push_back({efMalformed,
+                             false,
+                             FTranslated.Header() ? FTranslated.HeaderLine() : 1,
+                             FormatUIText(L"The catalogue has plural forms, but its header gives no "
+                                          "\"Plural-Forms: nplurals=...; plural=...;\""),
+                             {}});
+    FChecked.Parts[0].push_back(entryRecord(efMalformed, wHeld, FChecked.Held.size() - 1));
+}
 
-    // Each entry of the original is looked up first, in blocks on the
-    // engine's threads.
-    std::vector<std::uint32_t> matches(sources.size(), TPoKeyIndex::None);
-    std::vector<char> anyMissing(parts, 0);
-    inParts(sources.size(), [&](unsigned k, std::size_t from, std::size_t to) {
-        TComparable comparable(original, translated);
+// Each entry of the original looked up in the translation, in blocks on the
+// engine's threads. Keys are unique among all entries, obsolete or not: an
+// obsolete one found is no translation.
+void TEntryPass::LookUp()
+{
+    // Where no key changed in conversion, the reader's index finds what the
+    // converted one would.
+    const TPoKeyIndex& lookup = FKeysConverted ? FConvertedIndex : FTranslated.KeyIndex();
+    FMatches.assign(FSources.size(), TPoKeyIndex::None);
+    std::vector<char> anyMissing(FParts, 0);
+    inParts(FThreads, FSources.size(), [&](unsigned k, std::size_t from, std::size_t to) {
+        TComparable comparable(FOriginal, FTranslated);
         auto convertedKey = [&](const TPoEntry& entry) {
             return std::pair{comparable.Original(entry.Context, TComparable::cuContext),
                              comparable.Original(entry.Id, TComparable::cuId)};
@@ -1021,159 +1313,204 @@ std::vector<std::vector<TEntryFinding>> checkEntryParts(const TPoCatalogue& orig
         // The block's hashes first where the keys convert, so that the
         // index is probed ahead all the same.
         std::vector<std::uint64_t> hashes;
-        if (original.NeedsConversion()) {
+        if (FOriginal.NeedsConversion()) {
             hashes.reserve(to - from);
             for (std::size_t e = from; e < to; ++e) {
-                const auto [context, id] = convertedKey(sources[e]);
-                hashes.push_back(keyHash(sources[e], context, id));
+                const auto [context, id] = convertedKey(FSources[e]);
+                hashes.push_back(keyHash(FSources[e], context, id));
             }
         }
-        auto sourceHash = [&](std::size_t e) { return hashes.empty() ? sources[e].KeyHash : hashes[e - from]; };
+        auto sourceHash = [&](std::size_t e) { return hashes.empty() ? FSources[e].KeyHash : hashes[e - from]; };
         for (std::size_t e = from; e < to; ++e) {
             if (e + ahead < to)
                 lookup.Prefetch(sourceHash(e + ahead));
-            const TPoEntry& entry = sources[e];
+            const TPoEntry& entry = FSources[e];
             if (entry.Obsolete || entry.IsHeader())
                 continue;
             const auto [context, id] = convertedKey(entry);
-            matches[e] = lookup.Find(sourceHash(e), entry.HasContext, context, id);
-            if (matches[e] != TPoKeyIndex::None && targets[matches[e]].Obsolete)
-                matches[e] = TPoKeyIndex::None;
-            if (matches[e] == TPoKeyIndex::None)
+            std::uint32_t& match = FMatches[e];
+            match = lookup.Find(sourceHash(e), entry.HasContext, context, id);
+            if (match != TPoKeyIndex::None && FTargets[match].Obsolete)
+                match = TPoKeyIndex::None;
+            if (match == TPoKeyIndex::None)
                 anyMissing[k] = 1;
         }
     });
-
-    // When an entry is missing, it may be there with other letter case: the
-    // translation's identifiers by their hash under the collator, in order
-    // of the hash and then of the entries.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> caseless;
-    if (std::find(anyMissing.begin(), anyMissing.end(), 1) != anyMissing.end()) {
-        caseless.assign(targets.size(), {0, TPoKeyIndex::None});
-        inParts(targets.size(), [&](unsigned, std::size_t from, std::size_t to) {
-            TLineCollator::THasher hasher(collator);
-            TComparable comparable(original, translated);
-            for (std::size_t i = from; i < to; ++i)
-                if (!targets[i].Obsolete && !targets[i].IsHeader())
-                    caseless[i] = {hasher.Hash(comparable.Translated(targets[i].Id, TComparable::cuId)),
-                                   static_cast<std::uint32_t>(i)};
-        });
-        std::erase_if(caseless, [](const auto& item) { return item.second == TPoKeyIndex::None; });
-        std::sort(caseless.begin(), caseless.end());
-    }
-    auto similarEntry = [&](const TPoEntry& entry, TComparable& comparable) -> const TPoEntry* {
-        TLineCollator::THasher hasher(collator);
-        const std::string_view id = comparable.Original(entry.Id, TComparable::cuId);
-        const std::string_view context = comparable.Original(entry.Context, TComparable::cuContext);
-        const std::uint64_t hash = hasher.Hash(id);
-        auto it = std::lower_bound(caseless.begin(), caseless.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
-        const TPoEntry* best = nullptr;
-        // Spelled alike under the collation are a few entries at most; a
-        // crafted catalogue with thousands is looked at in part.
-        for (int looked = 0; it != caseless.end() && it->first == hash && looked < 64; ++it, ++looked) {
-            const TPoEntry& candidate = targets[it->second];
-            if (candidate.HasContext != entry.HasContext
-                || !collator.Same(comparable.Translated(candidate.Id, TComparable::cuOtherId), id)
-                || (entry.HasContext
-                    && !collator.Same(comparable.Translated(candidate.Context, TComparable::cuOtherContext), context)))
-                continue;
-            if (!best || candidate.Line < best->Line)
-                best = &candidate;
-        }
-        return best;
-    };
-
-    auto reportMissing = [&](const TPoEntry& entry, TComparable& comparable, std::vector<TEntryFinding>& out) {
-        if (const TPoEntry* similar = similarEntry(entry, comparable))
-            out.push_back({efMissing, true, entry.Line,
-                           FormatUIText(L"No translation found for: %s (line %d of the translation has it "
-                                        "with other letter case: %s)",
-                                        {entryQuote(entry), std::int64_t(similar->Line), entryQuote(*similar)}),
-                           entryQuote(entry)});
-        else
-            out.push_back({efMissing, true, entry.Line,
-                           FormatUIText(L"No translation found for: %s", {entryQuote(entry)}), entryQuote(entry)});
-    };
-
-    // Then each entry of the original on its own, in the same blocks.
-    std::vector<TUnknownFlags> originalUnknown(parts);
-    std::vector<TUnknownFlags> translatedUnknown(parts);
-    inParts(sources.size(), [&](unsigned k, std::size_t from, std::size_t to) {
-        TComparable comparable(original, translated);
-        TEntryChecker checker(options, collator, forms, comparable);
-        std::vector<TEntryFinding>& out = partFindings[1 + k];
-        for (std::size_t e = from; e < to; ++e) {
-            const TPoEntry& entry = sources[e];
-            if (entry.Obsolete || entry.IsHeader())
-                continue;
-            if (matches[e] == TPoKeyIndex::None) {
-                reportMissing(entry, comparable, out);
-                continue;
-            }
-            const TPoEntry& target = targets[matches[e]];
-            const std::size_t first = out.size();
-            checker.Check(entry, target, out);
-            // Alone, a catalogue's untranslated and fuzzy entries are work
-            // still to do, not faults.
-            if (options.Alone)
-                out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
-                                         [](const TEntryFinding& finding) {
-                                             return finding.Kind == efUntranslated || finding.Kind == efFuzzy;
-                                         }),
-                          out.end());
-            if (TEntrySuppressions* own = suppressionsOf(target))
-                silence(*own, out, first, options.Alone);
-        }
-        originalUnknown[k] = checker.OriginalUnknown;
-        translatedUnknown[k] = checker.TranslatedUnknown;
-    });
-    // Suppressions that silenced nothing, so that they do not outlive their
-    // cause unseen: those of the kinds reported and checked. They follow
-    // the entries' findings.
-    std::vector<TEntryFinding>& unused = partFindings.emplace_back();
-    auto inForce = [&](int kind) {
-        return kind >= 0 && kind != efUnusedSuppression && (options.Kinds >> findingKinds[kind] & 1)
-            && (kind != efAccelerators || options.AcceleratorMark) && (kind != efHeader || options.CheckHeader)
-            && (!options.Alone || (kind != efUntranslated && kind != efFuzzy));
-    };
-    for (const auto& item : suppressed) {
-        const std::string quote = entryQuote(targets[item.Entry]);
-        for (const auto& suppression : item.Kinds) {
-            if (!suppression.Understood)
-                unused.push_back(
-                    {efUnusedSuppression, false, suppression.Line,
-                     FormatUIText(L"Not a suppression \"polyvet: ignore KIND, ...\": %s", {suppression.Text}), quote});
-            else if (suppression.Kind < 0)
-                unused.push_back({efUnusedSuppression, false, suppression.Line,
-                                  FormatUIText(L"The suppression names no kind of finding: %s", {suppression.Text}),
-                                  quote});
-            else if (inForce(suppression.Kind) && !(item.Used >> suppression.Kind & 1))
-                unused.push_back(
-                    {efUnusedSuppression, false, suppression.Line,
-                     FormatUIText(L"The suppression of %s silenced nothing: %s", {suppression.Text, quote}), quote});
-        }
-    }
-    if (notes) {
-        TUnknownFlags inOriginal;
-        TUnknownFlags inTranslation;
-        for (unsigned k = 0; k < parts; ++k) {
-            inOriginal.Merge(originalUnknown[k]);
-            inTranslation.Merge(translatedUnknown[k]);
-        }
-        if (!options.Alone)
-            addUnknownNote(inOriginal, true, *notes);
-        addUnknownNote(inTranslation, false, *notes);
-    }
-    return partFindings;
+    FAnyMissing = std::find(anyMissing.begin(), anyMissing.end(), 1) != anyMissing.end();
 }
 
-// The number of findings of all parts.
-std::size_t findingCount(const std::vector<std::vector<TEntryFinding>>& parts)
+// The hashes under the collator of the identifiers of the entries missing
+// from the translation, in order, each once.
+std::vector<std::uint64_t> TEntryPass::MissingHashes() const
 {
-    std::size_t count = 0;
-    for (const auto& part : parts)
-        count += part.size();
-    return count;
+    std::vector<std::vector<std::uint64_t>> blocks(FParts);
+    inParts(FThreads, FSources.size(), [&](unsigned k, std::size_t from, std::size_t to) {
+        TLineCollator::THasher hasher(FCollator);
+        TComparable comparable(FOriginal, FTranslated);
+        for (std::size_t e = from; e < to; ++e)
+            if (FMatches[e] == TPoKeyIndex::None && !FSources[e].Obsolete && !FSources[e].IsHeader())
+                blocks[k].push_back(hasher.Hash(comparable.Original(FSources[e].Id, TComparable::cuId)));
+    });
+    std::vector<std::uint64_t> hashes;
+    for (auto& block : blocks) {
+        hashes.insert(hashes.end(), block.begin(), block.end());
+        std::vector<std::uint64_t>().swap(block);
+    }
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    return hashes;
+}
+
+// When an entry is missing, it may be there with other letter case: the
+// identifiers of the translation whose hash under the collator is one of a
+// missing entry's.
+void TEntryPass::IndexCaseless()
+{
+    const std::vector<std::uint64_t> wanted = MissingHashes();
+    // A bit for each hash's low bits, sixteen bits and more for each hash
+    // wanted, so that most identifiers are passed over at one look.
+    unsigned bits = 16;
+    while (bits < 30 && (std::size_t(1) << bits) < wanted.size() * 16)
+        ++bits;
+    const std::uint64_t mask = (std::uint64_t(1) << bits) - 1;
+    std::vector<std::uint64_t> filter(std::size_t(1) << (bits - 6), 0);
+    for (const std::uint64_t hash : wanted)
+        filter[(hash & mask) >> 6] |= std::uint64_t(1) << (hash & 63);
+    auto isWanted = [&](std::uint64_t hash) {
+        return (filter[(hash & mask) >> 6] >> (hash & 63) & 1)
+            && std::binary_search(wanted.begin(), wanted.end(), hash);
+    };
+    std::vector<decltype(FCaseless)> found(PartsFor(FTargets.size(), 4096, FThreads.Most));
+    inParts(FThreads, FTargets.size(), [&](unsigned k, std::size_t from, std::size_t to) {
+        TLineCollator::THasher hasher(FCollator);
+        TComparable comparable(FOriginal, FTranslated);
+        for (std::size_t i = from; i < to; ++i) {
+            if (FTargets[i].Obsolete || FTargets[i].IsHeader())
+                continue;
+            const std::uint64_t hash = hasher.Hash(comparable.Translated(FTargets[i].Id, TComparable::cuId));
+            if (isWanted(hash))
+                found[k].emplace_back(hash, static_cast<std::uint32_t>(i));
+        }
+    });
+    for (const auto& block : found)
+        FCaseless.insert(FCaseless.end(), block.begin(), block.end());
+    std::sort(FCaseless.begin(), FCaseless.end());
+}
+
+// The entry of the translation, first by its line, whose key is the
+// missing entry's with other letter case; None when there is none.
+std::uint32_t TEntryPass::SimilarEntry(const TPoEntry& entry, TComparable& comparable) const
+{
+    TLineCollator::THasher hasher(FCollator);
+    const std::string_view id = comparable.Original(entry.Id, TComparable::cuId);
+    const std::string_view context = comparable.Original(entry.Context, TComparable::cuContext);
+    const std::uint64_t hash = hasher.Hash(id);
+    auto it = std::lower_bound(FCaseless.begin(), FCaseless.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
+    std::uint32_t best = TPoKeyIndex::None;
+    // Spelled alike under the collation are a few entries at most; a
+    // crafted catalogue with thousands is looked at in part.
+    for (int looked = 0; it != FCaseless.end() && it->first == hash && looked < 64; ++it, ++looked) {
+        const TPoEntry& candidate = FTargets[it->second];
+        if (candidate.HasContext != entry.HasContext
+            || !FCollator.Same(comparable.Translated(candidate.Id, TComparable::cuOtherId), id)
+            || (entry.HasContext
+                && !FCollator.Same(comparable.Translated(candidate.Context, TComparable::cuOtherContext), context)))
+            continue;
+        if (best == TPoKeyIndex::None || candidate.Line < FTargets[best].Line)
+            best = it->second;
+    }
+    return best;
+}
+
+// Then each entry of the original on its own, in the same blocks.
+void TEntryPass::CheckEntryBlocks()
+{
+    FOriginalUnknown.resize(FParts);
+    FTranslatedUnknown.resize(FParts);
+    inParts(FThreads, FSources.size(), [&](unsigned k, std::size_t from, std::size_t to) { CheckBlock(k, from, to); });
+    std::vector<std::uint32_t>().swap(FMatches);
+    decltype(FCaseless)().swap(FCaseless);
+}
+
+void TEntryPass::CheckBlock(unsigned k, std::size_t from, std::size_t to)
+{
+    TComparable comparable(FOriginal, FTranslated);
+    TEntryChecker checker(FOptions, FCollator, FForms, comparable);
+    TRecords& out = FChecked.Parts[1 + k];
+    for (std::size_t e = from; e < to; ++e) {
+        const TPoEntry& entry = FSources[e];
+        if (entry.Obsolete || entry.IsHeader())
+            continue;
+        const std::uint32_t match = FMatches[e];
+        if (match == TPoKeyIndex::None) {
+            TFindingRecord record = entryRecord(efMissing, wMissing, e, SimilarEntry(entry, comparable));
+            record.InOriginal = true;
+            out.push_back(record);
+            continue;
+        }
+        const std::size_t first = out.size();
+        checker.Check(entry, e, FTargets[match], match, out);
+        // Alone, a catalogue's untranslated and fuzzy entries are work
+        // still to do, not faults.
+        if (FOptions.Alone)
+            out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                                     [](const TFindingRecord& finding) {
+                                         return finding.Kind == efUntranslated || finding.Kind == efFuzzy;
+                                     }),
+                      out.end());
+        if (TEntrySuppressions* own = SuppressionsOf(match))
+            silence(*own, out, first, FOptions.Alone);
+    }
+    out.shrink_to_fit();
+    FOriginalUnknown[k] = checker.OriginalUnknown;
+    FTranslatedUnknown[k] = checker.TranslatedUnknown;
+}
+
+// Whether a suppression of the kind is of a kind reported and checked.
+bool TEntryPass::InForce(int kind) const
+{
+    return kind >= 0 && kind != efUnusedSuppression && (FOptions.Kinds >> findingKinds[kind] & 1)
+        && (kind != efAccelerators || FOptions.AcceleratorMark) && (kind != efHeader || FOptions.CheckHeader)
+        && (!FOptions.Alone || (kind != efUntranslated && kind != efFuzzy));
+}
+
+// Suppressions that silenced nothing, so that they do not outlive their
+// cause unseen: those of the kinds reported and checked. They follow the
+// entries' findings.
+void TEntryPass::UnusedSuppressions()
+{
+    TRecords& unused = FChecked.Parts.back();
+    std::vector<TEntryFinding>& held = FChecked.Held;
+    std::string quote;
+    for (const auto& item : FSuppressed) {
+        quoteEntry(FTargets[item.Entry], quote);
+        for (const auto& suppression : item.Kinds) {
+            std::string text;
+            if (!suppression.Understood)
+                text = FormatUIText(L"Not a suppression \"polyvet: ignore KIND, ...\": %s", {suppression.Text});
+            else if (suppression.Kind < 0)
+                text = FormatUIText(L"The suppression names no kind of finding: %s", {suppression.Text});
+            else if (InForce(suppression.Kind) && !(item.Used >> suppression.Kind & 1))
+                text = FormatUIText(L"The suppression of %s silenced nothing: %s", {suppression.Text, quote});
+            else
+                continue;
+            held.push_back({efUnusedSuppression, false, suppression.Line, std::move(text), quote});
+            unused.push_back(entryRecord(efUnusedSuppression, wHeld, held.size() - 1));
+        }
+    }
+}
+
+void TEntryPass::AddNotes(std::vector<TEntryNote>& notes) const
+{
+    TUnknownFlags inOriginal;
+    TUnknownFlags inTranslation;
+    for (unsigned k = 0; k < FParts; ++k) {
+        inOriginal.Merge(FOriginalUnknown[k]);
+        inTranslation.Merge(FTranslatedUnknown[k]);
+    }
+    if (!FOptions.Alone)
+        addUnknownNote(inOriginal, true, notes);
+    addUnknownNote(inTranslation, false, notes);
 }
 
 } // namespace
@@ -1182,13 +1519,12 @@ std::vector<TEntryFinding> CheckEntries(const TPoCatalogue& original, const TPoC
                                         const TEntryCheckOptions& options, const TLineCollator& collator,
                                         std::vector<TEntryNote>* notes)
 {
-    auto parts = checkEntryParts(original, translated, options, collator, notes);
+    const TCheckedEntries checked = TEntryPass(original, translated, options, collator).Run(notes);
     std::vector<TEntryFinding> findings;
-    findings.reserve(findingCount(parts));
-    for (auto& part : parts) {
-        findings.insert(findings.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-        std::vector<TEntryFinding>().swap(part);
-    }
+    TFindingWords words(original, translated, checked.Held, options.AcceleratorMark);
+    for (const TRecords& part : checked.Parts)
+        for (const TFindingRecord& record : part)
+            words.Word(record, findings.emplace_back());
     return findings;
 }
 
@@ -1211,13 +1547,65 @@ TCatalogueLoad LoadEntryCatalogue(const std::string& name, TPoCatalogue& catalog
 
 namespace {
 
+// The findings of an entry check of a translation as its records, worded
+// when they are visited. The catalogues must outlive it.
+class TEntryFindingSource final : public TFindingSource
+{
+public:
+    TEntryFindingSource(TCheckedEntries checked, const TPoCatalogue& original, const TPoCatalogue& translated,
+                        char mark, const TCatalogueLoad& originalLoad, const std::string& translatedName)
+        : FChecked(std::move(checked)), FOriginal(original), FTranslated(translated), FMark(mark),
+          FOriginalName(originalLoad.File), FTranslatedName(translatedName), FAlone(originalLoad.Absent)
+    {
+        for (const TRecords& part : FChecked.Parts)
+            for (const TFindingRecord& record : part)
+                ++FCounts[findingKinds[record.Kind]];
+    }
+
+    const std::array<std::size_t, findingKindCount>& KindCounts() const noexcept override { return FCounts; }
+
+    void Visit(TKindSet kinds, const std::function<void(const TFinding&)>& visit) const override
+    {
+        TFindingWords words(FOriginal, FTranslated, FChecked.Held, FMark);
+        TEntryFinding found;
+        TFinding finding;
+        for (const TRecords& part : FChecked.Parts)
+            for (const TFindingRecord& record : part) {
+                finding.Kind = findingKinds[record.Kind];
+                if (!(kinds & KindBit(finding.Kind)))
+                    continue;
+                words.Word(record, found);
+                // Alone, the original is the translation.
+                finding.InOriginal = found.InOriginal && !FAlone;
+                finding.File = finding.InOriginal ? FOriginalName : FTranslatedName;
+                finding.Line = found.Line;
+                if (found.Subject.empty())
+                    finding.Text.assign(found.Text);
+                else
+                    finding.Text.swap(found.Subject);
+                finding.Message.swap(found.Text);
+                visit(finding);
+            }
+    }
+
+private:
+    const TCheckedEntries FChecked;
+    const TPoCatalogue& FOriginal;
+    const TPoCatalogue& FTranslated;
+    const char FMark;
+    const std::string FOriginalName;
+    const std::string FTranslatedName;
+    const bool FAlone;
+    std::array<std::size_t, findingKindCount> FCounts{};
+};
+
 // The translation's entries as msgfmt --statistics counts them: neither
 // obsolete nor the header (whose empty translation alone counts, as
 // untranslated), untranslated when the first form is empty, else fuzzy
 // when so marked, else translated; and the original's entries, and those
 // the findings name missing.
 TTranslationCheck::TStatistics countEntries(const TPoCatalogue& original, const TPoCatalogue& translated,
-                                            const std::vector<TFinding>& findings)
+                                            std::size_t missing)
 {
     TTranslationCheck::TStatistics statistics;
     for (const TPoEntry& entry : translated.Entries()) {
@@ -1236,9 +1624,7 @@ TTranslationCheck::TStatistics countEntries(const TPoCatalogue& original, const 
     for (const TPoEntry& entry : original.Entries())
         if (!entry.Obsolete && !entry.IsHeader())
             ++statistics.Original;
-    statistics.Missing = static_cast<std::uint64_t>(
-        std::count_if(findings.begin(), findings.end(),
-                      [](const TFinding& finding) { return finding.Kind == fkMissing; }));
+    statistics.Missing = missing;
     return statistics;
 }
 
@@ -1255,37 +1641,28 @@ TTranslationCheck CheckEntryTranslation(const TCatalogueLoad& originalLoad, cons
         return check;
     check.Checked = true;
     std::vector<TEntryNote> notes;
-    // Part by part into the check's list, each part freed once it is moved.
-    auto parts = checkEntryParts(original, translated, options, collator, &notes);
-    check.Findings.reserve(findingCount(parts));
-    for (auto& part : parts) {
-        for (auto& found : part) {
-            TFinding& finding = check.Findings.emplace_back();
-            finding.Kind = findingKinds[found.Kind];
-            // Alone, the original is the translation.
-            finding.InOriginal = found.InOriginal && !originalLoad.Absent;
-            finding.File = finding.InOriginal ? originalLoad.File : translatedName;
-            finding.Line = found.Line;
-            finding.Text = found.Subject.empty() ? found.Text : std::move(found.Subject);
-            finding.Message = std::move(found.Text);
-        }
-        std::vector<TEntryFinding>().swap(part);
-    }
-    check.IssueCount = static_cast<std::int32_t>(std::min<std::size_t>(check.Findings.size(), INT32_MAX));
+    auto source = std::make_shared<TEntryFindingSource>(TEntryPass(original, translated, options, collator).Run(&notes),
+                                                        original, translated, options.AcceleratorMark, originalLoad,
+                                                        translatedName);
+    std::size_t count = 0;
+    for (const std::size_t n : source->KindCounts())
+        count += n;
+    check.IssueCount = static_cast<std::int32_t>(std::min<std::size_t>(count, INT32_MAX));
     for (auto& note : notes) {
         const bool inOriginal = note.InOriginal && !originalLoad.Absent;
         check.Notes.push_back(
             {inOriginal ? originalLoad.File : translatedName, note.Line, std::move(note.Text), inOriginal});
     }
     if (options.Statistics)
-        check.Statistics = countEntries(original, translated, check.Findings);
+        check.Statistics = countEntries(original, translated, source->KindCounts()[fkMissing]);
+    check.Source = std::move(source);
     // A mapped catalogue that another process cut short while it was read
     // or checked reads as zeros where it lost bytes, and one written
     // meanwhile may show its new bytes: its findings would be wrong.
     const TFileChange originalChange = original.Change();
     const TFileChange change = originalChange != TFileChange::None ? originalChange : translated.Change();
     if (change != TFileChange::None) {
-        check.Findings.clear();
+        check.Source.reset();
         check.Notes.clear();
         check.IssueCount = 0;
         check.Error = std::make_exception_ptr(

@@ -82,13 +82,15 @@ void CheckEntryTranslations(const std::string& originalName, const std::vector<s
             else
                 translatedLoad[next] = load(translatedNames[t + 1], translated[next], collator, sources, options);
         });
-        translated[now] = TPoCatalogue();
         // The original's notes once, with the first check that makes them.
         if (originalNoted)
             std::erase_if(check.Notes, [](const TNote& note) { return note.InOriginal; });
         else
             originalNoted = check.Checked;
+        // The findings are worded from the catalogues as they are written.
         writer.Translation(check);
+        check = TTranslationCheck();
+        translated[now] = TPoCatalogue();
     }
     writer.End();
 }
@@ -120,8 +122,9 @@ void CheckEntryCatalogues(const std::vector<std::string>& names, const TEntryChe
             else
                 loads[next] = load(names[t + 1], catalogue[next], collator, sources, options);
         });
-        catalogue[now] = TPoCatalogue();
         writer.Translation(check);
+        check = TTranslationCheck();
+        catalogue[now] = TPoCatalogue();
     }
     writer.End();
 }

@@ -202,15 +202,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         originalRead.SetText(original);
         translatedRead.SetText(translated);
         const auto expected = CheckEntries(originalRead, translatedRead, {.Mode = mode}, *collator);
-        FUZZ_CHECK(expected.size() == check.Findings.size());
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            FUZZ_CHECK(expected[i].Line == check.Findings[i].Line && expected[i].Text == check.Findings[i].Message);
+        FUZZ_CHECK(expected.size() == FindingCount(check));
+        std::size_t i = 0;
+        ForEachFinding(check, [&](const TFinding& finding) {
+            FUZZ_CHECK(i < expected.size() && expected[i].Line == finding.Line && expected[i].Text == finding.Message);
+            ++i;
+        });
     } else if (whileLoading) {
         const TCatalogueLoad& changed = changeOriginal ? originalLoad : translatedLoad;
         FUZZ_CHECK(!changed.Loaded && changed.Reason == changedReason);
-        FUZZ_CHECK(check.Findings.empty());
+        FUZZ_CHECK(FindingCount(check) == 0);
     } else {
-        FUZZ_CHECK(check.Findings.empty() && check.Error);
+        FUZZ_CHECK(FindingCount(check) == 0 && check.Error);
         try {
             std::rethrow_exception(check.Error);
         } catch (const EFileOpenError& e) {

@@ -4,8 +4,10 @@
 // report of the window is one rendering of these records (the text format);
 // GNU-style "FILE:LINE: MESSAGE" diagnostics and a JSON document are others.
 
+#include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -99,6 +101,20 @@ struct TNote {
     bool InOriginal = false;
 };
 
+// Findings that a check keeps in a compact form of its own (indexes into
+// the catalogues it checked) and words one at a time when they are wanted,
+// so that a check of many findings holds a few bytes for each.
+class TFindingSource
+{
+public:
+    virtual ~TFindingSource() = default;
+    // How many findings of each kind.
+    virtual const std::array<std::size_t, findingKindCount>& KindCounts() const noexcept = 0;
+    // Gives each finding of the kinds to visit, in order; the finding given
+    // lasts until visit returns.
+    virtual void Visit(TKindSet kinds, const std::function<void(const TFinding&)>& visit) const = 0;
+};
+
 // The check of one translation against the original.
 struct TTranslationCheck {
     TCatalogueLoad Catalogue;
@@ -117,10 +133,27 @@ struct TTranslationCheck {
         std::uint64_t Original = 0;     // the original's entries, neither obsolete nor the header
     };
     std::optional<TStatistics> Statistics;
+    // Findings after those of Findings, of the kinds of SourceKinds, kept
+    // by the check that made them (the entry check). They refer to the
+    // catalogues checked, which must outlive them. Read all findings with
+    // ForEachFinding.
+    std::shared_ptr<const TFindingSource> Source;
+    TKindSet SourceKinds = allFindingKinds;
 };
 
 // Keeps only the findings of the given kinds; the issue count follows.
 void KeepKinds(TTranslationCheck& check, TKindSet kinds);
+
+// The findings of a check, those of Findings and then those of its source.
+std::size_t FindingCount(const TTranslationCheck& check);
+// The kinds among them.
+TKindSet FindingKinds(const TTranslationCheck& check);
+// Gives each of them to visit, in order; the finding given lasts until
+// visit returns.
+void ForEachFinding(const TTranslationCheck& check, const std::function<void(const TFinding&)>& visit);
+// Words the findings of the check's source into Findings and lets the
+// source go, for a check kept after the catalogues it refers to are gone.
+void HoldFindings(TTranslationCheck& check);
 
 // What makes a check fail (status 1): a finding of FailOn's severity or a
 // higher one, or translated entries below FailUnder percent of the
@@ -149,7 +182,9 @@ int CheckStatus(const TCatalogueLoad& original, const TTranslationCheck& check, 
 void AppendReportLines(const TCatalogueLoad& original, const TTranslationCheck& check, TReport& report);
 
 // Receives a run's results in order: the original once, then each
-// translation in the order given, then the end.
+// translation in the order given, then the end. The findings of a check's
+// source refer to catalogues that live until Translation returns: a writer
+// that keeps a check keeps it with HoldFindings.
 class TFindingWriter
 {
 public:
@@ -206,3 +241,10 @@ bool IsUtf8(std::string_view bytes) noexcept;
 
 // Standard base64 (RFC 4648, with padding).
 std::string Base64(std::string_view bytes);
+
+// Appends bytes to out as a JSON string, quotes and all, as the JSON
+// documents write text: '"', '\\' and control characters escaped, other
+// characters as they are, and each longest part of an ill-formed UTF-8
+// sequence (a byte that begins none, or the bytes that begin one cut
+// short) as one U+FFFD. True when the bytes are UTF-8 throughout.
+bool AppendJsonString(std::string& out, std::string_view bytes);

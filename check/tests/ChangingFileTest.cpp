@@ -293,7 +293,7 @@ TEST(ChangingFile, TheEntryCheckEndsWithTheReasonAndNoFindings)
             ASSERT_TRUE(child.Change(c.How));
             const TTranslationCheck check = CheckEntryTranslation(originalLoad, original, load, translated,
                                                                   {.Mode = pcmNumbered}, *collator);
-            EXPECT_TRUE(check.Findings.empty()) << check.Findings.size() << " findings";
+            EXPECT_EQ(FindingCount(check), 0u);
             ASSERT_TRUE(check.Error);
             try {
                 std::rethrow_exception(check.Error);

@@ -80,6 +80,34 @@ std::string withFiles(const std::string& pattern, const std::string& original, c
     return out;
 }
 
+// Findings kept apart from the check, as the entry check keeps its own:
+// each given in one object, reworded for the next.
+class TListSource : public TFindingSource
+{
+public:
+    explicit TListSource(std::vector<TFinding> findings) : FFindings(std::move(findings))
+    {
+        for (const TFinding& finding : FFindings)
+            ++FCounts[finding.Kind];
+    }
+
+    const std::array<std::size_t, findingKindCount>& KindCounts() const noexcept override { return FCounts; }
+
+    void Visit(TKindSet kinds, const std::function<void(const TFinding&)>& visit) const override
+    {
+        TFinding given;
+        for (const TFinding& finding : FFindings)
+            if (kinds & KindBit(finding.Kind)) {
+                given = finding;
+                visit(given);
+            }
+    }
+
+private:
+    std::vector<TFinding> FFindings;
+    std::array<std::size_t, findingKindCount> FCounts{};
+};
+
 } // namespace
 
 // Each problem points at its line: a missing identifier at the original's
@@ -227,9 +255,16 @@ TEST(Findings, TheTextFormatHeadsEachOfSeveralReports)
 {
     TKeptRun run;
     run.Original = {"o.po", true, {}};
-    TTranslationCheck clean{{"a.po", true, {}, false}, true, {}, 0, {}, {}, {}};
-    TTranslationCheck missing{
-        {"b.po", true, {}, false}, true, {{fkMissing, "o.po", 3, "msgid \"x\"", {}, false}}, 1, {}, {}, {}};
+    TTranslationCheck clean{{"a.po", true, {}, false}, true, {}, 0, {}, {}, {}, {}, allFindingKinds};
+    TTranslationCheck missing{{"b.po", true, {}, false},
+                              true,
+                              {{fkMissing, "o.po", 3, "msgid \"x\"", {}, false}},
+                              1,
+                              {},
+                              {},
+                              {},
+                              {},
+                              allFindingKinds};
     const std::string cleanReport = "Loading original...\nLoading translation...\nChecking "
                                     "translation...\n\n\nFinished.\nCheck found no problems\n";
     const std::string missingReport = "Loading original...\nLoading translation...\nChecking translation...\n\n"
@@ -372,7 +407,7 @@ TEST(Findings, TheStatusRuleWeighsSeveritiesAndTheTranslatedShare)
 {
     const TCatalogueLoad original{"o.po", true, {}, false};
     auto check = [](std::vector<TFindingKind> kinds, std::optional<TTranslationCheck::TStatistics> statistics) {
-        TTranslationCheck result{{"t.po", true, {}, false}, true, {}, 0, {}, {}, statistics};
+        TTranslationCheck result{{"t.po", true, {}, false}, true, {}, 0, {}, {}, statistics, {}, allFindingKinds};
         for (const auto kind : kinds)
             result.Findings.push_back({kind, "t.po", 1, "msgid \"x\"", {}, false});
         result.IssueCount = static_cast<std::int32_t>(kinds.size());
@@ -411,5 +446,92 @@ TEST(Findings, TheStatusRuleWeighsSeveritiesAndTheTranslatedShare)
         TFindingKind kind = fkMissing;
         EXPECT_TRUE(FindingKindByName(FindingKindName(TFindingKind(k)), kind));
         EXPECT_EQ(kind, TFindingKind(k));
+    }
+}
+
+// A check whose findings come in part from a source writes, counts and
+// fails as one that holds them all, in every format and whatever kinds are
+// kept; HoldFindings leaves it the same.
+TEST(Findings, FindingsOfASourceWriteAsHeldOnesDo)
+{
+    const TCatalogueLoad original{"o.po", true, {}, false};
+    const std::vector<TFinding> all = {
+        {fkMalformed, "t.po", 2, "a fault", "a fault", false},
+        {fkMissing, "o.po", 3, "msgid \"a\"", "No translation found for: msgid \"a\"", true},
+        {fkNewlines, "t.po", 7, "msgid \"b\"", "msgstr[1] and its identifier ...: msgid \"b\"", false},
+        {fkFuzzy, "t.po", 9, "msgid \"c\"", "Fuzzy translation, not used at run time, for: msgid \"c\"", false},
+        {fkMissing, "o.po", 12, "msgid \"d\\\"\"", "No translation found for: msgid \"d\\\"\"", true},
+    };
+    auto checkOf = [&](std::size_t held) {
+        TTranslationCheck check{{"t.po", true, {}, false}, true, {}, 0, {}, {}, {}, {}, allFindingKinds};
+        check.Findings.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(held));
+        check.Source = std::make_shared<TListSource>(
+            std::vector<TFinding>(all.begin() + static_cast<std::ptrdiff_t>(held), all.end()));
+        check.IssueCount = static_cast<std::int32_t>(all.size());
+        return check;
+    };
+    const TKindSet selections[] = {allFindingKinds, KindBit(fkMissing) | KindBit(fkMalformed), KindBit(fkFuzzy),
+                                   KindBit(fkNewlines) | KindBit(fkFuzzy), 0};
+    const TOutputFormat formats[] = {TOutputFormat::Text, TOutputFormat::Gnu, TOutputFormat::Json,
+                                     TOutputFormat::Github, TOutputFormat::Sarif};
+    for (const TKindSet kinds : selections) {
+        TTranslationCheck whole = checkOf(all.size());
+        KeepKinds(whole, kinds);
+        for (const std::size_t held : {std::size_t(0), std::size_t(2)}) {
+            TTranslationCheck mixed = checkOf(held);
+            KeepKinds(mixed, kinds);
+            const std::string name = "kinds " + std::to_string(kinds) + ", " + std::to_string(held) + " held";
+            EXPECT_EQ(FindingCount(mixed), whole.Findings.size()) << name;
+            EXPECT_EQ(FindingKinds(mixed), FindingKinds(whole)) << name;
+            EXPECT_EQ(mixed.IssueCount, whole.IssueCount) << name;
+            EXPECT_EQ(CheckStatus(original, mixed, {TSeverity::Error, {}}),
+                      CheckStatus(original, whole, {TSeverity::Error, {}}))
+                << name;
+            for (const TOutputFormat format : formats)
+                EXPECT_EQ(render(format, original, {mixed}), render(format, original, {whole}))
+                    << name << ", format " << int(format);
+            HoldFindings(mixed);
+            EXPECT_FALSE(mixed.Source) << name;
+            EXPECT_EQ(render(TOutputFormat::Json, original, {mixed}), render(TOutputFormat::Json, original, {whole}))
+                << name;
+        }
+    }
+}
+
+// A JSON string written by hand is what the JSON library's dump writes,
+// byte for byte, for well-formed and ill-formed text alike: escapes,
+// control characters, every kind of broken sequence, and bytes at random.
+TEST(Findings, JsonStringsAreWrittenAsTheLibraryDumpsThem)
+{
+    std::vector<std::string> texts = {
+        "",
+        "plain text",
+        "quote \" backslash \\ slash /",
+        "\b\f\n\r\t\x01\x1f\x7f end",
+        std::string("zero \0 byte", 11),
+        "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80",                        // two, three and four bytes
+        "\x80 \xBF \xC0\xAF \xC1\xBF \xF5\x80 \xFF",                   // no sequence begins there
+        "\xE2\x82 cut \xF0\x9F\x98",                                   // begun and cut short
+        "\xE0\x80\x80 \xED\xA0\x80 \xF0\x80\x80\x80 \xF4\x90\x80\x80", // overlong, surrogate, beyond U+10FFFF
+        "ends cut \xE2\x82",
+        "ends with a lead \xF0",
+    };
+    std::uint32_t seed = 12345;
+    for (int t = 0; t < 300; ++t) {
+        std::string bytes;
+        for (int i = 0; i < 24; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const unsigned pick = seed >> 24;
+            // Mostly bytes of sequences, so that many are nearly whole.
+            bytes += static_cast<char>(pick < 96 ? 0x80 + (pick & 0x3F) : pick < 160 ? 0xC0 + (pick & 0x37) : pick);
+        }
+        texts.push_back(bytes);
+    }
+    for (const std::string& text : texts) {
+        std::string written;
+        const bool utf8 = AppendJsonString(written, text);
+        EXPECT_EQ(written, nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+            << testing::PrintToString(text);
+        EXPECT_EQ(utf8, IsUtf8(text)) << testing::PrintToString(text);
     }
 }

@@ -470,13 +470,13 @@ TEST(ShrinkingFile, AMappedCatalogueCutShortEndsTheEntryCheck)
         ASSERT_TRUE(originalLoad.Loaded && translatedLoad.Loaded);
         const TTranslationCheck intact = CheckEntryTranslation(originalLoad, original, translatedLoad, translated,
                                                                {.Mode = pcmNumbered}, *collator);
-        EXPECT_TRUE(intact.Findings.empty() && !intact.Error) << cutOriginal;
+        EXPECT_TRUE(FindingCount(intact) == 0 && !intact.Error) << cutOriginal;
 
         const std::string& cut = cutOriginal ? originalPath : translatedPath;
         ASSERT_EQ(::truncate(cut.c_str(), static_cast<off_t>(kept)), 0);
         const TTranslationCheck check = CheckEntryTranslation(originalLoad, original, translatedLoad, translated,
                                                               {.Mode = pcmNumbered}, *collator);
-        EXPECT_TRUE(check.Findings.empty()) << cutOriginal << ": " << check.Findings.size() << " findings";
+        EXPECT_EQ(FindingCount(check), 0u) << cutOriginal;
         EXPECT_EQ(check.IssueCount, 0) << cutOriginal;
         ASSERT_TRUE(check.Error) << cutOriginal;
         try {

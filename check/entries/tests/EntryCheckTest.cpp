@@ -1,12 +1,16 @@
 // The entry check: each finding kind, the false alarms of the line check
 // that must give nothing, and the faults it misses that must be found.
 
+#include "Findings.h"
 #include "LineCollator.h"
 #include "ParameterCheck.h"
+#include "TestFiles.h"
 #include "entries/EntryCheck.h"
+#include "entries/EntryRun.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -404,6 +408,25 @@ TEST(EntryCheck, MissingEntryPointsAtItsLetterCaseVariant)
               "other letter case: msgid \"open file\")");
 }
 
+// The variant named is the first by its line among those of the same
+// letters, whether or not it translates an entry of its own; an entry
+// without one is missing plainly.
+TEST(EntryCheck, MissingEntryPointsAtItsFirstLetterCaseVariant)
+{
+    const auto findings = check("msgid \"Save\"\nmsgstr \"\"\n\nmsgid \"save\"\nmsgstr \"\"\n\n"
+                                "msgid \"Close\"\nmsgstr \"\"\n",
+                                "msgid \"SAVE\"\nmsgstr \"x\"\n\nmsgid \"Save\"\nmsgstr \"y\"\n\n"
+                                "msgid \"Closed\"\nmsgstr \"z\"\n");
+    ASSERT_EQ(findings.size(), 2u) << describe(findings);
+    EXPECT_EQ(findings[0].Line, 9u);
+    EXPECT_EQ(findings[0].Text,
+              "No translation found for: msgid \"save\" (line 6 of the translation has it with "
+              "other letter case: msgid \"SAVE\")");
+    EXPECT_EQ(findings[0].Subject, "msgid \"save\"");
+    EXPECT_EQ(findings[1].Line, 12u);
+    EXPECT_EQ(findings[1].Text, "No translation found for: msgid \"Close\"");
+}
+
 TEST(EntryCheck, EntriesWithoutFormatFlagFollowTheMode)
 {
     const char* original = "msgid \"%s and %d\"\nmsgstr \"\"\n";
@@ -525,3 +548,73 @@ TEST(EntryCheck, OtherCharsetsFindWhatUtf8Finds)
 }
 
 } // namespace
+
+namespace {
+
+// Writes each check of a run as it comes in the text format, and keeps it,
+// with its findings held, for later.
+class TKeepingWriter : public TFindingWriter
+{
+public:
+    void Begin(const TCatalogueLoad& original, std::size_t) override { Original = original; }
+    void Translation(const TTranslationCheck& check) override
+    {
+        Reports.push_back(report(Original, check));
+        TTranslationCheck& kept = Checks.emplace_back(check);
+        HoldFindings(kept);
+    }
+    void End() override {}
+
+    static std::string report(const TCatalogueLoad& original, const TTranslationCheck& check)
+    {
+        std::ostringstream out;
+        const auto writer = MakeFindingWriter(TOutputFormat::Text, out);
+        writer->Begin(original, 1);
+        writer->Translation(check);
+        writer->End();
+        return out.str();
+    }
+
+    TCatalogueLoad Original;
+    std::vector<std::string> Reports;
+    std::vector<TTranslationCheck> Checks;
+};
+
+} // namespace
+
+// Translations checked in one run, each loading while the one before is
+// checked, report what each reports alone, each quoting its own entries;
+// a check kept with HoldFindings reports the same once its catalogues are
+// gone.
+TEST(EntryRun, EachTranslationOfARunReportsAsAlone)
+{
+    TTempDir dir;
+    const std::string original = dir.Write("default.po",
+                                           header
+                                               + "msgid \"a %d\"\nmsgstr \"\"\n\n"
+                                                 "msgid \"b\"\nmsgstr \"\"\n");
+    const std::vector<std::string> translations = {
+        dir.Write("t0.po", header + "msgid \"a %d\"\nmsgstr \"A %s\"\n"),
+        (dir.Path() / "absent.po").string(),
+        dir.Write("t2.po", header + "#, fuzzy\nmsgid \"b\"\nmsgstr \"B\"\n\nmsgid \"a %d\"\nmsgstr \"\\nA %d\"\n"),
+        dir.Write("t3.po", header + "msgid \"b\"\nmsgstr \"\"\n"),
+    };
+    const auto collator = TLineCollator::Create("C");
+    TKeepingWriter run;
+    CheckEntryTranslations(original, translations, {.Mode = pcmPrintf}, run, collator);
+    ASSERT_EQ(run.Reports.size(), translations.size());
+    for (std::size_t i = 0; i < translations.size(); ++i) {
+        TKeepingWriter alone;
+        CheckEntryTranslations(original, {translations[i]}, {.Mode = pcmPrintf}, alone, collator);
+        ASSERT_EQ(alone.Reports.size(), 1u);
+        EXPECT_EQ(run.Reports[i], alone.Reports[0]) << translations[i];
+        EXPECT_EQ(TKeepingWriter::report(run.Original, run.Checks[i]), alone.Reports[0]) << translations[i];
+        EXPECT_EQ(CheckStatus(run.Original, run.Checks[i]), i == 1 ? 2 : 1) << translations[i];
+    }
+    EXPECT_NE(run.Reports[2].find("Fuzzy translation, not used at run time, for: msgid \"b\" (" + translations[2]
+                                  + ":7)"),
+              std::string::npos)
+        << run.Reports[2];
+    EXPECT_NE(run.Reports[3].find("No translation found for: msgid \"a %d\" (" + original + ":6)"), std::string::npos)
+        << run.Reports[3];
+}

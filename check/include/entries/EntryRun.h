@@ -23,8 +23,10 @@ struct TEntrySources {
 // Reads the original once and checks each translation in turn against it,
 // the next one loading while one is checked. The writer gets the
 // original's load, then each translation's check in the order given, then
-// the end. A note about the original comes with the first translation's
-// check only. The collator null means the user's.
+// the end; a check's findings are worded from its catalogues, which are
+// kept until the writer has had it (TFindingWriter). A note about the
+// original comes with the first translation's check only. The collator
+// null means the user's.
 void CheckEntryTranslations(const std::string& originalName, const std::vector<std::string>& translatedNames,
                             const TEntryCheckOptions& options, TFindingWriter& writer,
                             std::shared_ptr<const TLineCollator> collator = nullptr, const TEntrySources& sources = {});
