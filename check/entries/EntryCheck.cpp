@@ -323,11 +323,11 @@ std::string entryQuote(const TPoEntry& entry)
     std::string quote;
     if (entry.HasContext) {
         quote += "msgctxt \"";
-        quote.append(entry.RawContext);
+        quote.append(entry.RawContext());
         quote += "\" ";
     }
     quote += "msgid \"";
-    quote.append(entry.RawId);
+    quote.append(entry.RawId());
     quote += '"';
     return quote;
 }

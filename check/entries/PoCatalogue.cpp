@@ -85,7 +85,7 @@ void TPoKeyIndex::Place(std::uint32_t k)
     if (slot < FSlots.size())
         FSlots[slot] = {k, static_cast<std::uint32_t>(key.Hash >> 32)};
     else
-        FSpill.emplace(TSpillKey{key.HasContext, key.Context, key.Id}, k);
+        FSpill.emplace(TSpillKey{key.HasContext, key.ContextText(), key.IdText()}, k);
 }
 
 void TPoKeyIndex::Prefetch(std::uint64_t hash) const
@@ -106,23 +106,54 @@ std::size_t TPoKeyIndex::Slot(const TKey& key) const
         if (FSlots[i].Tag != tag)
             continue;
         const TKey& other = FKeys[k];
-        if (other.Hash == key.Hash && other.HasContext == key.HasContext && other.Id == key.Id
-            && other.Context == key.Context)
+        if (other.Hash == key.Hash && other.HasContext == key.HasContext && other.IdText() == key.IdText()
+            && other.ContextText() == key.ContextText())
             return i;
     }
     return FSlots.size();
 }
 
+namespace {
+
+bool fitsKey(std::string_view context, std::string_view id)
+{
+    return context.size() <= UINT32_MAX && id.size() <= UINT32_MAX;
+}
+
+} // namespace
+
+std::uint32_t TPoKeyIndex::AddLong(const TSpillKey& key, std::uint32_t value)
+{
+    const auto [at, added] = FLong.emplace(key, value);
+    return added ? None : at->second;
+}
+
+std::uint32_t TPoKeyIndex::FindLong(const TSpillKey& key) const
+{
+    const auto found = FLong.find(key);
+    return found == FLong.end() ? None : found->second;
+}
+
 std::uint32_t TPoKeyIndex::Add(std::uint64_t hash, bool hasContext, std::string_view context, std::string_view id,
                                std::uint32_t value)
 {
+    if (!hasContext)
+        context = {};
+    if (!fitsKey(context, id))
+        return AddLong({hasContext, context, id}, value);
     if ((FKeys.size() + 1) * 2 > FSlots.size())
         Reserve(std::max<std::size_t>(16, FSlots.size()));
-    const TKey key{hash, hasContext, hasContext ? context : std::string_view(), id, value};
+    const TKey key{hash,
+                   context.data(),
+                   id.data(),
+                   static_cast<std::uint32_t>(context.size()),
+                   static_cast<std::uint32_t>(id.size()),
+                   value,
+                   hasContext};
     const std::size_t slot = Slot(key);
     const auto k = static_cast<std::uint32_t>(FKeys.size());
     if (slot == FSlots.size()) {
-        const TSpillKey spillKey{key.HasContext, key.Context, key.Id};
+        const TSpillKey spillKey{hasContext, context, id};
         const auto at = FSpill.lower_bound(spillKey);
         if (at != FSpill.end() && !(spillKey < at->first))
             return FKeys[at->second].Value;
@@ -145,12 +176,22 @@ std::uint32_t TPoKeyIndex::Add(std::uint64_t hash, bool hasContext, std::string_
 std::uint32_t TPoKeyIndex::Find(std::uint64_t hash, bool hasContext, std::string_view context,
                                 std::string_view id) const
 {
+    if (!hasContext)
+        context = {};
+    if (!fitsKey(context, id))
+        return FindLong({hasContext, context, id});
     if (FSlots.empty())
         return None;
-    const TKey key{hash, hasContext, hasContext ? context : std::string_view(), id, 0};
+    const TKey key{hash,
+                   context.data(),
+                   id.data(),
+                   static_cast<std::uint32_t>(context.size()),
+                   static_cast<std::uint32_t>(id.size()),
+                   0,
+                   hasContext};
     const std::size_t slot = Slot(key);
     if (slot == FSlots.size()) {
-        const auto spilled = FSpill.find(TSpillKey{key.HasContext, key.Context, key.Id});
+        const auto spilled = FSpill.find(TSpillKey{hasContext, context, id});
         return spilled == FSpill.end() ? None : FKeys[spilled->second].Value;
     }
     const std::uint32_t k = FSlots[slot].Key;
@@ -614,7 +655,7 @@ public:
     {
         if (FState != sStrStrings && FState != sFormStrings)
             return false;
-        FForms.push_back(Finished(FList, true));
+        FForms.push_back(Finished(FList));
         const bool seen = FSeenHeader;
         CompleteEntry();
         return !seen && FSeenHeader;
@@ -673,18 +714,23 @@ private:
     {
         if (items.empty())
             return {};
+        if (items.size() > UINT32_MAX)
+            throw std::bad_alloc();
         void* room = Room(items.size() * sizeof(T), alignof(T));
         std::memcpy(room, items.data(), items.size() * sizeof(T));
-        return {static_cast<const T*>(room), items.size()};
+        return {static_cast<const T*>(room), static_cast<std::uint32_t>(items.size())};
     }
-    std::string_view Finished(TStringList& list, bool decoded);
+    std::string_view Finished(TStringList& list);
+    // The list's text as written, into raw, when it is not the decoded
+    // text as it stands: false when it is.
+    bool FinishedRaw(const TStringList& list, std::string_view decoded, std::string_view& raw);
     void LexString(std::string_view line, std::size_t& pos, TToken& token);
     void UseHeader(const TPoEntry& header);
 
     TPoCatalogue& FCatalogue;
     TState FState = sIdle;
     TPoEntry FEntry;
-    TPoPrevious FPrevious; // the entry's, kept in storage when it has one
+    TPoRare FRare; // the entry's, kept in storage when it has any of it
     std::vector<std::string_view> FPendingFlags;
     std::vector<TPoComment> FPendingComments;
     std::vector<TPoComment> FComments;
@@ -738,16 +784,22 @@ std::string_view TPoCatalogue::TReader::Store(std::string_view text)
     return {out, text.size()};
 }
 
-// The joined text of the list, kept as long as the catalogue: a single
-// piece that needed no decoding stays a view of the line.
-std::string_view TPoCatalogue::TReader::Finished(TStringList& list, bool decoded)
+// The joined decoded text of the list, kept as long as the catalogue: a
+// single piece that needed no decoding stays a view of the line.
+std::string_view TPoCatalogue::TReader::Finished(TStringList& list)
 {
-    if (list.Pieces == 1) {
-        if (!decoded)
-            return list.FirstRaw;
+    if (list.Pieces == 1)
         return list.FirstEscaped ? Store(list.Decoded) : list.FirstDecoded;
-    }
-    return Store(decoded ? list.Decoded : list.Raw);
+    return Store(list.Decoded);
+}
+
+bool TPoCatalogue::TReader::FinishedRaw(const TStringList& list, std::string_view decoded, std::string_view& raw)
+{
+    const std::string_view written = list.Pieces == 1 ? list.FirstRaw : std::string_view(list.Raw);
+    if (written == decoded)
+        return false;
+    raw = list.Pieces == 1 ? written : Store(written);
+    return true;
 }
 
 void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, TToken& token)
@@ -1020,7 +1072,7 @@ void TPoCatalogue::TReader::TakeFlags(std::string_view comment)
 void TPoCatalogue::TReader::StartEntry(const TToken& token)
 {
     FEntry = TPoEntry{};
-    FPrevious = TPoPrevious{};
+    FRare = TPoRare{};
     FEntry.Obsolete = token.Obsolete;
     FFlags.swap(FPendingFlags);
     FPendingFlags.clear();
@@ -1152,8 +1204,8 @@ void TPoCatalogue::TReader::CompleteEntry()
     entry.Comments = KeepList(FComments);
     entry.FormLines = KeepList(FFormLines);
     entry.Flags = KeepList(FFlags);
-    if (FPrevious.HasContext || FPrevious.HasId || FPrevious.HasPluralId)
-        entry.Previous = new (Room(sizeof(TPoPrevious), alignof(TPoPrevious))) TPoPrevious(FPrevious);
+    if (FRare.Any())
+        entry.Rare = new (Room(sizeof(TPoRare), alignof(TPoRare))) TPoRare(FRare);
     entry.KeyHash = TPoKeyIndex::Hash(entry.HasContext, entry.Context, entry.Id);
     const TPoEntry& added = FEntries->Add(entry);
     if (added.IsHeader())
@@ -1246,8 +1298,8 @@ void TPoCatalogue::TReader::Token(const TToken& token)
             return FList.Add(token);
         if (token.Kind != tPrevMsgid)
             return expected(FormatUIText(L"Syntax error: \"#| msgid\" must follow \"#| msgctxt\""));
-        FPrevious.HasContext = true;
-        FPrevious.Context = Finished(FList, true);
+        FRare.HasPreviousContext = true;
+        FRare.PreviousContext = Finished(FList);
         FState = sPrevId;
         return;
     case sPrevIdStrings:
@@ -1255,19 +1307,19 @@ void TPoCatalogue::TReader::Token(const TToken& token)
         if (token.Kind == tPrevString)
             return FList.Add(token);
         if (FState == sPrevIdStrings && token.Kind == tPrevMsgidPlural) {
-            FPrevious.HasId = true;
-            FPrevious.Id = Finished(FList, true);
+            FRare.HasPreviousId = true;
+            FRare.PreviousId = Finished(FList);
             FState = sPrevPlural;
             return;
         }
         if (token.Kind != tMsgctxt && token.Kind != tMsgid)
             return expected(FormatUIText(L"Syntax error: msgctxt or msgid must follow the previous identifier"));
         if (FState == sPrevIdStrings) {
-            FPrevious.HasId = true;
-            FPrevious.Id = Finished(FList, true);
+            FRare.HasPreviousId = true;
+            FRare.PreviousId = Finished(FList);
         } else {
-            FPrevious.HasPluralId = true;
-            FPrevious.PluralId = Finished(FList, true);
+            FRare.HasPreviousPluralId = true;
+            FRare.PreviousPluralId = Finished(FList);
         }
         FEntry.Obsolete = token.Obsolete;
         if (token.Kind == tMsgctxt) {
@@ -1297,8 +1349,8 @@ void TPoCatalogue::TReader::Token(const TToken& token)
         if (token.Kind != tMsgid)
             return expected(FormatUIText(L"Syntax error: msgid must follow msgctxt"));
         FEntry.HasContext = true;
-        FEntry.Context = Finished(FList, true);
-        FEntry.RawContext = Finished(FList, false);
+        FEntry.Context = Finished(FList);
+        FRare.HasRawContext = FinishedRaw(FList, FEntry.Context, FRare.RawContext);
         FEntry.Obsolete = token.Obsolete;
         FEntry.Line = token.Line;
         FState = sId;
@@ -1306,8 +1358,8 @@ void TPoCatalogue::TReader::Token(const TToken& token)
     case sIdStrings:
         if (token.Kind == tString)
             return FList.Add(token);
-        FEntry.Id = Finished(FList, true);
-        FEntry.RawId = Finished(FList, false);
+        FEntry.Id = Finished(FList);
+        FRare.HasRawId = FinishedRaw(FList, FEntry.Id, FRare.RawId);
         if (token.Kind == tMsgstr) {
             FEntry.StringLine = token.Line;
             FFormLines.push_back(token.Line);
@@ -1325,7 +1377,7 @@ void TPoCatalogue::TReader::Token(const TToken& token)
     case sPluralStrings:
         if (token.Kind == tString)
             return FList.Add(token);
-        FEntry.PluralId = Finished(FList, true);
+        FEntry.PluralId = Finished(FList);
         if (token.Kind == tMsgstr) {
             FEntry.StringLine = token.Line;
             FFormIndex = 0;
@@ -1341,7 +1393,7 @@ void TPoCatalogue::TReader::Token(const TToken& token)
             return FList.Add(token);
         // The entry is whole: it is kept whatever follows, and what cannot
         // begin an entry is a fault of its own.
-        FForms.push_back(Finished(FList, true));
+        FForms.push_back(Finished(FList));
         CompleteEntry();
         Idle(token);
         return;
@@ -1367,7 +1419,7 @@ void TPoCatalogue::TReader::Token(const TToken& token)
     case sFormStrings:
         if (token.Kind == tString)
             return FList.Add(token);
-        FForms.push_back(Finished(FList, true));
+        FForms.push_back(Finished(FList));
         if (token.Kind == tMsgstr) {
             ++FFormIndex;
             FFormLines.push_back(token.Line);

@@ -19,7 +19,9 @@ class TLineCollator;
 
 // A list of items that the catalogue holding the entry stores: entries own
 // no memory of their own, so a catalogue of many entries is read, moved and
-// freed without an allocation per entry.
+// freed without an allocation per entry. Twelve bytes, packed: an entry
+// holds four of them, and a catalogue may hold millions of entries.
+#pragma pack(push, 4)
 template <typename T>
 class TPoList
 {
@@ -29,7 +31,8 @@ public:
     using const_iterator = const T*;
 
     TPoList() = default;
-    TPoList(const T* items, std::size_t count) : FItems(items), FCount(count) {}
+    // At most UINT32_MAX items: an item takes a byte of the text at least.
+    TPoList(const T* items, std::uint32_t count) : FItems(items), FCount(count) {}
 
     std::size_t size() const noexcept { return FCount; }
     bool empty() const noexcept { return FCount == 0; }
@@ -56,17 +59,26 @@ public:
 
 private:
     const T* FItems = nullptr;
-    std::size_t FCount = 0;
+    std::uint32_t FCount = 0;
 };
+#pragma pack(pop)
 
-// The previous identifier of an entry, of its "#|" comments.
-struct TPoPrevious {
-    bool HasContext = false;
-    bool HasId = false;
-    bool HasPluralId = false;
-    std::string_view Context;
-    std::string_view Id;
-    std::string_view PluralId;
+// What few entries have, kept apart from the entry: the previous identifier
+// of its "#|" comments, and the context and identifier as written where
+// that is not the decoded text itself (escapes in them).
+struct TPoRare {
+    bool HasPreviousContext = false;
+    bool HasPreviousId = false;
+    bool HasPreviousPluralId = false;
+    bool HasRawContext = false;
+    bool HasRawId = false;
+    std::string_view PreviousContext;
+    std::string_view PreviousId;
+    std::string_view PreviousPluralId;
+    std::string_view RawContext;
+    std::string_view RawId;
+
+    bool Any() const { return HasPreviousContext || HasPreviousId || HasPreviousPluralId || HasRawContext || HasRawId; }
 };
 
 // A translator comment: a line "# TEXT" (or a lone "#") before an entry.
@@ -83,10 +95,6 @@ struct TPoComment {
 struct TPoEntry {
     std::size_t Line = 0;       // the msgid keyword's line, 1-based
     std::size_t StringLine = 0; // the msgstr keyword's line (the first form's)
-    bool Obsolete = false;      // written behind "#~"
-    bool Fuzzy = false;
-    bool HasContext = false;
-    bool HasPlural = false;
     std::string_view Context;
     std::string_view Id;
     std::string_view PluralId;
@@ -94,22 +102,26 @@ struct TPoEntry {
     TPoList<std::size_t> FormLines;  // the keyword line of each form
     TPoList<std::string_view> Flags; // of the "#," comments, in order, "fuzzy" among them
     TPoList<TPoComment> Comments;    // the translator comments, in order
-    std::string_view RawContext;
-    std::string_view RawId;
-    // The previous identifier of "#|" comments, null when there are none:
-    // few entries have one, so it is kept apart.
-    const TPoPrevious* Previous = nullptr;
+    bool Obsolete = false;           // written behind "#~"
+    bool Fuzzy = false;
+    bool HasContext = false;
+    bool HasPlural = false;
+    // What few entries have, null when the entry has none of it.
+    const TPoRare* Rare = nullptr;
     // TPoKeyIndex::Hash of the context and identifier, of the catalogue's
     // bytes as they are.
     std::uint64_t KeyHash = 0;
 
     bool HasFlag(std::string_view flag) const;
-    bool HasPreviousContext() const { return Previous && Previous->HasContext; }
-    bool HasPreviousId() const { return Previous && Previous->HasId; }
-    bool HasPreviousPluralId() const { return Previous && Previous->HasPluralId; }
-    std::string_view PreviousContext() const { return Previous ? Previous->Context : std::string_view(); }
-    std::string_view PreviousId() const { return Previous ? Previous->Id : std::string_view(); }
-    std::string_view PreviousPluralId() const { return Previous ? Previous->PluralId : std::string_view(); }
+    // The context and identifier as written.
+    std::string_view RawContext() const { return Rare && Rare->HasRawContext ? Rare->RawContext : Context; }
+    std::string_view RawId() const { return Rare && Rare->HasRawId ? Rare->RawId : Id; }
+    bool HasPreviousContext() const { return Rare && Rare->HasPreviousContext; }
+    bool HasPreviousId() const { return Rare && Rare->HasPreviousId; }
+    bool HasPreviousPluralId() const { return Rare && Rare->HasPreviousPluralId; }
+    std::string_view PreviousContext() const { return Rare ? Rare->PreviousContext : std::string_view(); }
+    std::string_view PreviousId() const { return Rare ? Rare->PreviousId : std::string_view(); }
+    std::string_view PreviousPluralId() const { return Rare ? Rare->PreviousPluralId : std::string_view(); }
 
     // What the flags say of a format language such as "c" or "qt": "c-format"
     // and "possible-c-format" mark the entry, "no-c-format" and
@@ -125,6 +137,8 @@ struct TPoEntry {
 };
 // Entries are copied as bytes when the parts of a catalogue are joined.
 static_assert(std::is_trivially_copyable_v<TPoEntry>);
+// A catalogue may hold millions of them: each byte counts.
+static_assert(sizeof(void*) != 8 || sizeof(TPoEntry) <= 136);
 
 // Entries by context and identifier, compared byte for byte, as the
 // runtime looks messages up. Keys are views: their bytes must outlive the
@@ -160,12 +174,19 @@ public:
     std::size_t SpillCount() const noexcept { return FSpill.size(); }
 
 private:
+    // Forty bytes: the sizes of its texts in four bytes each. A key with a
+    // text of 4 GiB or more is kept in FLong alone.
     struct TKey {
         std::uint64_t Hash;
-        bool HasContext;
-        std::string_view Context;
-        std::string_view Id;
+        const char* Context;
+        const char* Id;
+        std::uint32_t ContextSize;
+        std::uint32_t IdSize;
         std::uint32_t Value;
+        bool HasContext;
+
+        std::string_view ContextText() const { return {Context, ContextSize}; }
+        std::string_view IdText() const { return {Id, IdSize}; }
     };
     static constexpr std::size_t probeLimit = 64;
     // The slot that holds a key equal to the given one, or the free slot
@@ -196,6 +217,10 @@ private:
         }
     };
     std::map<TSpillKey, std::uint32_t> FSpill; // to the index into FKeys
+    std::map<TSpillKey, std::uint32_t> FLong;  // to the value
+    // Add and Find of a key too long for a TKey.
+    std::uint32_t AddLong(const TSpillKey& key, std::uint32_t value);
+    std::uint32_t FindLong(const TSpillKey& key) const;
 };
 
 // A fault of the catalogue's text, at its line.

@@ -217,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        && a.Flags == b.Flags && a.Obsolete == b.Obsolete && a.PreviousId() == b.PreviousId());
             FUZZ_CHECK(a.StringLine == b.StringLine && a.FormLines == b.FormLines && a.Fuzzy == b.Fuzzy
                        && a.HasContext == b.HasContext && a.HasPlural == b.HasPlural && a.PluralId == b.PluralId
-                       && a.RawContext == b.RawContext && a.RawId == b.RawId && a.KeyHash == b.KeyHash);
+                       && a.RawContext() == b.RawContext() && a.RawId() == b.RawId() && a.KeyHash == b.KeyHash);
             FUZZ_CHECK(a.HasPreviousContext() == b.HasPreviousContext() && a.PreviousContext() == b.PreviousContext()
                        && a.HasPreviousId() == b.HasPreviousId() && a.HasPreviousPluralId() == b.HasPreviousPluralId()
                        && a.PreviousPluralId() == b.PreviousPluralId());

@@ -33,9 +33,40 @@ TEST(PoCatalogue, EntriesKnowTheirLines)
     EXPECT_EQ(entry.Line, 5u);
     EXPECT_EQ(entry.StringLine, 8u);
     EXPECT_EQ(entry.FormLines, (std::vector<std::size_t>{8, 9, 10}));
-    EXPECT_EQ(entry.RawId, "a %d");
+    EXPECT_EQ(entry.RawId(), "a %d");
     EXPECT_EQ(entry.FormatMark("c"), TPoEntry::fmYes);
     EXPECT_EQ(entry.FormatMark("qt"), TPoEntry::fmUnset);
+}
+
+// The texts as written are kept apart only where they are not the decoded
+// texts: each case tells the two apart, or not, in its own way.
+TEST(PoCatalogue, RawTextsAreTheStringsAsWritten)
+{
+    using namespace std::literals;
+    const struct {
+        std::string Text;
+        std::string_view Context, RawContext, Id, RawId;
+    } rows[] = {
+        {"msgid \"a\"\nmsgstr \"b\"\n", "", "", "a", "a"},
+        {"msgid \"a\"\n\"b\"\nmsgstr \"b\"\n", "", "", "ab", "ab"},
+        {"msgid \"a\\n\"\n\"b\"\nmsgstr \"b\"\n", "", "", "a\nb", "a\\nb"},
+        {"msgid \"\\\"q\\\"\"\nmsgstr \"b\"\n", "", "", "\"q\"", "\\\"q\\\""},
+        {"msgctxt \"c\\t\"\nmsgid \"a\"\nmsgstr \"b\"\n", "c\t", "c\\t", "a", "a"},
+        {"msgctxt \"c\"\n\"d\"\nmsgid \"x\\ty\"\nmsgstr \"b\"\n", "cd", "cd", "x\ty", "x\\ty"},
+        // A zero byte ends the decoded text, not the written one.
+        {"msgid \"a\0b\"\nmsgstr \"b\"\n"s, "", "", "a", "a\0b"sv},
+    };
+    for (const auto& row : rows) {
+        TPoCatalogue catalogue;
+        catalogue.SetText(row.Text);
+        ASSERT_EQ(catalogue.Entries().size(), 1u) << row.Text;
+        const TPoEntry& entry = catalogue.Entries()[0];
+        EXPECT_EQ(entry.Context, row.Context) << row.Text;
+        EXPECT_EQ(entry.RawContext(), row.RawContext) << row.Text;
+        EXPECT_EQ(entry.Id, row.Id) << row.Text;
+        EXPECT_EQ(entry.RawId(), row.RawId) << row.Text;
+        EXPECT_FALSE(entry.HasPreviousId()) << row.Text;
+    }
 }
 
 TEST(PoCatalogue, FaultsGiveTheirLineAndReadingGoesOn)
@@ -243,7 +274,7 @@ TEST(PoCatalogue, LoadsFromAFile)
 // write ASCII as ASCII. Each row says what gettext's library reads.
 TEST(PoCatalogue, ReadsZeroBytesLineEndsAndCharsetsAsGettextDoes)
 {
-    using namespace std::string_literals;
+    using namespace std::literals;
     auto header = [](std::string_view charset) {
         return "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=" + std::string(charset) + "\\n\"\n\n";
     };
