@@ -697,6 +697,13 @@ private:
         FCatalogue.FHeaderProblems.push_back({line, std::move(message)});
     }
     void Token(const TToken& token);
+    // The steps of Token, by the state the reader is in.
+    void PreviousToken(const TToken& token);
+    void FirstString(const TToken& token);
+    void IdentifierStrings(const TToken& token);
+    void BeginForm(const TToken& token, TState next);
+    void TranslationStrings(const TToken& token);
+    void FormIndex(const TToken& token);
     void StartEntry(const TToken& token);
     void CompleteEntry();
     void Broken(const TToken& token, std::string message);
@@ -725,7 +732,13 @@ private:
     // text as it stands: false when it is.
     bool FinishedRaw(const TStringList& list, std::string_view decoded, std::string_view& raw);
     void LexString(std::string_view line, std::size_t& pos, TToken& token);
+    void LexComment(std::string_view line, std::size_t pos, TToken& token);
+    void LexOther(std::string_view line, std::size_t& pos, bool previous, TToken& token);
+    void ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped);
+    void CheckString(const TToken& token);
     void UseHeader(const TPoEntry& header);
+    void UseCharset(std::size_t line);
+    void UsePluralForms(std::string_view plural, std::size_t line);
 
     TPoCatalogue& FCatalogue;
     TState FState = sIdle;
@@ -802,138 +815,216 @@ bool TPoCatalogue::TReader::FinishedRaw(const TStringList& list, std::string_vie
     return true;
 }
 
-void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, TToken& token)
+namespace {
+
+// The byte of the simple escape "\\e", or -1 when e begins no such escape.
+int simpleEscape(char e)
 {
-    const std::size_t start = ++pos; // after the opening quote
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    bool escaped = false;
-    bool closed = false;
-    bool badEscape = false;
-    std::size_t plainFrom = start; // bytes from here on are still to be copied when escaped
-    while (pos < line.size()) {
-        const char c = line[pos];
-        if (c == '"') {
-            closed = true;
-            break;
-        }
-        if (c == '\\') {
-            if (!escaped) {
-                escaped = true;
-                FEscaped.clear();
-            }
-            FEscaped.append(line.substr(plainFrom, pos - plainFrom));
-            ++pos;
-            const char e = pos < line.size() ? line[pos] : '\0';
-            char value = ' ';
-            bool valid = true;
-            switch (e) {
-            case 'n':
-                value = '\n';
-                ++pos;
-                break;
-            case 't':
-                value = '\t';
-                ++pos;
-                break;
-            case 'b':
-                value = '\b';
-                ++pos;
-                break;
-            case 'r':
-                value = '\r';
-                ++pos;
-                break;
-            case 'f':
-                value = '\f';
-                ++pos;
-                break;
-            case 'v':
-                value = '\v';
-                ++pos;
-                break;
-            case 'a':
-                value = '\a';
-                ++pos;
-                break;
-            case '\\':
-            case '"':
-                value = e;
-                ++pos;
-                break;
-            case 'x':
-                if (pos + 1 < line.size() && hexValue(line[pos + 1]) >= 0) {
-                    ++pos;
-                    unsigned v = 0;
-                    while (pos < line.size() && hexValue(line[pos]) >= 0)
-                        v = v * 16 + static_cast<unsigned>(hexValue(line[pos++]));
-                    value = static_cast<char>(v & 0xFF);
-                } else {
-                    valid = false;
-                }
-                break;
-            default:
-                if (isOctal(e)) {
-                    unsigned v = 0;
-                    for (int digits = 0; digits < 3 && pos < line.size() && isOctal(line[pos]); ++digits)
-                        v = v * 8 + static_cast<unsigned>(line[pos++] - '0');
-                    value = static_cast<char>(v & 0xFF);
-                } else {
-                    valid = false;
-                }
-                break;
-            }
-            if (!valid && !badEscape) {
-                badEscape = true;
-                Problem(token.Line, FormatUIText(L"Invalid escape sequence in a string"));
-            }
-            FEscaped += value;
-            plainFrom = pos;
+    switch (e) {
+    case 'n':
+        return '\n';
+    case 't':
+        return '\t';
+    case 'b':
+        return '\b';
+    case 'r':
+        return '\r';
+    case 'f':
+        return '\f';
+    case 'v':
+        return '\v';
+    case 'a':
+        return '\a';
+    case '\\':
+    case '"':
+        return e;
+    default:
+        return -1;
+    }
+}
+
+// Decodes the escape whose backslash stands before pos, into value; pos
+// ends after it. False for an escape gettext does not know: value is then
+// a blank, and pos stays after the backslash.
+bool decodeEscape(std::string_view line, std::size_t& pos, char& value)
+{
+    const char e = pos < line.size() ? line[pos] : '\0';
+    if (const int simple = simpleEscape(e); simple >= 0) {
+        value = static_cast<char>(simple);
+        ++pos;
+        return true;
+    }
+    unsigned v = 0;
+    if (e == 'x' && pos + 1 < line.size() && hexValue(line[pos + 1]) >= 0) {
+        ++pos;
+        while (pos < line.size() && hexValue(line[pos]) >= 0)
+            v = v * 16 + static_cast<unsigned>(hexValue(line[pos++]));
+    } else if (isOctal(e)) {
+        for (int digits = 0; digits < 3 && pos < line.size() && isOctal(line[pos]); ++digits)
+            v = v * 8 + static_cast<unsigned>(line[pos++] - '0');
+    } else {
+        value = ' ';
+        return false;
+    }
+    value = static_cast<char>(v & 0xFF);
+    return true;
+}
+
+// Whether the bytes are UTF-8 throughout.
+bool validUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    for (std::int32_t i = 0; i < length;) {
+        if (p[i] < 0x80) {
+            i = static_cast<std::int32_t>(skipAscii(p, static_cast<std::size_t>(i), static_cast<std::size_t>(length)));
             continue;
         }
-        if (FMultiByte == mbNone) {
-            // Straight to the next quote or backslash.
-            pos = findQuoteOrBackslash(line, pos + 1);
-        } else {
-            pos += characterLength(FMultiByte, bytes + pos, line.size() - pos);
+        UChar32 ch = 0;
+        U8_NEXT(p, i, length, ch);
+        if (ch < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The string's bytes from pos, just after its opening quote, to its
+// closing quote or the line's end, where pos then stands. Escapes are
+// decoded into FEscaped as they come; escaped tells whether there were any.
+void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped)
+{
+    bool badEscape = false;
+    std::size_t plainFrom = pos; // bytes from here on are still to be copied when escaped
+    while (pos < line.size()) {
+        const char c = line[pos];
+        if (c == '"')
+            break;
+        if (c != '\\') {
+            if (FMultiByte == mbNone) // straight to the next quote or backslash
+                pos = findQuoteOrBackslash(line, pos + 1);
+            else
+                pos += characterLength(FMultiByte, reinterpret_cast<const unsigned char*>(line.data()) + pos,
+                                       line.size() - pos);
+            continue;
         }
-    }
-    const std::size_t end = pos;
-    if (closed)
+        if (!std::exchange(escaped, true))
+            FEscaped.clear();
+        FEscaped.append(line.substr(plainFrom, pos - plainFrom));
         ++pos;
-    else
-        Problem(token.Line, FormatUIText(L"End of line within a string"));
-    token.Text = line.substr(start, end - start);
-    if (escaped) {
-        FEscaped.append(line.substr(plainFrom, end - plainFrom));
-        // An escaped zero byte ends the piece for gettext and the runtime.
-        token.Decoded = std::string_view(FEscaped).substr(0, FEscaped.find('\0'));
-        token.Escaped = true;
-    } else {
-        // So does a zero byte as it stands.
-        token.Decoded = token.Text.substr(0, token.Text.find('\0'));
-        token.Escaped = false;
+        char value = ' ';
+        if (!decodeEscape(line, pos, value) && !std::exchange(badEscape, true))
+            Problem(token.Line, FormatUIText(L"Invalid escape sequence in a string"));
+        FEscaped += value;
+        plainFrom = pos;
     }
+    if (escaped)
+        FEscaped.append(line.substr(plainFrom, pos - plainFrom));
+}
+
+// Faults of a string's bytes: the context separator, and bytes that are
+// not text of the catalogue's charset.
+void TPoCatalogue::TReader::CheckString(const TToken& token)
+{
     if (token.Decoded.find('\x04') != std::string_view::npos)
         Problem(token.Line, FormatUIText(L"Context separator (byte 4) within a string"));
     if (FStrict && !FStrict->Readable(token.Text))
         Problem(token.Line, FormatUIText(L"Invalid multibyte sequence in a string"));
-    if (FCheckUtf8) {
-        // The bytes as written: an escape may well make bytes of another charset.
-        const auto* p = reinterpret_cast<const std::uint8_t*>(token.Text.data());
-        const auto length = static_cast<std::int32_t>(std::min<std::size_t>(token.Text.size(), INT32_MAX));
-        for (std::int32_t i = 0; i < length;) {
-            if (p[i] < 0x80) {
-                i = static_cast<std::int32_t>(
-                    skipAscii(p, static_cast<std::size_t>(i), static_cast<std::size_t>(length)));
-                continue;
-            }
+    // The bytes as written: an escape may well make bytes of another charset.
+    if (FCheckUtf8 && !validUtf8(token.Text))
+        Problem(token.Line, FormatUIText(L"Invalid UTF-8 sequence in a string"));
+}
+
+void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, TToken& token)
+{
+    const std::size_t start = ++pos; // after the opening quote
+    bool escaped = false;
+    ScanString(line, pos, token, escaped);
+    const std::size_t end = pos;
+    if (pos < line.size())
+        ++pos; // the closing quote
+    else
+        Problem(token.Line, FormatUIText(L"End of line within a string"));
+    token.Text = line.substr(start, end - start);
+    // A zero byte ends the piece for gettext and the runtime, escaped or
+    // as it stands.
+    const std::string_view decoded = escaped ? std::string_view(FEscaped) : token.Text;
+    token.Decoded = decoded.substr(0, decoded.find('\0'));
+    token.Escaped = escaped;
+    CheckString(token);
+}
+
+namespace {
+
+// The kind of a word: a keyword, of the previous identifier's or not, or a
+// name.
+TTokenKind wordKind(std::string_view word, bool previous)
+{
+    if (word == "msgid")
+        return previous ? tPrevMsgid : tMsgid;
+    if (word == "msgstr")
+        return previous ? tName : tMsgstr;
+    if (word == "msgctxt")
+        return previous ? tPrevMsgctxt : tMsgctxt;
+    if (word == "msgid_plural")
+        return previous ? tPrevMsgidPlural : tMsgidPlural;
+    if (word == "domain")
+        return previous ? tName : tDomain;
+    return tName;
+}
+
+} // namespace
+
+// A comment from pos to the line's end. Of its text only the character
+// after '#' is read as text, as gettext reads it.
+void TPoCatalogue::TReader::LexComment(std::string_view line, std::size_t pos, TToken& token)
+{
+    const char next = pos + 1 < line.size() ? line[pos + 1] : '\0';
+    if (static_cast<unsigned char>(next) >= 0x80) {
+        if (FCheckUtf8) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(line.data());
+            auto i = static_cast<std::int32_t>(pos + 1);
+            const auto length = static_cast<std::int32_t>(std::min<std::size_t>(line.size(), INT32_MAX));
             UChar32 ch = 0;
             U8_NEXT(p, i, length, ch);
-            if (ch < 0) {
-                Problem(token.Line, FormatUIText(L"Invalid UTF-8 sequence in a string"));
-                break;
-            }
+            if (ch < 0)
+                Problem(token.Line, FormatUIText(L"Invalid UTF-8 sequence"));
         }
+        if (FStrict && !FStrict->BeginsReadable(line.substr(pos + 1)))
+            Problem(token.Line, FormatUIText(L"Invalid multibyte sequence"));
+    }
+    token.Kind = tComment;
+    token.Text = line.substr(pos);
+}
+
+// The word, number, bracket or stray character at pos, which pos then
+// passes.
+void TPoCatalogue::TReader::LexOther(std::string_view line, std::size_t& pos, bool previous, TToken& token)
+{
+    const char c = line[pos];
+    const std::size_t start = pos;
+    if (isWordStart(c)) {
+        while (pos < line.size() && isWordChar(line[pos]))
+            ++pos;
+        token.Text = line.substr(start, pos - start);
+        token.Kind = wordKind(token.Text, previous);
+    } else if (c >= '0' && c <= '9') {
+        long value = 0;
+        for (; pos < line.size() && line[pos] >= '0' && line[pos] <= '9'; ++pos)
+            if (value < 1000000000L)
+                value = value * 10 + (line[pos] - '0');
+        token.Kind = tNumber;
+        token.Text = line.substr(start, pos - start);
+        token.Number = value;
+    } else if (c == '[' || c == ']') {
+        token.Kind = c == '[' ? tOpen : tClose;
+        ++pos;
+    } else {
+        token.Kind = tJunk;
+        token.Text = line.substr(pos, 1);
+        pos += characterLength(FMultiByte, reinterpret_cast<const unsigned char*>(line.data()) + pos,
+                               line.size() - pos);
     }
 }
 
@@ -957,36 +1048,20 @@ void TPoCatalogue::TReader::ReadLine(std::string_view line, std::size_t number)
         token.Decoded = {};
         token.Escaped = false;
         if (c == '#') {
+            // "#~" marks what follows obsolete, "#|" (or "#~|") the previous
+            // identifier's; any other '#' begins a comment.
             const char next = pos + 1 < line.size() ? line[pos + 1] : '\0';
-            if (next == '~') {
-                obsolete = true;
+            if (next == '~' || next == '|') {
+                obsolete = obsolete || next == '~';
+                previous = previous || next == '|';
                 pos += 2;
-                if (pos < line.size() && line[pos] == '|') {
+                if (next == '~' && pos < line.size() && line[pos] == '|') {
                     previous = true;
                     ++pos;
                 }
                 continue;
             }
-            if (next == '|') {
-                previous = true;
-                pos += 2;
-                continue;
-            }
-            // The character after '#' is read as text, the rest of a
-            // comment is not.
-            if (FCheckUtf8 && static_cast<unsigned char>(next) >= 0x80) {
-                const auto* p = reinterpret_cast<const std::uint8_t*>(line.data());
-                auto i = static_cast<std::int32_t>(pos + 1);
-                const auto length = static_cast<std::int32_t>(std::min<std::size_t>(line.size(), INT32_MAX));
-                UChar32 ch = 0;
-                U8_NEXT(p, i, length, ch);
-                if (ch < 0)
-                    Problem(number, FormatUIText(L"Invalid UTF-8 sequence"));
-            }
-            if (FStrict && static_cast<unsigned char>(next) >= 0x80 && !FStrict->BeginsReadable(line.substr(pos + 1)))
-                Problem(number, FormatUIText(L"Invalid multibyte sequence"));
-            token.Kind = tComment;
-            token.Text = line.substr(pos);
+            LexComment(line, pos, token);
             FPreviousCarried = previous;
             Token(token);
             return;
@@ -994,60 +1069,9 @@ void TPoCatalogue::TReader::ReadLine(std::string_view line, std::size_t number)
         if (c == '"') {
             token.Kind = previous ? tPrevString : tString;
             LexString(line, pos, token);
-            Token(token);
-            continue;
+        } else {
+            LexOther(line, pos, previous, token);
         }
-        if (isWordStart(c)) {
-            const std::size_t start = pos;
-            while (pos < line.size() && isWordChar(line[pos]))
-                ++pos;
-            const std::string_view word = line.substr(start, pos - start);
-            token.Text = word;
-            if (!previous && word == "msgid")
-                token.Kind = tMsgid;
-            else if (!previous && word == "msgstr")
-                token.Kind = tMsgstr;
-            else if (!previous && word == "msgctxt")
-                token.Kind = tMsgctxt;
-            else if (!previous && word == "msgid_plural")
-                token.Kind = tMsgidPlural;
-            else if (!previous && word == "domain")
-                token.Kind = tDomain;
-            else if (previous && word == "msgid")
-                token.Kind = tPrevMsgid;
-            else if (previous && word == "msgctxt")
-                token.Kind = tPrevMsgctxt;
-            else if (previous && word == "msgid_plural")
-                token.Kind = tPrevMsgidPlural;
-            else
-                token.Kind = tName;
-            Token(token);
-            continue;
-        }
-        if (c >= '0' && c <= '9') {
-            const std::size_t start = pos;
-            long value = 0;
-            while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') {
-                if (value < 1000000000L)
-                    value = value * 10 + (line[pos] - '0');
-                ++pos;
-            }
-            token.Kind = tNumber;
-            token.Text = line.substr(start, pos - start);
-            token.Number = value;
-            Token(token);
-            continue;
-        }
-        if (c == '[' || c == ']') {
-            token.Kind = c == '[' ? tOpen : tClose;
-            ++pos;
-            Token(token);
-            continue;
-        }
-        token.Kind = tJunk;
-        token.Text = line.substr(pos, 1);
-        pos += characterLength(FMultiByte, reinterpret_cast<const unsigned char*>(line.data()) + pos,
-                               line.size() - pos);
         Token(token);
     }
 }
@@ -1113,23 +1137,28 @@ void TPoCatalogue::TReader::Unfinished(const TToken& token, std::string message)
     Idle(token);
 }
 
+namespace {
+
+// The rest of the header's line that begins with the field's name, or "".
+std::string_view headerField(std::string_view text, std::string_view name)
+{
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t eol = std::min(text.find('\n', from), text.size());
+        const std::string_view fieldLine = text.substr(from, eol - from);
+        if (fieldLine.size() >= name.size() && equalsIgnoringAsciiCase(fieldLine.substr(0, name.size()), name))
+            return fieldLine.substr(name.size());
+        from = eol + 1;
+    }
+    return {};
+}
+
+} // namespace
+
 void TPoCatalogue::TReader::UseHeader(const TPoEntry& header)
 {
     if (header.Forms.empty())
         return;
     const std::string_view text = header.Forms.front();
-    auto field = [&](std::string_view name) -> std::string_view {
-        // A header field begins a line of the header text.
-        for (std::size_t from = 0; from < text.size();) {
-            const std::size_t eol = std::min(text.find('\n', from), text.size());
-            const std::string_view fieldLine = text.substr(from, eol - from);
-            if (fieldLine.size() >= name.size() && equalsIgnoringAsciiCase(fieldLine.substr(0, name.size()), name))
-                return fieldLine.substr(name.size());
-            from = eol + 1;
-        }
-        return {};
-    };
-
     const std::size_t charsetAt = text.find("charset=");
     if (charsetAt != std::string_view::npos) {
         std::size_t end = charsetAt + 8;
@@ -1137,62 +1166,72 @@ void TPoCatalogue::TReader::UseHeader(const TPoEntry& header)
             ++end;
         FCatalogue.FCharset.assign(text.substr(charsetAt + 8, end - charsetAt - 8));
     }
+    UseCharset(header.StringLine);
+    const std::string_view plural = headerField(text, "Plural-Forms:");
+    if (!plural.empty())
+        UsePluralForms(plural, header.StringLine);
+}
+
+// Opens the converter of the header's charset, unless that is UTF-8 or
+// ASCII; a charset that does not write ASCII as ASCII is refused.
+void TPoCatalogue::TReader::UseCharset(std::size_t line)
+{
     const std::string& charset = FCatalogue.FCharset;
     const bool utf8 = equalsIgnoringAsciiCase(charset, "utf-8") || equalsIgnoringAsciiCase(charset, "utf8");
     const bool ascii = charset.empty() || charset == "CHARSET" || equalsIgnoringAsciiCase(charset, "ascii")
         || equalsIgnoringAsciiCase(charset, "us-ascii") || equalsIgnoringAsciiCase(charset, "ansi_x3.4-1968");
     FCheckUtf8 = utf8;
-    if (!utf8 && !ascii) {
-        // Made before the converter is opened, so that the converter has
-        // its owner from the start.
-        auto owner = std::make_unique<TConverter>();
-        UErrorCode status = U_ZERO_ERROR;
-        owner->Converter = ucnv_open(charset.c_str(), &status);
-        if (U_FAILURE(status) || !owner->Converter) {
-            owner.reset();
-            HeaderProblem(header.StringLine,
-                          FormatUIText(L"Unknown charset \"%s\": its texts are compared byte for byte", {charset}));
-        } else if (!asciiCompatible(owner->Converter)) {
-            FCatalogue.FRefusal = FormatUIText(
-                L"The header's charset \"%s\" does not write ASCII text as ASCII: the catalogue cannot be read in it",
-                {charset});
-        } else {
-            owner->Charset = charset;
-            FCatalogue.FConverter = std::move(owner);
-            FCatalogue.PrepareConversion();
-            FMultiByte = multiByteKind(charset);
-            FStrict = strictConverter(charset);
-        }
+    if (utf8 || ascii)
+        return;
+    // Made before the converter is opened, so that the converter has its
+    // owner from the start.
+    auto owner = std::make_unique<TConverter>();
+    UErrorCode status = U_ZERO_ERROR;
+    owner->Converter = ucnv_open(charset.c_str(), &status);
+    if (U_FAILURE(status) || !owner->Converter) {
+        HeaderProblem(line, FormatUIText(L"Unknown charset \"%s\": its texts are compared byte for byte", {charset}));
+    } else if (!asciiCompatible(owner->Converter)) {
+        FCatalogue.FRefusal = FormatUIText(
+            L"The header's charset \"%s\" does not write ASCII text as ASCII: the catalogue cannot be read in it",
+            {charset});
+    } else {
+        owner->Charset = charset;
+        FCatalogue.FConverter = std::move(owner);
+        FCatalogue.PrepareConversion();
+        FMultiByte = multiByteKind(charset);
+        FStrict = strictConverter(charset);
     }
+}
 
-    const std::string_view plural = field("Plural-Forms:");
-    if (!plural.empty()) {
-        const std::size_t n = plural.find("nplurals=");
-        bool good = false;
-        if (n != std::string_view::npos) {
-            std::size_t p = n + 9;
-            while (p < plural.size() && isBlank(plural[p]))
-                ++p;
-            long count = 0;
-            const std::size_t digits = p;
-            while (p < plural.size() && plural[p] >= '0' && plural[p] <= '9' && count < 1000)
-                count = count * 10 + (plural[p++] - '0');
-            if (p > digits && count > 0 && count < 1000) {
-                FCatalogue.FPluralCount = static_cast<int>(count);
-                good = true;
-            }
+// Takes nplurals and the plural expression of the Plural-Forms field's
+// value; a malformed field is a fault of the header.
+void TPoCatalogue::TReader::UsePluralForms(std::string_view plural, std::size_t line)
+{
+    const std::size_t n = plural.find("nplurals=");
+    bool good = false;
+    if (n != std::string_view::npos) {
+        std::size_t p = n + 9;
+        while (p < plural.size() && isBlank(plural[p]))
+            ++p;
+        long count = 0;
+        const std::size_t digits = p;
+        while (p < plural.size() && plural[p] >= '0' && plural[p] <= '9' && count < 1000)
+            count = count * 10 + (plural[p++] - '0');
+        if (p > digits && count > 0 && count < 1000) {
+            FCatalogue.FPluralCount = static_cast<int>(count);
+            good = true;
         }
-        const std::size_t e = plural.find("plural=", n == std::string_view::npos ? 0 : n + 9);
-        if (e != std::string_view::npos) {
-            std::string_view expression = plural.substr(e + 7);
-            expression = expression.substr(0, std::min(expression.find(';'), expression.size()));
-            FCatalogue.FPluralExpression.assign(expression);
-        } else {
-            good = false;
-        }
-        if (!good && plural.find("nplurals=INTEGER") == std::string_view::npos)
-            HeaderProblem(header.StringLine, FormatUIText(L"The header's Plural-Forms field is malformed"));
     }
+    const std::size_t e = plural.find("plural=", n == std::string_view::npos ? 0 : n + 9);
+    if (e != std::string_view::npos) {
+        std::string_view expression = plural.substr(e + 7);
+        expression = expression.substr(0, std::min(expression.find(';'), expression.size()));
+        FCatalogue.FPluralExpression.assign(expression);
+    } else {
+        good = false;
+    }
+    if (!good && plural.find("nplurals=INTEGER") == std::string_view::npos)
+        HeaderProblem(line, FormatUIText(L"The header's Plural-Forms field is malformed"));
 }
 
 void TPoCatalogue::TReader::CompleteEntry()
@@ -1259,13 +1298,19 @@ void TPoCatalogue::TReader::Idle(const TToken& token)
     }
 }
 
+namespace {
+
+// Whether a token of the kind may begin what follows an entry.
+bool beginsEntry(TTokenKind kind)
+{
+    return kind == tComment || kind == tDomain || kind == tMsgctxt || kind == tMsgid || kind == tPrevMsgctxt
+        || kind == tPrevMsgid || kind == tEnd;
+}
+
+} // namespace
+
 void TPoCatalogue::TReader::Token(const TToken& token)
 {
-    auto expected = [&](std::string message) { Broken(token, std::move(message)); };
-    auto isStart = [](TTokenKind kind) {
-        return kind == tComment || kind == tDomain || kind == tMsgctxt || kind == tMsgid || kind == tPrevMsgctxt
-            || kind == tPrevMsgid || kind == tEnd;
-    };
     // After the translation's strings the entry is whole: only a string, or
     // a plural entry's next msgstr, goes on with it; anything else belongs
     // to what follows and is not held to the entry's "#~".
@@ -1276,10 +1321,9 @@ void TPoCatalogue::TReader::Token(const TToken& token)
 
     switch (FState) {
     case sIdle:
-        Idle(token);
-        return;
+        return Idle(token);
     case sRecover:
-        if (isStart(token.Kind)) {
+        if (beginsEntry(token.Kind)) {
             FState = sIdle;
             Idle(token);
         }
@@ -1287,67 +1331,97 @@ void TPoCatalogue::TReader::Token(const TToken& token)
     case sPrevCtxt:
     case sPrevId:
     case sPrevPlural:
-        if (token.Kind != tPrevString)
-            return expected(FormatUIText(L"Syntax error: a string must follow the keyword"));
-        FList.Clear();
-        FList.Add(token);
-        FState = static_cast<TState>(FState + 1);
-        return;
     case sPrevCtxtStrings:
-        if (token.Kind == tPrevString)
-            return FList.Add(token);
-        if (token.Kind != tPrevMsgid)
-            return expected(FormatUIText(L"Syntax error: \"#| msgid\" must follow \"#| msgctxt\""));
-        FRare.HasPreviousContext = true;
-        FRare.PreviousContext = Finished(FList);
-        FState = sPrevId;
-        return;
     case sPrevIdStrings:
     case sPrevPluralStrings:
-        if (token.Kind == tPrevString)
-            return FList.Add(token);
-        if (FState == sPrevIdStrings && token.Kind == tPrevMsgidPlural) {
-            FRare.HasPreviousId = true;
-            FRare.PreviousId = Finished(FList);
-            FState = sPrevPlural;
-            return;
-        }
-        if (token.Kind != tMsgctxt && token.Kind != tMsgid)
-            return expected(FormatUIText(L"Syntax error: msgctxt or msgid must follow the previous identifier"));
-        if (FState == sPrevIdStrings) {
-            FRare.HasPreviousId = true;
-            FRare.PreviousId = Finished(FList);
-        } else {
-            FRare.HasPreviousPluralId = true;
-            FRare.PreviousPluralId = Finished(FList);
-        }
-        FEntry.Obsolete = token.Obsolete;
-        if (token.Kind == tMsgctxt) {
-            FState = sCtxt;
-        } else {
-            FEntry.Line = token.Line;
-            FState = sId;
-        }
-        return;
+        return PreviousToken(token);
     case sCtxt:
     case sId:
     case sPlural:
     case sStr:
     case sFormClose:
-        if (token.Kind != tString) {
-            if (FState == sStr && token.Kind == tOpen)
-                return expected(FormatUIText(L"An entry with msgstr[N] forms lacks its msgid_plural"));
-            return expected(FormatUIText(L"Syntax error: a string must follow the keyword"));
-        }
+        return FirstString(token);
+    case sCtxtStrings:
+    case sIdStrings:
+    case sPluralStrings:
+        return IdentifierStrings(token);
+    case sStrStrings:
+    case sFormStrings:
+        return TranslationStrings(token);
+    case sFormKeyword:
+    case sFormOpen:
+    case sFormNumber:
+        return FormIndex(token);
+    }
+}
+
+// A token of the previous identifier's "#|" comments.
+void TPoCatalogue::TReader::PreviousToken(const TToken& token)
+{
+    if (FState == sPrevCtxt || FState == sPrevId || FState == sPrevPlural) {
+        if (token.Kind != tPrevString)
+            return Broken(token, FormatUIText(L"Syntax error: a string must follow the keyword"));
         FList.Clear();
         FList.Add(token);
-        FState = FState == sFormClose ? sFormStrings : static_cast<TState>(FState + 1);
+        FState = static_cast<TState>(FState + 1);
         return;
+    }
+    if (token.Kind == tPrevString)
+        return FList.Add(token);
+    if (FState == sPrevCtxtStrings) {
+        if (token.Kind != tPrevMsgid)
+            return Broken(token, FormatUIText(L"Syntax error: \"#| msgid\" must follow \"#| msgctxt\""));
+        FRare.HasPreviousContext = true;
+        FRare.PreviousContext = Finished(FList);
+        FState = sPrevId;
+        return;
+    }
+    if (FState == sPrevIdStrings && token.Kind == tPrevMsgidPlural) {
+        FRare.HasPreviousId = true;
+        FRare.PreviousId = Finished(FList);
+        FState = sPrevPlural;
+        return;
+    }
+    if (token.Kind != tMsgctxt && token.Kind != tMsgid)
+        return Broken(token, FormatUIText(L"Syntax error: msgctxt or msgid must follow the previous identifier"));
+    if (FState == sPrevIdStrings) {
+        FRare.HasPreviousId = true;
+        FRare.PreviousId = Finished(FList);
+    } else {
+        FRare.HasPreviousPluralId = true;
+        FRare.PreviousPluralId = Finished(FList);
+    }
+    FEntry.Obsolete = token.Obsolete;
+    if (token.Kind == tMsgctxt) {
+        FState = sCtxt;
+    } else {
+        FEntry.Line = token.Line;
+        FState = sId;
+    }
+}
+
+// The first string after a keyword (or after a form's "]").
+void TPoCatalogue::TReader::FirstString(const TToken& token)
+{
+    if (token.Kind != tString) {
+        if (FState == sStr && token.Kind == tOpen)
+            return Broken(token, FormatUIText(L"An entry with msgstr[N] forms lacks its msgid_plural"));
+        return Broken(token, FormatUIText(L"Syntax error: a string must follow the keyword"));
+    }
+    FList.Clear();
+    FList.Add(token);
+    FState = FState == sFormClose ? sFormStrings : static_cast<TState>(FState + 1);
+}
+
+// What follows the strings of msgctxt, msgid or msgid_plural.
+void TPoCatalogue::TReader::IdentifierStrings(const TToken& token)
+{
+    if (token.Kind == tString)
+        return FList.Add(token);
+    switch (FState) {
     case sCtxtStrings:
-        if (token.Kind == tString)
-            return FList.Add(token);
         if (token.Kind != tMsgid)
-            return expected(FormatUIText(L"Syntax error: msgid must follow msgctxt"));
+            return Broken(token, FormatUIText(L"Syntax error: msgid must follow msgctxt"));
         FEntry.HasContext = true;
         FEntry.Context = Finished(FList);
         FRare.HasRawContext = FinishedRaw(FList, FEntry.Context, FRare.RawContext);
@@ -1356,78 +1430,79 @@ void TPoCatalogue::TReader::Token(const TToken& token)
         FState = sId;
         return;
     case sIdStrings:
-        if (token.Kind == tString)
-            return FList.Add(token);
         FEntry.Id = Finished(FList);
         FRare.HasRawId = FinishedRaw(FList, FEntry.Id, FRare.RawId);
-        if (token.Kind == tMsgstr) {
-            FEntry.StringLine = token.Line;
-            FFormLines.push_back(token.Line);
-            FState = sStr;
-            return;
-        }
+        if (token.Kind == tMsgstr)
+            return BeginForm(token, sStr);
         if (token.Kind == tMsgidPlural) {
             FEntry.HasPlural = true;
             FState = sPlural;
             return;
         }
-        if (isStart(token.Kind))
+        if (beginsEntry(token.Kind))
             return Unfinished(token, FormatUIText(L"The entry lacks its msgstr"));
-        return expected(FormatUIText(L"Syntax error: msgstr or msgid_plural must follow msgid"));
-    case sPluralStrings:
-        if (token.Kind == tString)
-            return FList.Add(token);
+        return Broken(token, FormatUIText(L"Syntax error: msgstr or msgid_plural must follow msgid"));
+    default:
         FEntry.PluralId = Finished(FList);
         if (token.Kind == tMsgstr) {
-            FEntry.StringLine = token.Line;
             FFormIndex = 0;
-            FFormLines.push_back(token.Line);
-            FState = sFormKeyword;
-            return;
+            return BeginForm(token, sFormKeyword);
         }
-        if (isStart(token.Kind))
+        if (beginsEntry(token.Kind))
             return Unfinished(token, FormatUIText(L"The entry lacks its msgstr[N] forms"));
-        return expected(FormatUIText(L"Syntax error: msgstr[0] must follow msgid_plural"));
-    case sStrStrings:
-        if (token.Kind == tString)
-            return FList.Add(token);
-        // The entry is whole: it is kept whatever follows, and what cannot
-        // begin an entry is a fault of its own.
-        FForms.push_back(Finished(FList));
-        CompleteEntry();
-        Idle(token);
+        return Broken(token, FormatUIText(L"Syntax error: msgstr[0] must follow msgid_plural"));
+    }
+}
+
+// The first msgstr keyword of the entry.
+void TPoCatalogue::TReader::BeginForm(const TToken& token, TState next)
+{
+    FEntry.StringLine = token.Line;
+    FFormLines.push_back(token.Line);
+    FState = next;
+}
+
+// What follows the strings of a translation: more of them, the next form's
+// msgstr of a plural entry, or what follows the entry, which is then whole
+// and kept whatever follows (what cannot begin an entry is a fault of its
+// own).
+void TPoCatalogue::TReader::TranslationStrings(const TToken& token)
+{
+    if (token.Kind == tString)
+        return FList.Add(token);
+    FForms.push_back(Finished(FList));
+    if (FState == sFormStrings && token.Kind == tMsgstr) {
+        ++FFormIndex;
+        FFormLines.push_back(token.Line);
+        FState = sFormKeyword;
         return;
+    }
+    CompleteEntry();
+    Idle(token);
+}
+
+// The "[N]" of a plural form's msgstr.
+void TPoCatalogue::TReader::FormIndex(const TToken& token)
+{
+    switch (FState) {
     case sFormKeyword:
         if (token.Kind != tOpen)
-            return expected(FormatUIText(L"Syntax error: a plural entry's translations are written msgstr[N]"));
+            return Broken(token, FormatUIText(L"Syntax error: a plural entry's translations are written msgstr[N]"));
         FState = sFormOpen;
         return;
     case sFormOpen:
         if (token.Kind != tNumber)
-            return expected(FormatUIText(L"Syntax error: a number must follow \"msgstr[\""));
+            return Broken(token, FormatUIText(L"Syntax error: a number must follow \"msgstr[\""));
         if (token.Number != FFormIndex)
             Problem(token.Line,
                     FFormIndex == 0 ? FormatUIText(L"The first plural form has an index other than 0")
                                     : FormatUIText(L"The plural form has the wrong index"));
         FState = sFormNumber;
         return;
-    case sFormNumber:
+    default:
         if (token.Kind != tClose)
-            return expected(FormatUIText(L"Syntax error: \"]\" must follow the plural form's number"));
+            return Broken(token, FormatUIText(L"Syntax error: \"]\" must follow the plural form's number"));
         FState = sFormClose;
-        return;
-    case sFormStrings:
-        if (token.Kind == tString)
-            return FList.Add(token);
-        FForms.push_back(Finished(FList));
-        if (token.Kind == tMsgstr) {
-            ++FFormIndex;
-            FFormLines.push_back(token.Line);
-            FState = sFormKeyword;
-            return;
-        }
-        CompleteEntry();
-        Idle(token);
         return;
     }
 }
@@ -1597,7 +1672,18 @@ bool beginsPart(const TList& lines, std::size_t i)
 
 } // namespace
 
-void TPoCatalogue::Read(TLines&& lines)
+// The entries of a text read in parts: each part's sink, in its region of
+// one array while that has room.
+struct TPoCatalogue::TParts {
+    std::vector<std::size_t> Cuts; // the first line of each part, then the line count
+    std::unique_ptr<std::byte[]> Array;
+    std::vector<TEntrySink> Sinks;
+
+    std::size_t Count() const { return Cuts.size() - 1; }
+    TPoEntry* Base() const { return reinterpret_cast<TPoEntry*>(Array.get()); }
+};
+
+void TPoCatalogue::Clear()
 {
     FEntries.clear();
     FJoined.reset();
@@ -1612,11 +1698,12 @@ void TPoCatalogue::Read(TLines&& lines)
     FPluralExpression.clear();
     FConverter.reset();
     FRefusal.clear();
-    FLineCount = lines.size();
-    const std::size_t storageBefore = FStorage.size();
+}
 
-    // The first part holds the header, whose charset tells how the rest is
-    // read; the rest is read in parts on several threads when it is large.
+// The first part holds the header, whose charset tells how the rest is
+// read; the rest is read in parts on several threads when it is large.
+std::vector<std::size_t> TPoCatalogue::PartCuts(const TLines& lines)
+{
     const unsigned parts = PartsFor(lines.size(), EngineTuning().PoLinesPerPart);
     std::vector<std::size_t> cuts{0};
     for (unsigned k = 1; k < parts; ++k) {
@@ -1628,141 +1715,151 @@ void TPoCatalogue::Read(TLines&& lines)
         cuts.push_back(i);
     }
     cuts.push_back(lines.size());
+    return cuts;
+}
 
-    // Room in one array for the entries of each part, as many as the part
-    // has lines that begin with a msgid keyword: as catalogues are written,
-    // that is one per entry, and the parts' entries then lie side by side
-    // as they are read. A part with more keeps the rest in a list of its
-    // own, and the entries are then copied together.
-    const std::size_t partCount = cuts.size() - 1;
-    std::vector<std::size_t> offsets(partCount + 1, 0);
-    RunOnThreads(static_cast<unsigned>(partCount), [&](unsigned k) {
+// Room in one array for the entries of each part, as many as the part has
+// lines that begin with a msgid keyword: as catalogues are written, that is
+// one per entry, and the parts' entries then lie side by side as they are
+// read. A part with more keeps the rest in a list of its own, and the
+// entries are then copied together. Without memory for the array, every
+// part keeps its entries in its list.
+void TPoCatalogue::MakeRoom(TParts& parts, const TLines& lines)
+{
+    const std::size_t count = parts.Count();
+    std::vector<std::size_t> offsets(count + 1, 0);
+    RunOnThreads(static_cast<unsigned>(count), [&](unsigned k) {
         std::size_t room = 0;
-        for (std::size_t i = cuts[k]; i < cuts[k + 1]; ++i)
+        for (std::size_t i = parts.Cuts[k]; i < parts.Cuts[k + 1]; ++i)
             room += beginsWithMsgid(lines[i]);
         offsets[k + 1] = room;
     });
-    for (std::size_t k = 0; k < partCount; ++k)
+    for (std::size_t k = 0; k < count; ++k)
         offsets[k + 1] += offsets[k];
-    // Without memory for the array, every part keeps its entries in its
-    // list.
-    std::unique_ptr<std::byte[]> array;
     try {
-        array = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(offsets.back(), 1)
-                                                            * sizeof(TPoEntry));
-        AdviseHugePages(array.get(), offsets.back() * sizeof(TPoEntry));
+        parts.Array = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(offsets.back(), 1)
+                                                                  * sizeof(TPoEntry));
+        AdviseHugePages(parts.Array.get(), offsets.back() * sizeof(TPoEntry));
     } catch (const std::bad_alloc&) {
         std::fill(offsets.begin(), offsets.end(), 0);
     }
-    auto* base = reinterpret_cast<TPoEntry*>(array.get());
-    std::vector<TEntrySink> sinks(partCount);
-    if (array)
-        for (std::size_t k = 0; k < partCount; ++k) {
-            sinks[k].Region = base + offsets[k];
-            sinks[k].Room = offsets[k + 1] - offsets[k];
-        }
-    // The entries of the sinks given, as one array.
-    auto join = [&](std::size_t count) {
-        const bool spilt = std::any_of(sinks.begin(), sinks.begin() + static_cast<std::ptrdiff_t>(count),
-                                       [](const TEntrySink& sink) { return !sink.Spill.empty(); });
-        if (spilt) {
-            std::size_t total = 0;
-            for (std::size_t k = 0; k < count; ++k)
-                total += sinks[k].Count + sinks[k].Spill.size();
-            reserveEntries(FEntries, total);
-            for (std::size_t k = 0; k < count; ++k) {
-                FEntries.insert(FEntries.end(), sinks[k].Region, sinks[k].Region + sinks[k].Count);
-                FEntries.insert(FEntries.end(), sinks[k].Spill.begin(), sinks[k].Spill.end());
-            }
-            FFirst = FEntries.data();
-            FCount = FEntries.size();
-            return;
-        }
-        // Entries moved up where a part had fewer than its room.
-        std::size_t at = 0;
+    parts.Sinks.resize(count);
+    if (parts.Array)
         for (std::size_t k = 0; k < count; ++k) {
-            if (sinks[k].Count && sinks[k].Region != base + at)
-                std::memmove(static_cast<void*>(base + at), sinks[k].Region, sinks[k].Count * sizeof(TPoEntry));
-            at += sinks[k].Count;
+            parts.Sinks[k].Region = parts.Base() + offsets[k];
+            parts.Sinks[k].Room = offsets[k + 1] - offsets[k];
         }
-        FJoined = std::move(array);
-        FFirst = base;
-        FCount = at;
-    };
+}
 
-    TReader reader(*this, sinks[0]);
-    reader.ReadLines(lines, 0, cuts[1]);
-    bool parted = cuts.size() > 2 && reader.BetweenEntries();
-    if (parted) {
-        // The first part's last entry is made whole before the other parts
-        // are read; when that is the header, the text is read in one go.
-        parted = !reader.EndPart();
-    }
-    if (parted) {
-        const std::size_t later = cuts.size() - 2;
-        std::vector<std::vector<TPoProblem>> problems(later);
-        std::vector<std::vector<std::unique_ptr<char[]>>> storage(later);
-        std::vector<char> resumable(later, 0);
-        RunOnThreads(static_cast<unsigned>(later), [&](unsigned k) {
-            TReader part(reader, sinks[k + 1], problems[k], storage[k]);
-            part.ReadLines(lines, cuts[k + 1], cuts[k + 2]);
-            // The last part ends with the text; a part that ends within
-            // an entry, or holds a header, reads otherwise in one go.
-            resumable[k] = (k + 1 == later || part.BetweenEntries()) && !part.SawHeader();
-            if (k + 1 < later)
-                part.EndPart();
-            else
-                part.Finish(std::max<std::size_t>(lines.size(), 1));
-        });
-        parted = std::all_of(resumable.begin(), resumable.end(), [](char ok) { return ok != 0; })
-            && (reader.SawHeader() || !std::any_of(sinks.begin() + 1, sinks.end(), [](const TEntrySink& sink) {
-                     return sink.AnyHeader();
-                 }));
-        if (parted) {
-            join(partCount);
-            for (std::size_t k = 0; k < later; ++k) {
-                FProblems.insert(FProblems.end(), std::make_move_iterator(problems[k].begin()),
-                                 std::make_move_iterator(problems[k].end()));
-                std::move(storage[k].begin(), storage[k].end(), std::back_inserter(FStorage));
-            }
+// The entries of the first count sinks, as one array.
+void TPoCatalogue::Join(TParts& parts, std::size_t count)
+{
+    const auto& sinks = parts.Sinks;
+    const auto last = sinks.begin() + static_cast<std::ptrdiff_t>(count);
+    if (std::any_of(sinks.begin(), last, [](const TEntrySink& sink) { return !sink.Spill.empty(); })) {
+        std::size_t total = 0;
+        for (auto sink = sinks.begin(); sink != last; ++sink)
+            total += sink->Count + sink->Spill.size();
+        reserveEntries(FEntries, total);
+        for (auto sink = sinks.begin(); sink != last; ++sink) {
+            FEntries.insert(FEntries.end(), sink->Region, sink->Region + sink->Count);
+            FEntries.insert(FEntries.end(), sink->Spill.begin(), sink->Spill.end());
         }
+        FFirst = FEntries.data();
+        FCount = FEntries.size();
+        return;
     }
-    if (!parted) {
-        if (cuts.size() > 2) {
-            // Read again in one go, from a clean start, into a list.
-            FProblems.clear();
-            FHeaderProblems.clear();
-            FCharset.clear();
-            FPluralCount.reset();
-            FPluralExpression.clear();
-            FConverter.reset();
-            FRefusal.clear();
-            FStorage.resize(storageBefore);
-            array.reset();
-            TEntrySink whole;
-            reserveEntries(whole.Spill, lines.size() / 4 + 1);
-            TReader again(*this, whole);
-            again.ReadLines(lines, 0, lines.size());
-            again.Finish(std::max<std::size_t>(lines.size(), 1));
-            FEntries = std::move(whole.Spill);
-            FFirst = FEntries.data();
-            FCount = FEntries.size();
-        } else {
-            reader.Finish(std::max<std::size_t>(lines.size(), 1));
-            join(1);
-        }
+    // Entries moved up where a part had fewer than its room.
+    TPoEntry* const base = parts.Base();
+    std::size_t at = 0;
+    for (auto sink = sinks.begin(); sink != last; ++sink) {
+        if (sink->Count && sink->Region != base + at)
+            std::memmove(static_cast<void*>(base + at), sink->Region, sink->Count * sizeof(TPoEntry));
+        at += sink->Count;
+    }
+    FJoined = std::move(parts.Array);
+    FFirst = base;
+    FCount = at;
+}
+
+// Reads the parts after the first on several threads, after the first
+// reader; false when the text must be read in one go after all: a part
+// that ends within an entry, or a header in a later part.
+bool TPoCatalogue::ReadLaterParts(const TReader& first, TParts& parts, const TLines& lines)
+{
+    const std::size_t later = parts.Count() - 1;
+    std::vector<std::vector<TPoProblem>> problems(later);
+    std::vector<std::vector<std::unique_ptr<char[]>>> storage(later);
+    std::vector<char> resumable(later, 0);
+    RunOnThreads(static_cast<unsigned>(later), [&](unsigned k) {
+        TReader part(first, parts.Sinks[k + 1], problems[k], storage[k]);
+        part.ReadLines(lines, parts.Cuts[k + 1], parts.Cuts[k + 2]);
+        // The last part ends with the text; a part that ends within an
+        // entry, or holds a header, reads otherwise in one go.
+        resumable[k] = (k + 1 == later || part.BetweenEntries()) && !part.SawHeader();
+        if (k + 1 < later)
+            part.EndPart();
+        else
+            part.Finish(std::max<std::size_t>(lines.size(), 1));
+    });
+    const bool anyLaterHeader = std::any_of(parts.Sinks.begin() + 1, parts.Sinks.end(),
+                                            [](const TEntrySink& sink) { return sink.AnyHeader(); });
+    if (!std::all_of(resumable.begin(), resumable.end(), [](char ok) { return ok != 0; })
+        || (!first.SawHeader() && anyLaterHeader))
+        return false;
+    Join(parts, parts.Count());
+    for (std::size_t k = 0; k < later; ++k) {
+        FProblems.insert(FProblems.end(), std::make_move_iterator(problems[k].begin()),
+                         std::make_move_iterator(problems[k].end()));
+        std::move(storage[k].begin(), storage[k].end(), std::back_inserter(FStorage));
+    }
+    return true;
+}
+
+// Reads the text again in one go, from a clean start, into a list.
+void TPoCatalogue::ReadWhole(const TLines& lines, std::size_t storageBefore)
+{
+    Clear();
+    FStorage.resize(storageBefore);
+    TEntrySink whole;
+    reserveEntries(whole.Spill, lines.size() / 4 + 1);
+    TReader again(*this, whole);
+    again.ReadLines(lines, 0, lines.size());
+    again.Finish(std::max<std::size_t>(lines.size(), 1));
+    FEntries = std::move(whole.Spill);
+    FFirst = FEntries.data();
+    FCount = FEntries.size();
+}
+
+void TPoCatalogue::Read(TLines&& lines)
+{
+    Clear();
+    FLineCount = lines.size();
+    const std::size_t storageBefore = FStorage.size();
+    TParts parts;
+    parts.Cuts = PartCuts(lines);
+    MakeRoom(parts, lines);
+
+    TReader reader(*this, parts.Sinks[0]);
+    reader.ReadLines(lines, 0, parts.Cuts[1]);
+    // The first part's last entry is made whole before the other parts are
+    // read; when that is the header, the text is read in one go.
+    const bool inParts = parts.Count() > 1 && reader.BetweenEntries() && !reader.EndPart();
+    const bool read = inParts && ReadLaterParts(reader, parts, lines);
+    if (!read && parts.Count() > 1) {
+        parts.Array.reset();
+        ReadWhole(lines, storageBefore);
+    } else if (!read) {
+        reader.Finish(std::max<std::size_t>(lines.size(), 1));
+        Join(parts, 1);
     }
     if (!FRefusal.empty()) {
-        // Nothing of it reads as it is meant.
-        FEntries.clear();
-        FJoined.reset();
-        FFirst = nullptr;
-        FCount = 0;
-        FProblems.clear();
-        FHeaderProblems.clear();
-        FPluralCount.reset();
-        FPluralExpression.clear();
-        FConverter.reset();
+        // Nothing of it reads as it is meant; the charset tells why.
+        std::string refusal = std::move(FRefusal);
+        std::string charset = std::move(FCharset);
+        Clear();
+        FRefusal = std::move(refusal);
+        FCharset = std::move(charset);
         return;
     }
     // The lines are read: their memory serves the index.

@@ -309,6 +309,14 @@ private:
     // of the file refuses it then.
     static TLines SplitLines(std::string_view bytes);
     void Read(TLines&& lines);
+    // The steps of Read.
+    struct TParts;
+    void Clear();
+    static std::vector<std::size_t> PartCuts(const TLines& lines);
+    static void MakeRoom(TParts& parts, const TLines& lines);
+    void Join(TParts& parts, std::size_t count);
+    bool ReadLaterParts(const TReader& first, TParts& parts, const TLines& lines);
+    void ReadWhole(const TLines& lines, std::size_t storageBefore);
     void RemoveDuplicates();
     // What TPoTextConverter needs of the converter, once it is opened.
     void PrepareConversion();
