@@ -62,25 +62,65 @@ std::uint64_t TPoKeyIndex::Hash(bool hasContext, std::string_view context, std::
 
 void TPoKeyIndex::Reserve(std::size_t keys)
 {
-    if (keys > FKeys.capacity()) {
+    if (!FEntries && keys > FKeys.capacity()) {
         FKeys.reserve(keys);
         AdviseHugePages(FKeys.data() + FKeys.size(), (FKeys.capacity() - FKeys.size()) * sizeof(TKey));
     }
     std::size_t slots = 16;
     while (slots < keys * 2)
         slots *= 2;
-    if (slots > FSlots.size()) {
-        // Every key placed again, in the order they were added.
-        FSlots.assign(slots, {None, 0});
-        FSpill.clear();
+    if (slots <= FSlots.size())
+        return;
+    // Every key placed again, in the order they were added.
+    std::vector<std::uint32_t> placed;
+    if (FEntries) {
+        placed.reserve(FSize);
+        for (const TSlot& slot : FSlots)
+            if (slot.Key != None)
+                placed.push_back(slot.Key);
+        for (const auto& spilled : FSpill)
+            placed.push_back(spilled.second);
+        std::sort(placed.begin(), placed.end());
+    }
+    FSlots.assign(slots, {None, 0});
+    FSpill.clear();
+    if (FEntries)
+        for (const std::uint32_t k : placed)
+            Place(k);
+    else
         for (std::uint32_t k = 0; k < FKeys.size(); ++k)
             Place(k);
+}
+
+TPoKeyIndex::TKey TPoKeyIndex::KeyAt(std::uint32_t k) const
+{
+    if (!FEntries)
+        return FKeys[k];
+    const TPoEntry& entry = FEntries[k];
+    return {entry.KeyHash,
+            entry.Context.data(),
+            entry.Id.data(),
+            static_cast<std::uint32_t>(entry.Context.size()),
+            static_cast<std::uint32_t>(entry.Id.size()),
+            k,
+            entry.HasContext};
+}
+
+bool TPoKeyIndex::Equal(std::uint32_t k, const TKey& key) const
+{
+    if (FEntries) {
+        const TPoEntry& entry = FEntries[k];
+        return entry.KeyHash == key.Hash && entry.HasContext == key.HasContext && entry.Id == key.IdText()
+            && (!key.HasContext || entry.Context == key.ContextText());
     }
+    const TKey& other = FKeys[k];
+    return other.Hash == key.Hash && other.HasContext == key.HasContext && other.IdText() == key.IdText()
+        && other.ContextText() == key.ContextText();
 }
 
 void TPoKeyIndex::Place(std::uint32_t k)
 {
-    const TKey& key = FKeys[k];
+    const TKey key = KeyAt(k);
     const std::size_t slot = Slot(key);
     if (slot < FSlots.size())
         FSlots[slot] = {k, static_cast<std::uint32_t>(key.Hash >> 32)};
@@ -103,11 +143,7 @@ std::size_t TPoKeyIndex::Slot(const TKey& key) const
         const std::uint32_t k = FSlots[i].Key;
         if (k == None)
             return i;
-        if (FSlots[i].Tag != tag)
-            continue;
-        const TKey& other = FKeys[k];
-        if (other.Hash == key.Hash && other.HasContext == key.HasContext && other.IdText() == key.IdText()
-            && other.ContextText() == key.ContextText())
+        if (FSlots[i].Tag == tag && Equal(k, key))
             return i;
     }
     return FSlots.size();
@@ -141,7 +177,7 @@ std::uint32_t TPoKeyIndex::Add(std::uint64_t hash, bool hasContext, std::string_
         context = {};
     if (!fitsKey(context, id))
         return AddLong({hasContext, context, id}, value);
-    if ((FKeys.size() + 1) * 2 > FSlots.size())
+    if ((FSize + 1) * 2 > FSlots.size())
         Reserve(std::max<std::size_t>(16, FSlots.size()));
     const TKey key{hash,
                    context.data(),
@@ -151,25 +187,30 @@ std::uint32_t TPoKeyIndex::Add(std::uint64_t hash, bool hasContext, std::string_
                    value,
                    hasContext};
     const std::size_t slot = Slot(key);
-    const auto k = static_cast<std::uint32_t>(FKeys.size());
+    const auto k = FEntries ? value : static_cast<std::uint32_t>(FKeys.size());
     if (slot == FSlots.size()) {
         const TSpillKey spillKey{hasContext, context, id};
         const auto at = FSpill.lower_bound(spillKey);
         if (at != FSpill.end() && !(spillKey < at->first))
-            return FKeys[at->second].Value;
-        FKeys.push_back(key);
+            return Value(at->second);
+        if (!FEntries)
+            FKeys.push_back(key);
         try {
             FSpill.emplace_hint(at, spillKey, k);
         } catch (...) {
-            FKeys.pop_back();
+            if (!FEntries)
+                FKeys.pop_back();
             throw;
         }
+        ++FSize;
         return None;
     }
     if (FSlots[slot].Key != None)
-        return FKeys[FSlots[slot].Key].Value;
-    FKeys.push_back(key);
+        return Value(FSlots[slot].Key);
+    if (!FEntries)
+        FKeys.push_back(key);
     FSlots[slot] = {k, static_cast<std::uint32_t>(hash >> 32)};
+    ++FSize;
     return None;
 }
 
@@ -192,10 +233,10 @@ std::uint32_t TPoKeyIndex::Find(std::uint64_t hash, bool hasContext, std::string
     const std::size_t slot = Slot(key);
     if (slot == FSlots.size()) {
         const auto spilled = FSpill.find(TSpillKey{hasContext, context, id});
-        return spilled == FSpill.end() ? None : FKeys[spilled->second].Value;
+        return spilled == FSpill.end() ? None : Value(spilled->second);
     }
     const std::uint32_t k = FSlots[slot].Key;
-    return k == None ? None : FKeys[k].Value;
+    return k == None ? None : Value(k);
 }
 
 struct TPoCatalogue::TConverter {
@@ -1567,7 +1608,7 @@ void TPoCatalogue::RemoveDuplicates()
 {
     const std::size_t count = FCount;
     TPoEntry* entries = FFirst;
-    TPoKeyIndex index;
+    TPoKeyIndex index(entries);
     index.Reserve(count);
     constexpr std::size_t ahead = 16;
     std::vector<bool> duplicate(count, false);
@@ -1596,7 +1637,7 @@ void TPoCatalogue::RemoveDuplicates()
     }
     FCount = kept;
     // The index again, of the entries as they stand now.
-    FIndex = TPoKeyIndex();
+    FIndex = TPoKeyIndex(entries);
     FIndex.Reserve(kept);
     for (std::size_t i = 0; i < kept; ++i)
         FIndex.Add(entries[i].KeyHash, entries[i].HasContext, entries[i].Context, entries[i].Id,

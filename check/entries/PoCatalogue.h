@@ -156,6 +156,12 @@ class TPoKeyIndex
 public:
     static constexpr std::uint32_t None = UINT32_MAX;
 
+    TPoKeyIndex() = default;
+    // An index of the entries' own keys: the key added with a value is that
+    // of the entry the value indexes, its KeyHash its hash, and the index
+    // keeps no copy of it. The entries must outlive the index.
+    explicit TPoKeyIndex(const TPoEntry* entries) : FEntries(entries) {}
+
     // Room for this many keys without growing.
     void Reserve(std::size_t keys);
 
@@ -195,7 +201,14 @@ private:
     std::size_t Slot(const TKey& key) const;
     // Puts the key at k, equal to no other, in its slot or the spill.
     void Place(std::uint32_t k);
+    // Whether the key at k (an index into FKeys, or of the entries) equals
+    // the key, and its value.
+    bool Equal(std::uint32_t k, const TKey& key) const;
+    std::uint32_t Value(std::uint32_t k) const { return FEntries ? k : FKeys[k].Value; }
+    TKey KeyAt(std::uint32_t k) const;
 
+    const TPoEntry* FEntries = nullptr; // whose keys these are, or null: those of FKeys
+    std::size_t FSize = 0;              // keys in the slots and the spill
     std::vector<TKey> FKeys;
     struct TSlot {
         std::uint32_t Key; // index into FKeys, None when free
@@ -216,7 +229,7 @@ private:
             return a.Id < b.Id;
         }
     };
-    std::map<TSpillKey, std::uint32_t> FSpill; // to the index into FKeys
+    std::map<TSpillKey, std::uint32_t> FSpill; // to the index into FKeys, or of the entries
     std::map<TSpillKey, std::uint32_t> FLong;  // to the value
     // Add and Find of a key too long for a TKey.
     std::uint32_t AddLong(const TSpillKey& key, std::uint32_t value);

@@ -164,7 +164,9 @@ TEST(PoCatalogue, PartsReadAsInOneGo)
 // The index's cost is bounded whatever the hashes are (a crafted catalogue
 // can give thousands of identifiers one std::hash): a key probes a few
 // slots at most, and keys that find neither room nor their equal there are
-// kept apart, ordered by their bytes. Every key is found either way.
+// kept apart, ordered by their bytes. Every key is found either way, in
+// an index that keeps its keys and in one of entries' own keys, which looks
+// them up in the entries as it grows.
 TEST(PoKeyIndex, KeysOfCrowdedHashesAreFoundAndKeptApart)
 {
     const struct {
@@ -177,26 +179,36 @@ TEST(PoKeyIndex, KeysOfCrowdedHashesAreFoundAndKeptApart)
         {"one slot, tags apart", [](std::uint32_t i) { return std::uint64_t(i) << 32; }, true},
     };
     constexpr std::uint32_t keys = 5000;
-    for (const auto& row : rows) {
-        std::vector<std::string> ids;
-        for (std::uint32_t i = 0; i < keys; ++i)
-            ids.push_back("id " + std::to_string(i));
-        TPoKeyIndex index;
-        // Half of the keys with a context: a key with a context is not the
-        // key without.
-        for (std::uint32_t i = 0; i < keys; ++i)
-            EXPECT_EQ(index.Add(row.Hash(i), i % 2 == 1, "id 0", ids[i], i), TPoKeyIndex::None) << row.Name << i;
-        for (std::uint32_t i = 0; i < keys; ++i) {
-            EXPECT_EQ(index.Add(row.Hash(i), i % 2 == 1, "id 0", ids[i], keys + i), i) << row.Name << i;
-            EXPECT_EQ(index.Find(row.Hash(i), i % 2 == 1, "id 0", ids[i]), i) << row.Name << i;
-            EXPECT_EQ(index.Find(row.Hash(i), i % 2 == 0, "id 0", ids[i]), TPoKeyIndex::None) << row.Name << i;
+    for (const auto& row : rows)
+        for (const bool ofEntries : {false, true}) {
+            std::vector<std::string> ids;
+            for (std::uint32_t i = 0; i < keys; ++i)
+                ids.push_back("id " + std::to_string(i));
+            // The entries of the keys, and then of each key again.
+            std::vector<TPoEntry> entries(2 * keys);
+            for (std::uint32_t i = 0; i < 2 * keys; ++i) {
+                TPoEntry& entry = entries[i];
+                entry.HasContext = i % 2 == 1;
+                entry.Context = entry.HasContext ? "id 0" : "";
+                entry.Id = ids[i % keys];
+                entry.KeyHash = row.Hash(i % keys);
+            }
+            TPoKeyIndex index = ofEntries ? TPoKeyIndex(entries.data()) : TPoKeyIndex();
+            // Half of the keys with a context: a key with a context is not the
+            // key without.
+            for (std::uint32_t i = 0; i < keys; ++i)
+                EXPECT_EQ(index.Add(row.Hash(i), i % 2 == 1, "id 0", ids[i], i), TPoKeyIndex::None) << row.Name << i;
+            for (std::uint32_t i = 0; i < keys; ++i) {
+                EXPECT_EQ(index.Add(row.Hash(i), i % 2 == 1, "id 0", ids[i], keys + i), i) << row.Name << i;
+                EXPECT_EQ(index.Find(row.Hash(i), i % 2 == 1, "id 0", ids[i]), i) << row.Name << i;
+                EXPECT_EQ(index.Find(row.Hash(i), i % 2 == 0, "id 0", ids[i]), TPoKeyIndex::None) << row.Name << i;
+            }
+            EXPECT_EQ(index.Find(row.Hash(1), false, {}, "no such id"), TPoKeyIndex::None) << row.Name;
+            if (row.Crowded)
+                EXPECT_GT(index.SpillCount(), keys / 2) << row.Name;
+            else
+                EXPECT_EQ(index.SpillCount(), 0u) << row.Name;
         }
-        EXPECT_EQ(index.Find(row.Hash(1), false, {}, "no such id"), TPoKeyIndex::None) << row.Name;
-        if (row.Crowded)
-            EXPECT_GT(index.SpillCount(), keys / 2) << row.Name;
-        else
-            EXPECT_EQ(index.SpillCount(), 0u) << row.Name;
-    }
 }
 
 TEST(PoCatalogue, OtherCharsetsCompareConverted)
