@@ -623,20 +623,42 @@ struct TEntrySink {
 
 } // namespace
 
-// The lines of a text, each a view of it: kept as an offset and a length
-// of four bytes each where the text is below 4 GiB (half the memory of a
-// view), else as views.
+// The lines of a text, each a view of it: kept as the offset of its start
+// alone where the text is below 4 GiB (a quarter of the memory of a view),
+// else as views. A line ends before the byte ahead of the next line's start,
+// its line feed; the last one at the end of the text, before a line feed
+// there.
 class TPoCatalogue::TLines
 {
 public:
-    struct TPacked {
-        std::uint32_t Start;
-        std::uint32_t Length;
+    // Of huge pages, and left unwritten as the list grows: the threads that
+    // split the text write every line, each the first to touch its pages.
+    template <typename T>
+    struct TAllocator : THugePageAllocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = TAllocator<U>;
+        };
+        TAllocator() noexcept = default;
+        template <typename U>
+        TAllocator(const TAllocator<U>&) noexcept
+        {
+        }
+        template <typename U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
     };
-    using TPackedList = std::vector<TPacked, THugePageAllocator<TPacked>>;
-    using TViewList = std::vector<std::string_view, THugePageAllocator<std::string_view>>;
+    using TPacked = std::uint32_t;
+    using TPackedList = std::vector<TPacked, TAllocator<TPacked>>;
+    using TViewList = std::vector<std::string_view, TAllocator<std::string_view>>;
 
-    TLines(const char* base, TPackedList packed) : FBase(base), FPacked(std::move(packed)), FCount(FPacked.size()) {}
+    TLines(std::string_view text, TPackedList packed)
+        : FBase(text.data()), FLastEnd(text.size() - (text.ends_with('\n') ? 1 : 0)), FPacked(std::move(packed)),
+          FCount(FPacked.size())
+    {
+    }
     explicit TLines(TViewList views) : FViews(std::move(views)), FCount(FViews.size()), FByViews(true) {}
 
     std::size_t size() const noexcept { return FCount; }
@@ -650,11 +672,16 @@ public:
     {
         if (FByViews)
             return FViews[i];
-        return {FBase + FPacked[i].Start, FPacked[i].Length};
+        const std::size_t start = FPacked[i];
+        // The starts only grow; those of lines of a mapped text that
+        // changed as it was split may be equal.
+        const std::size_t end = i + 1 < FCount ? FPacked[i + 1] - std::size_t(FPacked[i + 1] > start) : FLastEnd;
+        return {FBase + start, end > start ? end - start : 0};
     }
 
 private:
     const char* FBase = nullptr;
+    std::size_t FLastEnd = 0;
     TPackedList FPacked;
     TViewList FViews;
     std::size_t FCount = 0;
@@ -1929,7 +1956,7 @@ std::size_t fillLines(const char* base, std::string_view piece, TLine* out, std:
         if constexpr (std::is_same_v<TLine, std::string_view>)
             out[written++] = std::string_view(p, static_cast<std::size_t>(stop - p));
         else
-            out[written++] = {static_cast<std::uint32_t>(p - base), static_cast<std::uint32_t>(stop - p)};
+            out[written++] = static_cast<std::uint32_t>(p - base);
         p = lf ? stop + 1 : end;
     }
     return written;
@@ -1970,13 +1997,18 @@ TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes)
         RunOnThreads(static_cast<unsigned>(pieces), [&](unsigned k) {
             const std::size_t room = offsets[k + 1] - offsets[k];
             const std::size_t written = fillLines(bytes.data(), piece(k), lines.data() + offsets[k], room);
-            std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], TLine{});
+            // Lines the bytes no longer hold (they changed since they were
+            // counted) are empty, at the piece's end.
+            TLine empty{};
+            if constexpr (std::is_same_v<TLine, TLines::TPacked>)
+                empty = static_cast<TLine>(cuts[k + 1]);
+            std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], empty);
         });
     };
     if (bytes.size() <= UINT32_MAX) {
         TLines::TPackedList lines;
         fill(lines);
-        return TLines(bytes.data(), std::move(lines));
+        return TLines(bytes, std::move(lines));
     }
     TLines::TViewList lines;
     fill(lines);
