@@ -356,19 +356,28 @@ std::uint64_t bytesEqual(std::uint64_t word, unsigned char b)
     return (x - ones) & ~x & (ones << 7);
 }
 
-// The position of the first '"' or '\\' in text from pos on, or its size:
-// eight bytes at a time.
-std::size_t findQuoteOrBackslash(std::string_view text, std::size_t pos)
+// Whether a byte may end a string's piece or stand out in it: a quote, a
+// backslash, a zero byte (which ends the decoded text) or the context
+// separator.
+bool stopsString(char c)
+{
+    return c == '"' || c == '\\' || c == '\0' || c == '\x04';
+}
+
+// The position of the first byte in text from pos on that stopsString, or
+// its size: eight bytes at a time.
+std::size_t findStringStop(std::string_view text, std::size_t pos)
 {
     const char* data = text.data();
     while (pos + 8 <= text.size()) {
         const std::uint64_t word = loadWord(data + pos);
-        const std::uint64_t hits = bytesEqual(word, '"') | bytesEqual(word, '\\');
+        const std::uint64_t hits = bytesEqual(word, '"') | bytesEqual(word, '\\') | bytesEqual(word, '\0')
+            | bytesEqual(word, '\x04');
         if (hits)
             return pos + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
         pos += 8;
     }
-    while (pos < text.size() && data[pos] != '"' && data[pos] != '\\')
+    while (pos < text.size() && !stopsString(data[pos]))
         ++pos;
     return pos;
 }
@@ -802,8 +811,8 @@ private:
     void LexString(std::string_view line, std::size_t& pos, TToken& token);
     void LexComment(std::string_view line, std::size_t pos, TToken& token);
     void LexOther(std::string_view line, std::size_t& pos, bool previous, TToken& token);
-    void ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped);
-    void CheckString(const TToken& token);
+    void ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped, bool& special);
+    void CheckString(const TToken& token, bool special);
     void UseHeader(const TPoEntry& header);
     void UseCharset(std::size_t line);
     void UsePluralForms(std::string_view plural, std::size_t line);
@@ -877,7 +886,7 @@ std::string_view TPoCatalogue::TReader::Finished(TStringList& list)
 bool TPoCatalogue::TReader::FinishedRaw(const TStringList& list, std::string_view decoded, std::string_view& raw)
 {
     const std::string_view written = list.Pieces == 1 ? list.FirstRaw : std::string_view(list.Raw);
-    if (written == decoded)
+    if ((written.data() == decoded.data() && written.size() == decoded.size()) || written == decoded)
         return false;
     raw = list.Pieces == 1 ? written : Store(written);
     return true;
@@ -960,21 +969,29 @@ bool validUtf8(std::string_view text)
 
 // The string's bytes from pos, just after its opening quote, to its
 // closing quote or the line's end, where pos then stands. Escapes are
-// decoded into FEscaped as they come; escaped tells whether there were any.
-void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped)
+// decoded into FEscaped as they come; escaped tells whether there were any,
+// and special whether the decoded text may hold a zero byte or the context
+// separator.
+void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped,
+                                       bool& special)
 {
     bool badEscape = false;
+    // In a charset of two-byte characters, bytes are passed a character
+    // at a time; a trailing byte may be any byte.
+    special = FMultiByte != mbNone;
     std::size_t plainFrom = pos; // bytes from here on are still to be copied when escaped
     while (pos < line.size()) {
         const char c = line[pos];
         if (c == '"')
             break;
         if (c != '\\') {
-            if (FMultiByte == mbNone) // straight to the next quote or backslash
-                pos = findQuoteOrBackslash(line, pos + 1);
-            else
+            if (FMultiByte == mbNone) { // straight to the next byte that stops a string
+                special = special || c == '\0' || c == '\x04';
+                pos = findStringStop(line, pos + 1);
+            } else {
                 pos += characterLength(FMultiByte, reinterpret_cast<const unsigned char*>(line.data()) + pos,
                                        line.size() - pos);
+            }
             continue;
         }
         if (!std::exchange(escaped, true))
@@ -984,6 +1001,7 @@ void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, 
         char value = ' ';
         if (!decodeEscape(line, pos, value) && !std::exchange(badEscape, true))
             Problem(token.Line, FormatUIText(L"Invalid escape sequence in a string"));
+        special = special || value == '\0' || value == '\x04';
         FEscaped += value;
         plainFrom = pos;
     }
@@ -993,9 +1011,9 @@ void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, 
 
 // Faults of a string's bytes: the context separator, and bytes that are
 // not text of the catalogue's charset.
-void TPoCatalogue::TReader::CheckString(const TToken& token)
+void TPoCatalogue::TReader::CheckString(const TToken& token, bool special)
 {
-    if (token.Decoded.find('\x04') != std::string_view::npos)
+    if (special && token.Decoded.find('\x04') != std::string_view::npos)
         Problem(token.Line, FormatUIText(L"Context separator (byte 4) within a string"));
     if (FStrict && !FStrict->Readable(token.Text))
         Problem(token.Line, FormatUIText(L"Invalid multibyte sequence in a string"));
@@ -1008,7 +1026,8 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
 {
     const std::size_t start = ++pos; // after the opening quote
     bool escaped = false;
-    ScanString(line, pos, token, escaped);
+    bool special = false;
+    ScanString(line, pos, token, escaped, special);
     const std::size_t end = pos;
     if (pos < line.size())
         ++pos; // the closing quote
@@ -1018,9 +1037,9 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
     // A zero byte ends the piece for gettext and the runtime, escaped or
     // as it stands.
     const std::string_view decoded = escaped ? std::string_view(FEscaped) : token.Text;
-    token.Decoded = decoded.substr(0, decoded.find('\0'));
+    token.Decoded = special ? decoded.substr(0, decoded.find('\0')) : decoded;
     token.Escaped = escaped;
-    CheckString(token);
+    CheckString(token, special);
 }
 
 namespace {
@@ -1029,16 +1048,29 @@ namespace {
 // name.
 TTokenKind wordKind(std::string_view word, bool previous)
 {
-    if (word == "msgid")
-        return previous ? tPrevMsgid : tMsgid;
-    if (word == "msgstr")
-        return previous ? tName : tMsgstr;
-    if (word == "msgctxt")
-        return previous ? tPrevMsgctxt : tMsgctxt;
-    if (word == "msgid_plural")
-        return previous ? tPrevMsgidPlural : tMsgidPlural;
-    if (word == "domain")
-        return previous ? tName : tDomain;
+    // By the size first: each comparison is then of a known size.
+    switch (word.size()) {
+    case 5:
+        if (word == "msgid")
+            return previous ? tPrevMsgid : tMsgid;
+        break;
+    case 6:
+        if (word == "msgstr")
+            return previous ? tName : tMsgstr;
+        if (word == "domain")
+            return previous ? tName : tDomain;
+        break;
+    case 7:
+        if (word == "msgctxt")
+            return previous ? tPrevMsgctxt : tMsgctxt;
+        break;
+    case 12:
+        if (word == "msgid_plural")
+            return previous ? tPrevMsgidPlural : tMsgidPlural;
+        break;
+    default:
+        break;
+    }
     return tName;
 }
 
