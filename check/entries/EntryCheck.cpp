@@ -613,7 +613,7 @@ void TEntryChecker::Check(const TPoEntry& entry, const TPoEntry& target, std::ve
     }
     CheckPluralCount(entry, target, quote, out);
     if (entry.HasPlural
-        && (!sameNewlineAtBegin(entry.Id, entry.PluralId) || !sameNewlineAtEnd(entry.Id, entry.PluralId))) {
+        && (!sameNewlineAtBegin(entry.Id, entry.PluralId()) || !sameNewlineAtEnd(entry.Id, entry.PluralId()))) {
         const std::string originalQuote = entryQuote(entry);
         out.push_back(
             {efNewlines, true, entry.Line,
@@ -660,7 +660,7 @@ std::vector<unsigned> TEntryChecker::FormProblems(const TPoEntry& entry, const T
     // the program does not know, has no parameters to hold.
     const bool parametersChecked = formats.Count > 0 || !formats.Flagged;
     const std::string_view id = FComparable.Original(entry.Id, TComparable::cuId);
-    const std::string_view pluralId = entry.HasPlural ? FComparable.Original(entry.PluralId, TComparable::cuPluralId)
+    const std::string_view pluralId = entry.HasPlural ? FComparable.Original(entry.PluralId(), TComparable::cuPluralId)
                                                       : id;
     TEntryParameters parameters(formats, id, pluralId, FOptions.Mode, FCollator);
     for (std::size_t k = 0; k < used; ++k) {
@@ -705,7 +705,7 @@ unsigned TEntryChecker::ParameterProblems(TEntryParameters& parameters, const TP
 unsigned TEntryChecker::TextProblems(const TPoEntry& entry, const TPoEntry& target, std::size_t k)
 {
     // Form 0 answers the identifier, the others the plural identifier.
-    const std::string_view source = k > 0 && entry.HasPlural ? entry.PluralId : entry.Id;
+    const std::string_view source = k > 0 && entry.HasPlural ? entry.PluralId() : entry.Id;
     const std::string_view form = target.Forms[k];
     unsigned problems = 0;
     if (!sameNewlineAtBegin(source, form))
@@ -939,7 +939,7 @@ std::vector<std::vector<TEntryFinding>> checkEntryParts(const TPoCatalogue& orig
     // The hash of an entry's key in UTF-8: the reader's hash of its bytes
     // when they are the same.
     auto keyHash = [](const TPoEntry& entry, std::string_view context, std::string_view id) {
-        return context.data() == entry.Context.data() && id.data() == entry.Id.data()
+        return context.data() == entry.Context().data() && id.data() == entry.Id.data()
             ? entry.KeyHash
             : TPoKeyIndex::Hash(entry.HasContext, context, id);
     };
@@ -957,10 +957,10 @@ std::vector<std::vector<TEntryFinding>> checkEntryParts(const TPoCatalogue& orig
             TComparable comparable(original, translated);
             for (std::size_t i = from; i < to; ++i) {
                 const TPoEntry& entry = targets[i];
-                const std::string_view context = comparable.Translated(entry.Context, TComparable::cuContext);
+                const std::string_view context = comparable.Translated(entry.Context(), TComparable::cuContext);
                 const std::string_view id = comparable.Translated(entry.Id, TComparable::cuId);
                 hashes[i] = keyHash(entry, context, id);
-                changed[i] = context.data() != entry.Context.data() || id.data() != entry.Id.data();
+                changed[i] = context.data() != entry.Context().data() || id.data() != entry.Id.data();
             }
         });
         keysConverted = std::find(changed.begin(), changed.end(), 1) != changed.end();
@@ -982,11 +982,11 @@ std::vector<std::vector<TEntryFinding>> checkEntryParts(const TPoCatalogue& orig
                 if (entry.Obsolete)
                     continue;
                 if (!changed[i]) {
-                    convertedIndex.Add(hashes[i], entry.HasContext, entry.Context, entry.Id, i);
+                    convertedIndex.Add(hashes[i], entry.HasContext, entry.Context(), entry.Id, i);
                     continue;
                 }
-                const std::string_view context = keep(entry.Context,
-                                                      comparable.Translated(entry.Context, TComparable::cuContext));
+                const std::string_view context = keep(entry.Context(),
+                                                      comparable.Translated(entry.Context(), TComparable::cuContext));
                 const std::string_view id = keep(entry.Id, comparable.Translated(entry.Id, TComparable::cuId));
                 convertedIndex.Add(hashes[i], entry.HasContext, context, id, i);
             }
@@ -1014,7 +1014,7 @@ std::vector<std::vector<TEntryFinding>> checkEntryParts(const TPoCatalogue& orig
     inParts(sources.size(), [&](unsigned k, std::size_t from, std::size_t to) {
         TComparable comparable(original, translated);
         auto convertedKey = [&](const TPoEntry& entry) {
-            return std::pair{comparable.Original(entry.Context, TComparable::cuContext),
+            return std::pair{comparable.Original(entry.Context(), TComparable::cuContext),
                              comparable.Original(entry.Id, TComparable::cuId)};
         };
         // The block's hashes first where the keys convert, so that the
@@ -1063,7 +1063,7 @@ std::vector<std::vector<TEntryFinding>> checkEntryParts(const TPoCatalogue& orig
     auto similarEntry = [&](const TPoEntry& entry, TComparable& comparable) -> const TPoEntry* {
         TLineCollator::THasher hasher(collator);
         const std::string_view id = comparable.Original(entry.Id, TComparable::cuId);
-        const std::string_view context = comparable.Original(entry.Context, TComparable::cuContext);
+        const std::string_view context = comparable.Original(entry.Context(), TComparable::cuContext);
         const std::uint64_t hash = hasher.Hash(id);
         auto it = std::lower_bound(caseless.begin(), caseless.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
         const TPoEntry* best = nullptr;
@@ -1074,7 +1074,8 @@ std::vector<std::vector<TEntryFinding>> checkEntryParts(const TPoCatalogue& orig
             if (candidate.HasContext != entry.HasContext
                 || !collator.Same(comparable.Translated(candidate.Id, TComparable::cuOtherId), id)
                 || (entry.HasContext
-                    && !collator.Same(comparable.Translated(candidate.Context, TComparable::cuOtherContext), context)))
+                    && !collator.Same(comparable.Translated(candidate.Context(), TComparable::cuOtherContext),
+                                      context)))
                 continue;
             if (!best || candidate.Line < best->Line)
                 best = &candidate;

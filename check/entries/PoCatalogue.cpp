@@ -98,9 +98,9 @@ TPoKeyIndex::TKey TPoKeyIndex::KeyAt(std::uint32_t k) const
         return FKeys[k];
     const TPoEntry& entry = FEntries[k];
     return {entry.KeyHash,
-            entry.Context.data(),
+            entry.Context().data(),
             entry.Id.data(),
-            static_cast<std::uint32_t>(entry.Context.size()),
+            static_cast<std::uint32_t>(entry.Context().size()),
             static_cast<std::uint32_t>(entry.Id.size()),
             k,
             entry.HasContext};
@@ -111,7 +111,7 @@ bool TPoKeyIndex::Equal(std::uint32_t k, const TKey& key) const
     if (FEntries) {
         const TPoEntry& entry = FEntries[k];
         return entry.KeyHash == key.Hash && entry.HasContext == key.HasContext && entry.Id == key.IdText()
-            && (!key.HasContext || entry.Context == key.ContextText());
+            && (!key.HasContext || entry.Context() == key.ContextText());
     }
     const TKey& other = FKeys[k];
     return other.Hash == key.Hash && other.HasContext == key.HasContext && other.IdText() == key.IdText()
@@ -1345,7 +1345,7 @@ void TPoCatalogue::TReader::CompleteEntry()
     entry.Flags = KeepList(FFlags);
     if (FRare.Any())
         entry.Rare = new (Room(sizeof(TPoRare), alignof(TPoRare))) TPoRare(FRare);
-    entry.KeyHash = TPoKeyIndex::Hash(entry.HasContext, entry.Context, entry.Id);
+    entry.KeyHash = TPoKeyIndex::Hash(entry.HasContext, FRare.Context, entry.Id);
     const TPoEntry& added = FEntries->Add(entry);
     if (added.IsHeader())
         FSawHeader = true;
@@ -1523,8 +1523,8 @@ void TPoCatalogue::TReader::IdentifierStrings(const TToken& token)
         if (token.Kind != tMsgid)
             return Broken(token, FormatUIText(L"Syntax error: msgid must follow msgctxt"));
         FEntry.HasContext = true;
-        FEntry.Context = Finished(FList);
-        FRare.HasRawContext = FinishedRaw(FList, FEntry.Context, FRare.RawContext);
+        FRare.Context = Finished(FList);
+        FRare.HasRawContext = FinishedRaw(FList, FRare.Context, FRare.RawContext);
         FEntry.Obsolete = token.Obsolete;
         FEntry.Line = token.Line;
         FState = sId;
@@ -1543,7 +1543,7 @@ void TPoCatalogue::TReader::IdentifierStrings(const TToken& token)
             return Unfinished(token, FormatUIText(L"The entry lacks its msgstr"));
         return Broken(token, FormatUIText(L"Syntax error: msgstr or msgid_plural must follow msgid"));
     default:
-        FEntry.PluralId = Finished(FList);
+        FRare.PluralId = Finished(FList);
         if (token.Kind == tMsgstr) {
             FFormIndex = 0;
             return BeginForm(token, sFormKeyword);
@@ -1676,7 +1676,7 @@ void TPoCatalogue::RemoveDuplicates()
         if (i + ahead < count)
             index.Prefetch(entries[i + ahead].KeyHash);
         const TPoEntry& entry = entries[i];
-        if (index.Add(entry.KeyHash, entry.HasContext, entry.Context, entry.Id, static_cast<std::uint32_t>(i))
+        if (index.Add(entry.KeyHash, entry.HasContext, entry.Context(), entry.Id, static_cast<std::uint32_t>(i))
             != TPoKeyIndex::None) {
             duplicate[i] = true;
             any = true;
@@ -1699,7 +1699,7 @@ void TPoCatalogue::RemoveDuplicates()
     FIndex = TPoKeyIndex(entries);
     FIndex.Reserve(kept);
     for (std::size_t i = 0; i < kept; ++i)
-        FIndex.Add(entries[i].KeyHash, entries[i].HasContext, entries[i].Context, entries[i].Id,
+        FIndex.Add(entries[i].KeyHash, entries[i].HasContext, entries[i].Context(), entries[i].Id,
                    static_cast<std::uint32_t>(i));
     std::stable_sort(FProblems.begin(), FProblems.end(),
                      [](const TPoProblem& a, const TPoProblem& b) { return a.Line < b.Line; });

@@ -63,10 +63,13 @@ private:
 };
 #pragma pack(pop)
 
-// What few entries have, kept apart from the entry: the previous identifier
-// of its "#|" comments, and the context and identifier as written where
-// that is not the decoded text itself (escapes in them).
+// What few entries have, kept apart from the entry: a context and a plural
+// identifier that are not empty, the previous identifier of its "#|"
+// comments, and the context and identifier as written where that is not the
+// decoded text itself (escapes in them).
 struct TPoRare {
+    std::string_view Context;
+    std::string_view PluralId;
     bool HasPreviousContext = false;
     bool HasPreviousId = false;
     bool HasPreviousPluralId = false;
@@ -78,7 +81,11 @@ struct TPoRare {
     std::string_view RawContext;
     std::string_view RawId;
 
-    bool Any() const { return HasPreviousContext || HasPreviousId || HasPreviousPluralId || HasRawContext || HasRawId; }
+    bool Any() const
+    {
+        return !Context.empty() || !PluralId.empty() || HasPreviousContext || HasPreviousId || HasPreviousPluralId
+            || HasRawContext || HasRawId;
+    }
 };
 
 // A translator comment: a line "# TEXT" (or a lone "#") before an entry.
@@ -95,9 +102,7 @@ struct TPoComment {
 struct TPoEntry {
     std::size_t Line = 0;       // the msgid keyword's line, 1-based
     std::size_t StringLine = 0; // the msgstr keyword's line (the first form's)
-    std::string_view Context;
     std::string_view Id;
-    std::string_view PluralId;
     TPoList<std::string_view> Forms; // msgstr, or msgstr[0], msgstr[1], ...
     TPoList<std::size_t> FormLines;  // the keyword line of each form
     TPoList<std::string_view> Flags; // of the "#," comments, in order, "fuzzy" among them
@@ -113,8 +118,12 @@ struct TPoEntry {
     std::uint64_t KeyHash = 0;
 
     bool HasFlag(std::string_view flag) const;
+    // The context (HasContext tells whether there is one) and the plural
+    // identifier (HasPlural), "" when there is none.
+    std::string_view Context() const { return Rare ? Rare->Context : std::string_view(); }
+    std::string_view PluralId() const { return Rare ? Rare->PluralId : std::string_view(); }
     // The context and identifier as written.
-    std::string_view RawContext() const { return Rare && Rare->HasRawContext ? Rare->RawContext : Context; }
+    std::string_view RawContext() const { return Rare && Rare->HasRawContext ? Rare->RawContext : Context(); }
     std::string_view RawId() const { return Rare && Rare->HasRawId ? Rare->RawId : Id; }
     bool HasPreviousContext() const { return Rare && Rare->HasPreviousContext; }
     bool HasPreviousId() const { return Rare && Rare->HasPreviousId; }
@@ -138,7 +147,7 @@ struct TPoEntry {
 // Entries are copied as bytes when the parts of a catalogue are joined.
 static_assert(std::is_trivially_copyable_v<TPoEntry>);
 // A catalogue may hold millions of them: each byte counts.
-static_assert(sizeof(void*) != 8 || sizeof(TPoEntry) <= 136);
+static_assert(sizeof(void*) != 8 || sizeof(TPoEntry) <= 104);
 
 // Entries by context and identifier, compared byte for byte, as the
 // runtime looks messages up. Keys are views: their bytes must outlive the

@@ -61,7 +61,7 @@ TEST(PoCatalogue, RawTextsAreTheStringsAsWritten)
         catalogue.SetText(row.Text);
         ASSERT_EQ(catalogue.Entries().size(), 1u) << row.Text;
         const TPoEntry& entry = catalogue.Entries()[0];
-        EXPECT_EQ(entry.Context, row.Context) << row.Text;
+        EXPECT_EQ(entry.Context(), row.Context) << row.Text;
         EXPECT_EQ(entry.RawContext(), row.RawContext) << row.Text;
         EXPECT_EQ(entry.Id, row.Id) << row.Text;
         EXPECT_EQ(entry.RawId(), row.RawId) << row.Text;
@@ -148,13 +148,14 @@ TEST(PoCatalogue, PartsReadAsInOneGo)
             const TPoEntry& a = whole.Entries()[i];
             const TPoEntry& b = parted.Entries()[i];
             EXPECT_TRUE(a.Line == b.Line && a.StringLine == b.StringLine && a.Obsolete == b.Obsolete
-                        && a.Fuzzy == b.Fuzzy && a.HasContext == b.HasContext && a.Context == b.Context && a.Id == b.Id
-                        && a.HasPlural == b.HasPlural && a.PluralId == b.PluralId && a.Forms == b.Forms
-                        && a.FormLines == b.FormLines && a.Flags == b.Flags && a.KeyHash == b.KeyHash)
+                        && a.Fuzzy == b.Fuzzy && a.HasContext == b.HasContext && a.Context() == b.Context()
+                        && a.Id == b.Id && a.HasPlural == b.HasPlural && a.PluralId() == b.PluralId()
+                        && a.Forms == b.Forms && a.FormLines == b.FormLines && a.Flags == b.Flags
+                        && a.KeyHash == b.KeyHash)
                 << body << " entry " << i;
             for (const TPoCatalogue* catalogue : {&whole, &parted}) {
                 const TPoEntry& e = catalogue->Entries()[i];
-                EXPECT_EQ(catalogue->KeyIndex().Find(e.KeyHash, e.HasContext, e.Context, e.Id), i) << body;
+                EXPECT_EQ(catalogue->KeyIndex().Find(e.KeyHash, e.HasContext, e.Context(), e.Id), i) << body;
             }
         }
         EXPECT_EQ(parted.Header(), &parted.Entries().front()) << body;
@@ -185,11 +186,13 @@ TEST(PoKeyIndex, KeysOfCrowdedHashesAreFoundAndKeptApart)
             for (std::uint32_t i = 0; i < keys; ++i)
                 ids.push_back("id " + std::to_string(i));
             // The entries of the keys, and then of each key again.
+            TPoRare context;
+            context.Context = "id 0";
             std::vector<TPoEntry> entries(2 * keys);
             for (std::uint32_t i = 0; i < 2 * keys; ++i) {
                 TPoEntry& entry = entries[i];
                 entry.HasContext = i % 2 == 1;
-                entry.Context = entry.HasContext ? "id 0" : "";
+                entry.Rare = entry.HasContext ? &context : nullptr;
                 entry.Id = ids[i % keys];
                 entry.KeyHash = row.Hash(i % keys);
             }
