@@ -220,7 +220,7 @@ private:
     std::size_t FSize = 0;              // keys in the slots and the spill
     std::vector<TKey> FKeys;
     struct TSlot {
-        std::uint32_t Key; // index into FKeys, None when free
+        std::uint32_t Key; // index into FKeys, or of the entries; None when free
         std::uint32_t Tag; // the key's hash, its upper half
     };
     std::vector<TSlot> FSlots;
