@@ -947,7 +947,7 @@ std::vector<std::vector<TEntryFinding>> checkEntryParts(const TPoCatalogue& orig
     // The reader indexed the translation's keys as they are written; where
     // a charset changes some of them, the converted keys are indexed again,
     // those that change kept in blocks of their own.
-    TPoKeyIndex convertedIndex;
+    TPoKeyIndex convertedIndex(targets.data());
     std::vector<std::unique_ptr<char[]>> convertedKeys;
     bool keysConverted = false;
     if (translated.NeedsConversion()) {

@@ -71,31 +71,42 @@ void TPoKeyIndex::Reserve(std::size_t keys)
         slots *= 2;
     if (slots <= FSlots.size())
         return;
-    // Every key placed again, in the order they were added.
+    // Every key placed again, those of entries in the order of their
+    // entries, the others in the order they were added.
     std::vector<std::uint32_t> placed;
     if (FEntries) {
         placed.reserve(FSize);
         for (const TSlot& slot : FSlots)
-            if (slot.Key != None)
+            if (slot.Key != None && !Kept(slot.Key))
                 placed.push_back(slot.Key);
         for (const auto& spilled : FSpill)
-            placed.push_back(spilled.second);
+            if (!Kept(spilled.second))
+                placed.push_back(spilled.second);
         std::sort(placed.begin(), placed.end());
     }
     FSlots.assign(slots, {None, 0});
     FSpill.clear();
-    if (FEntries)
-        for (const std::uint32_t k : placed)
-            Place(k);
-    else
-        for (std::uint32_t k = 0; k < FKeys.size(); ++k)
-            Place(k);
+    for (const std::uint32_t k : placed)
+        Place(k);
+    for (std::uint32_t k = 0; k < FKeys.size(); ++k)
+        Place(FEntries ? k | keptBit : k);
+}
+
+bool TPoKeyIndex::OfEntry(std::uint64_t hash, bool hasContext, std::string_view context, std::string_view id,
+                          std::uint32_t value) const
+{
+    if (!FEntries || (value & keptBit))
+        return false;
+    const TPoEntry& entry = FEntries[value];
+    auto same = [](std::string_view a, std::string_view b) { return a.data() == b.data() && a.size() == b.size(); };
+    return entry.KeyHash == hash && entry.HasContext == hasContext && same(entry.Id, id)
+        && (!hasContext || same(entry.Context(), context));
 }
 
 TPoKeyIndex::TKey TPoKeyIndex::KeyAt(std::uint32_t k) const
 {
-    if (!FEntries)
-        return FKeys[k];
+    if (Kept(k))
+        return FKeys[k & ~(FEntries ? keptBit : 0)];
     const TPoEntry& entry = FEntries[k];
     return {entry.KeyHash,
             entry.Context().data(),
@@ -108,12 +119,12 @@ TPoKeyIndex::TKey TPoKeyIndex::KeyAt(std::uint32_t k) const
 
 bool TPoKeyIndex::Equal(std::uint32_t k, const TKey& key) const
 {
-    if (FEntries) {
+    if (!Kept(k)) {
         const TPoEntry& entry = FEntries[k];
         return entry.KeyHash == key.Hash && entry.HasContext == key.HasContext && entry.Id == key.IdText()
             && (!key.HasContext || entry.Context() == key.ContextText());
     }
-    const TKey& other = FKeys[k];
+    const TKey& other = FKeys[k & ~(FEntries ? keptBit : 0)];
     return other.Hash == key.Hash && other.HasContext == key.HasContext && other.IdText() == key.IdText()
         && other.ContextText() == key.ContextText();
 }
@@ -187,18 +198,20 @@ std::uint32_t TPoKeyIndex::Add(std::uint64_t hash, bool hasContext, std::string_
                    value,
                    hasContext};
     const std::size_t slot = Slot(key);
-    const auto k = FEntries ? value : static_cast<std::uint32_t>(FKeys.size());
+    // A key of its entry is found there; another is kept.
+    const bool kept = !OfEntry(hash, hasContext, context, id, value);
+    const auto k = !kept ? value : static_cast<std::uint32_t>(FKeys.size()) | (FEntries ? keptBit : 0);
     if (slot == FSlots.size()) {
         const TSpillKey spillKey{hasContext, context, id};
         const auto at = FSpill.lower_bound(spillKey);
         if (at != FSpill.end() && !(spillKey < at->first))
             return Value(at->second);
-        if (!FEntries)
+        if (kept)
             FKeys.push_back(key);
         try {
             FSpill.emplace_hint(at, spillKey, k);
         } catch (...) {
-            if (!FEntries)
+            if (kept)
                 FKeys.pop_back();
             throw;
         }
@@ -207,7 +220,7 @@ std::uint32_t TPoKeyIndex::Add(std::uint64_t hash, bool hasContext, std::string_
     }
     if (FSlots[slot].Key != None)
         return Value(FSlots[slot].Key);
-    if (!FEntries)
+    if (kept)
         FKeys.push_back(key);
     FSlots[slot] = {k, static_cast<std::uint32_t>(hash >> 32)};
     ++FSize;

@@ -166,9 +166,12 @@ public:
     static constexpr std::uint32_t None = UINT32_MAX;
 
     TPoKeyIndex() = default;
-    // An index of the entries' own keys: the key added with a value is that
-    // of the entry the value indexes, its KeyHash its hash, and the index
-    // keeps no copy of it. The entries must outlive the index.
+    // An index of keys most of which are the entries' own: a key added with
+    // the index of an entry as its value, whose texts are that entry's
+    // context and identifier themselves (not copies) and whose hash is its
+    // KeyHash, is looked up in the entry and not copied; another key is kept
+    // as the default index keeps them all. The entries must outlive the
+    // index; values are below 2^31.
     explicit TPoKeyIndex(const TPoEntry* entries) : FEntries(entries) {}
 
     // Room for this many keys without growing.
@@ -213,14 +216,21 @@ private:
     // Whether the key at k (an index into FKeys, or of the entries) equals
     // the key, and its value.
     bool Equal(std::uint32_t k, const TKey& key) const;
-    std::uint32_t Value(std::uint32_t k) const { return FEntries ? k : FKeys[k].Value; }
+    // Of an index of entries' keys, the key at k is in FKeys, at k without
+    // keptBit, when keptBit is set; else it is the key of the entry k.
+    static constexpr std::uint32_t keptBit = 0x80000000u;
+    bool Kept(std::uint32_t k) const { return !FEntries || (k & keptBit); }
+    std::uint32_t Value(std::uint32_t k) const { return Kept(k) ? FKeys[k & ~(FEntries ? keptBit : 0)].Value : k; }
     TKey KeyAt(std::uint32_t k) const;
+    // Whether the key is the entry's of the value, its texts themselves.
+    bool OfEntry(std::uint64_t hash, bool hasContext, std::string_view context, std::string_view id,
+                 std::uint32_t value) const;
 
     const TPoEntry* FEntries = nullptr; // whose keys these are, or null: those of FKeys
     std::size_t FSize = 0;              // keys in the slots and the spill
     std::vector<TKey> FKeys;
     struct TSlot {
-        std::uint32_t Key; // index into FKeys, or of the entries; None when free
+        std::uint32_t Key; // as Kept tells, an index into FKeys or of the entries; None when free
         std::uint32_t Tag; // the key's hash, its upper half
     };
     std::vector<TSlot> FSlots;

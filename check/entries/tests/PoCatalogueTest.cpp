@@ -166,8 +166,9 @@ TEST(PoCatalogue, PartsReadAsInOneGo)
 // can give thousands of identifiers one std::hash): a key probes a few
 // slots at most, and keys that find neither room nor their equal there are
 // kept apart, ordered by their bytes. Every key is found either way, in
-// an index that keeps its keys and in one of entries' own keys, which looks
-// them up in the entries as it grows.
+// an index that keeps its keys and in one of entries' keys, which looks
+// those that are the entries' own up in the entries as it grows and keeps
+// the others (here every third, a copy of its entry's).
 TEST(PoKeyIndex, KeysOfCrowdedHashesAreFoundAndKeptApart)
 {
     const struct {
@@ -185,6 +186,7 @@ TEST(PoKeyIndex, KeysOfCrowdedHashesAreFoundAndKeptApart)
             std::vector<std::string> ids;
             for (std::uint32_t i = 0; i < keys; ++i)
                 ids.push_back("id " + std::to_string(i));
+            const std::vector<std::string> copies = ids;
             // The entries of the keys, and then of each key again.
             TPoRare context;
             context.Context = "id 0";
@@ -197,10 +199,12 @@ TEST(PoKeyIndex, KeysOfCrowdedHashesAreFoundAndKeptApart)
                 entry.KeyHash = row.Hash(i % keys);
             }
             TPoKeyIndex index = ofEntries ? TPoKeyIndex(entries.data()) : TPoKeyIndex();
+            auto id = [&](std::uint32_t i) -> std::string_view { return i % 3 == 0 ? copies[i] : ids[i]; };
             // Half of the keys with a context: a key with a context is not the
             // key without.
             for (std::uint32_t i = 0; i < keys; ++i)
-                EXPECT_EQ(index.Add(row.Hash(i), i % 2 == 1, "id 0", ids[i], i), TPoKeyIndex::None) << row.Name << i;
+                EXPECT_EQ(index.Add(row.Hash(i), i % 2 == 1, context.Context, id(i), i), TPoKeyIndex::None)
+                    << row.Name << i;
             for (std::uint32_t i = 0; i < keys; ++i) {
                 EXPECT_EQ(index.Add(row.Hash(i), i % 2 == 1, "id 0", ids[i], keys + i), i) << row.Name << i;
                 EXPECT_EQ(index.Find(row.Hash(i), i % 2 == 1, "id 0", ids[i]), i) << row.Name << i;
