@@ -168,8 +168,8 @@ std::uint64_t MatchingEntryLine(const std::string& file, std::uint64_t line, con
         if (entry) {
             const TPoEntry* found = nullptr;
             for (const TPoEntry& candidate : other.Entries()) {
-                if (candidate.HasContext != entry->HasContext || candidate.RawContext != entry->RawContext
-                    || candidate.RawId != entry->RawId)
+                if (candidate.HasContext != entry->HasContext || candidate.RawContext() != entry->RawContext()
+                    || candidate.RawId() != entry->RawId())
                     continue;
                 if (candidate.Obsolete == entry->Obsolete)
                     return candidate.Line;

@@ -327,11 +327,11 @@ void quoteEntry(const TPoEntry& entry, std::string& quote)
     quote.clear();
     if (entry.HasContext) {
         quote += "msgctxt \"";
-        quote.append(entry.RawContext);
+        quote.append(entry.RawContext());
         quote += "\" ";
     }
     quote += "msgid \"";
-    quote.append(entry.RawId);
+    quote.append(entry.RawId());
     quote += '"';
 }
 
@@ -690,7 +690,7 @@ void TEntryChecker::Check(const TPoEntry& entry, std::size_t e, const TPoEntry& 
     }
     CheckPluralCount(entry, target, t, out);
     if (entry.HasPlural
-        && (!sameNewlineAtBegin(entry.Id, entry.PluralId) || !sameNewlineAtEnd(entry.Id, entry.PluralId))) {
+        && (!sameNewlineAtBegin(entry.Id, entry.PluralId()) || !sameNewlineAtEnd(entry.Id, entry.PluralId()))) {
         TFindingRecord record = entryRecord(efNewlines, wIdNewlines, e);
         record.InOriginal = true;
         out.push_back(record);
@@ -725,7 +725,7 @@ void TEntryChecker::FormProblems(const TPoEntry& entry, const TPoEntry& target, 
     // the program does not know, has no parameters to hold.
     const bool parametersChecked = formats.Count > 0 || !formats.Flagged;
     const std::string_view id = FComparable.Original(entry.Id, TComparable::cuId);
-    const std::string_view pluralId = entry.HasPlural ? FComparable.Original(entry.PluralId, TComparable::cuPluralId)
+    const std::string_view pluralId = entry.HasPlural ? FComparable.Original(entry.PluralId(), TComparable::cuPluralId)
                                                       : id;
     TEntryParameters parameters(formats, id, pluralId, FOptions.Mode, FCollator);
     for (std::size_t k = 0; k < used; ++k) {
@@ -769,7 +769,7 @@ unsigned TEntryChecker::ParameterProblems(TEntryParameters& parameters, const TP
 unsigned TEntryChecker::TextProblems(const TPoEntry& entry, const TPoEntry& target, std::size_t k)
 {
     // Form 0 answers the identifier, the others the plural identifier.
-    const std::string_view source = k > 0 && entry.HasPlural ? entry.PluralId : entry.Id;
+    const std::string_view source = k > 0 && entry.HasPlural ? entry.PluralId() : entry.Id;
     const std::string_view form = target.Forms[k];
     unsigned problems = 0;
     if (!sameNewlineAtBegin(source, form))
@@ -1086,7 +1086,7 @@ void inParts(const TEngineThreads& threads, std::size_t size, TWork work)
 // they are the same.
 std::uint64_t keyHash(const TPoEntry& entry, std::string_view context, std::string_view id)
 {
-    return context.data() == entry.Context.data() && id.data() == entry.Id.data()
+    return context.data() == entry.Context().data() && id.data() == entry.Id.data()
         ? entry.KeyHash
         : TPoKeyIndex::Hash(entry.HasContext, context, id);
 }
@@ -1241,10 +1241,10 @@ void TEntryPass::IndexConvertedKeys()
         TComparable comparable(FOriginal, FTranslated);
         for (std::size_t i = from; i < to; ++i) {
             const TPoEntry& entry = FTargets[i];
-            const std::string_view context = comparable.Translated(entry.Context, TComparable::cuContext);
+            const std::string_view context = comparable.Translated(entry.Context(), TComparable::cuContext);
             const std::string_view id = comparable.Translated(entry.Id, TComparable::cuId);
             hashes[i] = keyHash(entry, context, id);
-            changed[i] = context.data() != entry.Context.data() || id.data() != entry.Id.data();
+            changed[i] = context.data() != entry.Context().data() || id.data() != entry.Id.data();
         }
     });
     FKeysConverted = std::find(changed.begin(), changed.end(), 1) != changed.end();
@@ -1259,6 +1259,8 @@ void TEntryPass::IndexConvertedKeys()
         std::copy(converted.begin(), converted.end(), block.get());
         return std::string_view(block.get(), converted.size());
     };
+    // Keys that conversion leaves as they are are looked up in their entries.
+    FConvertedIndex = TPoKeyIndex(FTargets.data());
     FConvertedIndex.Reserve(FTargets.size());
     for (std::uint32_t i = 0; i < FTargets.size(); ++i) {
         if (i + ahead < FTargets.size())
@@ -1267,11 +1269,11 @@ void TEntryPass::IndexConvertedKeys()
         if (entry.Obsolete)
             continue;
         if (!changed[i]) {
-            FConvertedIndex.Add(hashes[i], entry.HasContext, entry.Context, entry.Id, i);
+            FConvertedIndex.Add(hashes[i], entry.HasContext, entry.Context(), entry.Id, i);
             continue;
         }
-        const std::string_view context = keep(entry.Context,
-                                              comparable.Translated(entry.Context, TComparable::cuContext));
+        const std::string_view context = keep(entry.Context(),
+                                              comparable.Translated(entry.Context(), TComparable::cuContext));
         const std::string_view id = keep(entry.Id, comparable.Translated(entry.Id, TComparable::cuId));
         FConvertedIndex.Add(hashes[i], entry.HasContext, context, id, i);
     }
@@ -1307,7 +1309,7 @@ void TEntryPass::LookUp()
     inParts(FThreads, FSources.size(), [&](unsigned k, std::size_t from, std::size_t to) {
         TComparable comparable(FOriginal, FTranslated);
         auto convertedKey = [&](const TPoEntry& entry) {
-            return std::pair{comparable.Original(entry.Context, TComparable::cuContext),
+            return std::pair{comparable.Original(entry.Context(), TComparable::cuContext),
                              comparable.Original(entry.Id, TComparable::cuId)};
         };
         // The block's hashes first where the keys convert, so that the
@@ -1403,7 +1405,7 @@ std::uint32_t TEntryPass::SimilarEntry(const TPoEntry& entry, TComparable& compa
 {
     TLineCollator::THasher hasher(FCollator);
     const std::string_view id = comparable.Original(entry.Id, TComparable::cuId);
-    const std::string_view context = comparable.Original(entry.Context, TComparable::cuContext);
+    const std::string_view context = comparable.Original(entry.Context(), TComparable::cuContext);
     const std::uint64_t hash = hasher.Hash(id);
     auto it = std::lower_bound(FCaseless.begin(), FCaseless.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
     std::uint32_t best = TPoKeyIndex::None;
@@ -1414,7 +1416,7 @@ std::uint32_t TEntryPass::SimilarEntry(const TPoEntry& entry, TComparable& compa
         if (candidate.HasContext != entry.HasContext
             || !FCollator.Same(comparable.Translated(candidate.Id, TComparable::cuOtherId), id)
             || (entry.HasContext
-                && !FCollator.Same(comparable.Translated(candidate.Context, TComparable::cuOtherContext), context)))
+                && !FCollator.Same(comparable.Translated(candidate.Context(), TComparable::cuOtherContext), context)))
             continue;
         if (best == TPoKeyIndex::None || candidate.Line < FTargets[best].Line)
             best = it->second;

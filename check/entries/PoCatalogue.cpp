@@ -58,30 +58,81 @@ std::uint64_t TPoKeyIndex::Hash(bool hasContext, std::string_view context, std::
 
 void TPoKeyIndex::Reserve(std::size_t keys)
 {
-    if (keys > FKeys.capacity()) {
+    if (!FEntries && keys > FKeys.capacity()) {
         FKeys.reserve(keys);
         AdviseHugePages(FKeys.data() + FKeys.size(), (FKeys.capacity() - FKeys.size()) * sizeof(TKey));
     }
     std::size_t slots = 16;
     while (slots < keys * 2)
         slots *= 2;
-    if (slots > FSlots.size()) {
-        // Every key placed again, in the order they were added.
-        FSlots.assign(slots, {None, 0});
-        FSpill.clear();
-        for (std::uint32_t k = 0; k < FKeys.size(); ++k)
-            Place(k);
+    if (slots <= FSlots.size())
+        return;
+    // Every key placed again, those of entries in the order of their
+    // entries, the others in the order they were added.
+    std::vector<std::uint32_t> placed;
+    if (FEntries) {
+        placed.reserve(FSize);
+        for (const TSlot& slot : FSlots)
+            if (slot.Key != None && !Kept(slot.Key))
+                placed.push_back(slot.Key);
+        for (const auto& spilled : FSpill)
+            if (!Kept(spilled.second))
+                placed.push_back(spilled.second);
+        std::sort(placed.begin(), placed.end());
     }
+    FSlots.assign(slots, {None, 0});
+    FSpill.clear();
+    for (const std::uint32_t k : placed)
+        Place(k);
+    for (std::uint32_t k = 0; k < FKeys.size(); ++k)
+        Place(FEntries ? k | keptBit : k);
+}
+
+bool TPoKeyIndex::OfEntry(std::uint64_t hash, bool hasContext, std::string_view context, std::string_view id,
+                          std::uint32_t value) const
+{
+    if (!FEntries || (value & keptBit))
+        return false;
+    const TPoEntry& entry = FEntries[value];
+    auto same = [](std::string_view a, std::string_view b) { return a.data() == b.data() && a.size() == b.size(); };
+    return entry.KeyHash == hash && entry.HasContext == hasContext && same(entry.Id, id)
+        && (!hasContext || same(entry.Context(), context));
+}
+
+TPoKeyIndex::TKey TPoKeyIndex::KeyAt(std::uint32_t k) const
+{
+    if (Kept(k))
+        return FKeys[k & ~(FEntries ? keptBit : 0)];
+    const TPoEntry& entry = FEntries[k];
+    return {entry.KeyHash,
+            entry.Context().data(),
+            entry.Id.data(),
+            static_cast<std::uint32_t>(entry.Context().size()),
+            static_cast<std::uint32_t>(entry.Id.size()),
+            k,
+            entry.HasContext};
+}
+
+bool TPoKeyIndex::Equal(std::uint32_t k, const TKey& key) const
+{
+    if (!Kept(k)) {
+        const TPoEntry& entry = FEntries[k];
+        return entry.KeyHash == key.Hash && entry.HasContext == key.HasContext && entry.Id == key.IdText()
+            && (!key.HasContext || entry.Context() == key.ContextText());
+    }
+    const TKey& other = FKeys[k & ~(FEntries ? keptBit : 0)];
+    return other.Hash == key.Hash && other.HasContext == key.HasContext && other.IdText() == key.IdText()
+        && other.ContextText() == key.ContextText();
 }
 
 void TPoKeyIndex::Place(std::uint32_t k)
 {
-    const TKey& key = FKeys[k];
+    const TKey key = KeyAt(k);
     const std::size_t slot = Slot(key);
     if (slot < FSlots.size())
         FSlots[slot] = {k, static_cast<std::uint32_t>(key.Hash >> 32)};
     else
-        FSpill.emplace(TSpillKey{key.HasContext, key.Context, key.Id}, k);
+        FSpill.emplace(TSpillKey{key.HasContext, key.ContextText(), key.IdText()}, k);
 }
 
 void TPoKeyIndex::Prefetch(std::uint64_t hash) const
@@ -99,58 +150,102 @@ std::size_t TPoKeyIndex::Slot(const TKey& key) const
         const std::uint32_t k = FSlots[i].Key;
         if (k == None)
             return i;
-        if (FSlots[i].Tag != tag)
-            continue;
-        const TKey& other = FKeys[k];
-        if (other.Hash == key.Hash && other.HasContext == key.HasContext && other.Id == key.Id
-            && other.Context == key.Context)
+        if (FSlots[i].Tag == tag && Equal(k, key))
             return i;
     }
     return FSlots.size();
 }
 
+namespace {
+
+bool fitsKey(std::string_view context, std::string_view id)
+{
+    return context.size() <= UINT32_MAX && id.size() <= UINT32_MAX;
+}
+
+} // namespace
+
+std::uint32_t TPoKeyIndex::AddLong(const TSpillKey& key, std::uint32_t value)
+{
+    const auto [at, added] = FLong.emplace(key, value);
+    return added ? None : at->second;
+}
+
+std::uint32_t TPoKeyIndex::FindLong(const TSpillKey& key) const
+{
+    const auto found = FLong.find(key);
+    return found == FLong.end() ? None : found->second;
+}
+
 std::uint32_t TPoKeyIndex::Add(std::uint64_t hash, bool hasContext, std::string_view context, std::string_view id,
                                std::uint32_t value)
 {
-    if ((FKeys.size() + 1) * 2 > FSlots.size())
+    if (!hasContext)
+        context = {};
+    if (!fitsKey(context, id))
+        return AddLong({hasContext, context, id}, value);
+    if ((FSize + 1) * 2 > FSlots.size())
         Reserve(std::max<std::size_t>(16, FSlots.size()));
-    const TKey key{hash, hasContext, hasContext ? context : std::string_view(), id, value};
+    const TKey key{hash,
+                   context.data(),
+                   id.data(),
+                   static_cast<std::uint32_t>(context.size()),
+                   static_cast<std::uint32_t>(id.size()),
+                   value,
+                   hasContext};
     const std::size_t slot = Slot(key);
-    const auto k = static_cast<std::uint32_t>(FKeys.size());
+    // A key of its entry is found there; another is kept.
+    const bool kept = !OfEntry(hash, hasContext, context, id, value);
+    const auto k = !kept ? value : static_cast<std::uint32_t>(FKeys.size()) | (FEntries ? keptBit : 0);
     if (slot == FSlots.size()) {
-        const TSpillKey spillKey{key.HasContext, key.Context, key.Id};
+        const TSpillKey spillKey{hasContext, context, id};
         const auto at = FSpill.lower_bound(spillKey);
         if (at != FSpill.end() && !(spillKey < at->first))
-            return FKeys[at->second].Value;
-        FKeys.push_back(key);
+            return Value(at->second);
+        if (kept)
+            FKeys.push_back(key);
         try {
             FSpill.emplace_hint(at, spillKey, k);
         } catch (...) {
-            FKeys.pop_back();
+            if (kept)
+                FKeys.pop_back();
             throw;
         }
+        ++FSize;
         return None;
     }
     if (FSlots[slot].Key != None)
-        return FKeys[FSlots[slot].Key].Value;
-    FKeys.push_back(key);
+        return Value(FSlots[slot].Key);
+    if (kept)
+        FKeys.push_back(key);
     FSlots[slot] = {k, static_cast<std::uint32_t>(hash >> 32)};
+    ++FSize;
     return None;
 }
 
 std::uint32_t TPoKeyIndex::Find(std::uint64_t hash, bool hasContext, std::string_view context,
                                 std::string_view id) const
 {
+    if (!hasContext)
+        context = {};
+    if (!fitsKey(context, id))
+        return FindLong({hasContext, context, id});
     if (FSlots.empty())
         return None;
-    const TKey key{hash, hasContext, hasContext ? context : std::string_view(), id, 0};
+    const TKey key{hash,
+                   context.data(),
+                   id.data(),
+                   static_cast<std::uint32_t>(context.size()),
+                   static_cast<std::uint32_t>(id.size()),
+                   0,
+                   hasContext};
     const std::size_t slot = Slot(key);
     if (slot == FSlots.size()) {
-        const auto spilled = FSpill.find(TSpillKey{key.HasContext, key.Context, key.Id});
-        return spilled == FSpill.end() ? None : FKeys[spilled->second].Value;
+        const auto spilled = FSpill.find(TSpillKey{hasContext, context, id});
+        return spilled == FSpill.end() ? None : Value(spilled->second);
     }
     const std::uint32_t k = FSlots[slot].Key;
-    return k == None ? None : FKeys[k].Value;
+    return k == None ? None : Value(k);
 }
 
 struct TPoCatalogue::TConverter {
@@ -270,19 +365,28 @@ std::uint64_t bytesEqual(std::uint64_t word, unsigned char b)
     return (x - ones) & ~x & (ones << 7);
 }
 
-// The position of the first '"' or '\\' in text from pos on, or its size:
-// eight bytes at a time.
-std::size_t findQuoteOrBackslash(std::string_view text, std::size_t pos)
+// Whether a byte may end a string's piece or stand out in it: a quote, a
+// backslash, a zero byte (which ends the decoded text) or the context
+// separator.
+bool stopsString(char c)
+{
+    return c == '"' || c == '\\' || c == '\0' || c == '\x04';
+}
+
+// The position of the first byte in text from pos on that stopsString, or
+// its size: eight bytes at a time.
+std::size_t findStringStop(std::string_view text, std::size_t pos)
 {
     const char* data = text.data();
     while (pos + 8 <= text.size()) {
         const std::uint64_t word = loadWord(data + pos);
-        const std::uint64_t hits = bytesEqual(word, '"') | bytesEqual(word, '\\');
+        const std::uint64_t hits = bytesEqual(word, '"') | bytesEqual(word, '\\') | bytesEqual(word, '\0')
+            | bytesEqual(word, '\x04');
         if (hits)
             return pos + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
         pos += 8;
     }
-    while (pos < text.size() && data[pos] != '"' && data[pos] != '\\')
+    while (pos < text.size() && !stopsString(data[pos]))
         ++pos;
     return pos;
 }
@@ -537,20 +641,42 @@ struct TEntrySink {
 
 } // namespace
 
-// The lines of a text, each a view of it: kept as an offset and a length
-// of four bytes each where the text is below 4 GiB (half the memory of a
-// view), else as views.
+// The lines of a text, each a view of it: kept as the offset of its start
+// alone where the text is below 4 GiB (a quarter of the memory of a view),
+// else as views. A line ends before the byte ahead of the next line's start,
+// its line feed; the last one at the end of the text, before a line feed
+// there.
 class TPoCatalogue::TLines
 {
 public:
-    struct TPacked {
-        std::uint32_t Start;
-        std::uint32_t Length;
+    // Of huge pages, and left unwritten as the list grows: the threads that
+    // split the text write every line, each the first to touch its pages.
+    template <typename T>
+    struct TAllocator : THugePageAllocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = TAllocator<U>;
+        };
+        TAllocator() noexcept = default;
+        template <typename U>
+        TAllocator(const TAllocator<U>&) noexcept
+        {
+        }
+        template <typename U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
     };
-    using TPackedList = std::vector<TPacked, THugePageAllocator<TPacked>>;
-    using TViewList = std::vector<std::string_view, THugePageAllocator<std::string_view>>;
+    using TPacked = std::uint32_t;
+    using TPackedList = std::vector<TPacked, TAllocator<TPacked>>;
+    using TViewList = std::vector<std::string_view, TAllocator<std::string_view>>;
 
-    TLines(const char* base, TPackedList packed) : FBase(base), FPacked(std::move(packed)), FCount(FPacked.size()) {}
+    TLines(std::string_view text, TPackedList packed)
+        : FBase(text.data()), FLastEnd(text.size() - (text.ends_with('\n') ? 1 : 0)), FPacked(std::move(packed)),
+          FCount(FPacked.size())
+    {
+    }
     explicit TLines(TViewList views) : FViews(std::move(views)), FCount(FViews.size()), FByViews(true) {}
 
     std::size_t size() const noexcept { return FCount; }
@@ -564,11 +690,16 @@ public:
     {
         if (FByViews)
             return FViews[i];
-        return {FBase + FPacked[i].Start, FPacked[i].Length};
+        const std::size_t start = FPacked[i];
+        // The starts only grow; those of lines of a mapped text that
+        // changed as it was split may be equal.
+        const std::size_t end = i + 1 < FCount ? FPacked[i + 1] - std::size_t(FPacked[i + 1] > start) : FLastEnd;
+        return {FBase + start, end > start ? end - start : 0};
     }
 
 private:
     const char* FBase = nullptr;
+    std::size_t FLastEnd = 0;
     TPackedList FPacked;
     TViewList FViews;
     std::size_t FCount = 0;
@@ -610,7 +741,7 @@ public:
     {
         if (FState != sStrStrings && FState != sFormStrings)
             return false;
-        FForms.push_back(Finished(FList, true));
+        FForms.push_back(Finished(FList));
         const bool seen = FSeenHeader;
         CompleteEntry();
         return !seen && FSeenHeader;
@@ -652,6 +783,13 @@ private:
         FCatalogue.FHeaderProblems.push_back({line, std::move(message)});
     }
     void Token(const TToken& token);
+    // The steps of Token, by the state the reader is in.
+    void PreviousToken(const TToken& token);
+    void FirstString(const TToken& token);
+    void IdentifierStrings(const TToken& token);
+    void BeginForm(const TToken& token, TState next);
+    void TranslationStrings(const TToken& token);
+    void FormIndex(const TToken& token);
     void StartEntry(const TToken& token);
     void CompleteEntry();
     void Broken(const TToken& token, std::string message);
@@ -669,18 +807,29 @@ private:
     {
         if (items.empty())
             return {};
+        if (items.size() > UINT32_MAX)
+            throw std::bad_alloc();
         void* room = Room(items.size() * sizeof(T), alignof(T));
         std::memcpy(room, items.data(), items.size() * sizeof(T));
-        return {static_cast<const T*>(room), items.size()};
+        return {static_cast<const T*>(room), static_cast<std::uint32_t>(items.size())};
     }
-    std::string_view Finished(TStringList& list, bool decoded);
+    std::string_view Finished(TStringList& list);
+    // The list's text as written, into raw, when it is not the decoded
+    // text as it stands: false when it is.
+    bool FinishedRaw(const TStringList& list, std::string_view decoded, std::string_view& raw);
     void LexString(std::string_view line, std::size_t& pos, TToken& token);
+    void LexComment(std::string_view line, std::size_t pos, TToken& token);
+    void LexOther(std::string_view line, std::size_t& pos, bool previous, TToken& token);
+    void ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped, bool& special);
+    void CheckString(const TToken& token, bool special);
     void UseHeader(const TPoEntry& header);
+    void UseCharset(std::size_t line);
+    void UsePluralForms(std::string_view plural, std::size_t line);
 
     TPoCatalogue& FCatalogue;
     TState FState = sIdle;
     TPoEntry FEntry;
-    TPoPrevious FPrevious; // the entry's, kept in storage when it has one
+    TPoRare FRare; // the entry's, kept in storage when it has any of it
     std::vector<std::string_view> FPendingFlags;
     std::vector<TPoComment> FPendingComments;
     std::vector<TPoComment> FComments;
@@ -734,150 +883,257 @@ std::string_view TPoCatalogue::TReader::Store(std::string_view text)
     return {out, text.size()};
 }
 
-// The joined text of the list, kept as long as the catalogue: a single
-// piece that needed no decoding stays a view of the line.
-std::string_view TPoCatalogue::TReader::Finished(TStringList& list, bool decoded)
+// The joined decoded text of the list, kept as long as the catalogue: a
+// single piece that needed no decoding stays a view of the line.
+std::string_view TPoCatalogue::TReader::Finished(TStringList& list)
 {
-    if (list.Pieces == 1) {
-        if (!decoded)
-            return list.FirstRaw;
+    if (list.Pieces == 1)
         return list.FirstEscaped ? Store(list.Decoded) : list.FirstDecoded;
+    return Store(list.Decoded);
+}
+
+bool TPoCatalogue::TReader::FinishedRaw(const TStringList& list, std::string_view decoded, std::string_view& raw)
+{
+    const std::string_view written = list.Pieces == 1 ? list.FirstRaw : std::string_view(list.Raw);
+    if ((written.data() == decoded.data() && written.size() == decoded.size()) || written == decoded)
+        return false;
+    raw = list.Pieces == 1 ? written : Store(written);
+    return true;
+}
+
+namespace {
+
+// The byte of the simple escape "\\e", or -1 when e begins no such escape.
+int simpleEscape(char e)
+{
+    switch (e) {
+    case 'n':
+        return '\n';
+    case 't':
+        return '\t';
+    case 'b':
+        return '\b';
+    case 'r':
+        return '\r';
+    case 'f':
+        return '\f';
+    case 'v':
+        return '\v';
+    case 'a':
+        return '\a';
+    case '\\':
+    case '"':
+        return e;
+    default:
+        return -1;
     }
-    return Store(decoded ? list.Decoded : list.Raw);
+}
+
+// Decodes the escape whose backslash stands before pos, into value; pos
+// ends after it. False for an escape gettext does not know: value is then
+// a blank, and pos stays after the backslash.
+bool decodeEscape(std::string_view line, std::size_t& pos, char& value)
+{
+    const char e = pos < line.size() ? line[pos] : '\0';
+    if (const int simple = simpleEscape(e); simple >= 0) {
+        value = static_cast<char>(simple);
+        ++pos;
+        return true;
+    }
+    unsigned v = 0;
+    if (e == 'x' && pos + 1 < line.size() && hexValue(line[pos + 1]) >= 0) {
+        ++pos;
+        while (pos < line.size() && hexValue(line[pos]) >= 0)
+            v = v * 16 + static_cast<unsigned>(hexValue(line[pos++]));
+    } else if (isOctal(e)) {
+        for (int digits = 0; digits < 3 && pos < line.size() && isOctal(line[pos]); ++digits)
+            v = v * 8 + static_cast<unsigned>(line[pos++] - '0');
+    } else {
+        value = ' ';
+        return false;
+    }
+    value = static_cast<char>(v & 0xFF);
+    return true;
+}
+
+// Whether the bytes are UTF-8 throughout.
+bool validUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    for (std::int32_t i = 0; i < length;) {
+        if (p[i] < 0x80) {
+            i = static_cast<std::int32_t>(skipAscii(p, static_cast<std::size_t>(i), static_cast<std::size_t>(length)));
+            continue;
+        }
+        UChar32 ch = 0;
+        U8_NEXT(p, i, length, ch);
+        if (ch < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The string's bytes from pos, just after its opening quote, to its
+// closing quote or the line's end, where pos then stands. Escapes are
+// decoded into FEscaped as they come; escaped tells whether there were any,
+// and special whether the decoded text may hold a zero byte or the context
+// separator.
+void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped,
+                                       bool& special)
+{
+    bool badEscape = false;
+    // In a charset of two-byte characters, bytes are passed a character
+    // at a time; a trailing byte may be any byte.
+    special = FMultiByte != mbNone;
+    std::size_t plainFrom = pos; // bytes from here on are still to be copied when escaped
+    while (pos < line.size()) {
+        const char c = line[pos];
+        if (c == '"')
+            break;
+        if (c != '\\') {
+            if (FMultiByte == mbNone) { // straight to the next byte that stops a string
+                special = special || c == '\0' || c == '\x04';
+                pos = findStringStop(line, pos + 1);
+            } else {
+                pos += characterLength(FMultiByte, reinterpret_cast<const unsigned char*>(line.data()) + pos,
+                                       line.size() - pos);
+            }
+            continue;
+        }
+        if (!std::exchange(escaped, true))
+            FEscaped.clear();
+        FEscaped.append(line.substr(plainFrom, pos - plainFrom));
+        ++pos;
+        char value = ' ';
+        if (!decodeEscape(line, pos, value) && !std::exchange(badEscape, true))
+            Problem(token.Line, FormatUIText(L"Invalid escape sequence in a string"));
+        special = special || value == '\0' || value == '\x04';
+        FEscaped += value;
+        plainFrom = pos;
+    }
+    if (escaped)
+        FEscaped.append(line.substr(plainFrom, pos - plainFrom));
+}
+
+// Faults of a string's bytes: the context separator, and bytes that are
+// not text of the catalogue's charset.
+void TPoCatalogue::TReader::CheckString(const TToken& token, bool special)
+{
+    if (special && token.Decoded.find('\x04') != std::string_view::npos)
+        Problem(token.Line, FormatUIText(L"Context separator (byte 4) within a string"));
+    if (FStrict && !FStrict->Readable(token.Text))
+        Problem(token.Line, FormatUIText(L"Invalid multibyte sequence in a string"));
+    // The bytes as written: an escape may well make bytes of another charset.
+    if (FCheckUtf8 && !validUtf8(token.Text))
+        Problem(token.Line, FormatUIText(L"Invalid UTF-8 sequence in a string"));
 }
 
 void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, TToken& token)
 {
     const std::size_t start = ++pos; // after the opening quote
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
     bool escaped = false;
-    bool closed = false;
-    bool badEscape = false;
-    std::size_t plainFrom = start; // bytes from here on are still to be copied when escaped
-    while (pos < line.size()) {
-        const char c = line[pos];
-        if (c == '"') {
-            closed = true;
-            break;
-        }
-        if (c == '\\') {
-            if (!escaped) {
-                escaped = true;
-                FEscaped.clear();
-            }
-            FEscaped.append(line.substr(plainFrom, pos - plainFrom));
-            ++pos;
-            const char e = pos < line.size() ? line[pos] : '\0';
-            char value = ' ';
-            bool valid = true;
-            switch (e) {
-            case 'n':
-                value = '\n';
-                ++pos;
-                break;
-            case 't':
-                value = '\t';
-                ++pos;
-                break;
-            case 'b':
-                value = '\b';
-                ++pos;
-                break;
-            case 'r':
-                value = '\r';
-                ++pos;
-                break;
-            case 'f':
-                value = '\f';
-                ++pos;
-                break;
-            case 'v':
-                value = '\v';
-                ++pos;
-                break;
-            case 'a':
-                value = '\a';
-                ++pos;
-                break;
-            case '\\':
-            case '"':
-                value = e;
-                ++pos;
-                break;
-            case 'x':
-                if (pos + 1 < line.size() && hexValue(line[pos + 1]) >= 0) {
-                    ++pos;
-                    unsigned v = 0;
-                    while (pos < line.size() && hexValue(line[pos]) >= 0)
-                        v = v * 16 + static_cast<unsigned>(hexValue(line[pos++]));
-                    value = static_cast<char>(v & 0xFF);
-                } else {
-                    valid = false;
-                }
-                break;
-            default:
-                if (isOctal(e)) {
-                    unsigned v = 0;
-                    for (int digits = 0; digits < 3 && pos < line.size() && isOctal(line[pos]); ++digits)
-                        v = v * 8 + static_cast<unsigned>(line[pos++] - '0');
-                    value = static_cast<char>(v & 0xFF);
-                } else {
-                    valid = false;
-                }
-                break;
-            }
-            if (!valid && !badEscape) {
-                badEscape = true;
-                Problem(token.Line, FormatUIText(L"Invalid escape sequence in a string"));
-            }
-            FEscaped += value;
-            plainFrom = pos;
-            continue;
-        }
-        if (FMultiByte == mbNone) {
-            // Straight to the next quote or backslash.
-            pos = findQuoteOrBackslash(line, pos + 1);
-        } else {
-            pos += characterLength(FMultiByte, bytes + pos, line.size() - pos);
-        }
-    }
+    bool special = false;
+    ScanString(line, pos, token, escaped, special);
     const std::size_t end = pos;
-    if (closed)
-        ++pos;
+    if (pos < line.size())
+        ++pos; // the closing quote
     else
         Problem(token.Line, FormatUIText(L"End of line within a string"));
     token.Text = line.substr(start, end - start);
-    if (escaped) {
-        FEscaped.append(line.substr(plainFrom, end - plainFrom));
-        // An escaped zero byte ends the piece for gettext and the runtime.
-        token.Decoded = std::string_view(FEscaped).substr(0, FEscaped.find('\0'));
-        token.Escaped = true;
-    } else {
-        // So does a zero byte as it stands.
-        token.Decoded = token.Text.substr(0, token.Text.find('\0'));
-        token.Escaped = false;
+    // A zero byte ends the piece for gettext and the runtime, escaped or
+    // as it stands.
+    const std::string_view decoded = escaped ? std::string_view(FEscaped) : token.Text;
+    token.Decoded = special ? decoded.substr(0, decoded.find('\0')) : decoded;
+    token.Escaped = escaped;
+    CheckString(token, special);
+}
+
+namespace {
+
+// The kind of a word: a keyword, of the previous identifier's or not, or a
+// name.
+TTokenKind wordKind(std::string_view word, bool previous)
+{
+    // By the size first: each comparison is then of a known size.
+    switch (word.size()) {
+    case 5:
+        if (word == "msgid")
+            return previous ? tPrevMsgid : tMsgid;
+        break;
+    case 6:
+        if (word == "msgstr")
+            return previous ? tName : tMsgstr;
+        if (word == "domain")
+            return previous ? tName : tDomain;
+        break;
+    case 7:
+        if (word == "msgctxt")
+            return previous ? tPrevMsgctxt : tMsgctxt;
+        break;
+    case 12:
+        if (word == "msgid_plural")
+            return previous ? tPrevMsgidPlural : tMsgidPlural;
+        break;
+    default:
+        break;
     }
-    if (token.Decoded.find('\x04') != std::string_view::npos)
-        Problem(token.Line, FormatUIText(L"Context separator (byte 4) within a string"));
-    if (FStrict && !FStrict->Readable(token.Text))
-        Problem(token.Line, FormatUIText(L"Invalid multibyte sequence in a string"));
-    if (FCheckUtf8) {
-        // The bytes as written: an escape may well make bytes of another charset.
-        const auto* p = reinterpret_cast<const std::uint8_t*>(token.Text.data());
-        const auto length = static_cast<std::int32_t>(std::min<std::size_t>(token.Text.size(), INT32_MAX));
-        for (std::int32_t i = 0; i < length;) {
-            if (p[i] < 0x80) {
-                i = static_cast<std::int32_t>(
-                    skipAscii(p, static_cast<std::size_t>(i), static_cast<std::size_t>(length)));
-                continue;
-            }
+    return tName;
+}
+
+} // namespace
+
+// A comment from pos to the line's end. Of its text only the character
+// after '#' is read as text, as gettext reads it.
+void TPoCatalogue::TReader::LexComment(std::string_view line, std::size_t pos, TToken& token)
+{
+    const char next = pos + 1 < line.size() ? line[pos + 1] : '\0';
+    if (static_cast<unsigned char>(next) >= 0x80) {
+        if (FCheckUtf8) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(line.data());
+            auto i = static_cast<std::int32_t>(pos + 1);
+            const auto length = static_cast<std::int32_t>(std::min<std::size_t>(line.size(), INT32_MAX));
             UChar32 ch = 0;
             U8_NEXT(p, i, length, ch);
-            if (ch < 0) {
-                Problem(token.Line, FormatUIText(L"Invalid UTF-8 sequence in a string"));
-                break;
-            }
+            if (ch < 0)
+                Problem(token.Line, FormatUIText(L"Invalid UTF-8 sequence"));
         }
+        if (FStrict && !FStrict->BeginsReadable(line.substr(pos + 1)))
+            Problem(token.Line, FormatUIText(L"Invalid multibyte sequence"));
+    }
+    token.Kind = tComment;
+    token.Text = line.substr(pos);
+}
+
+// The word, number, bracket or stray character at pos, which pos then
+// passes.
+void TPoCatalogue::TReader::LexOther(std::string_view line, std::size_t& pos, bool previous, TToken& token)
+{
+    const char c = line[pos];
+    const std::size_t start = pos;
+    if (isWordStart(c)) {
+        while (pos < line.size() && isWordChar(line[pos]))
+            ++pos;
+        token.Text = line.substr(start, pos - start);
+        token.Kind = wordKind(token.Text, previous);
+    } else if (c >= '0' && c <= '9') {
+        long value = 0;
+        for (; pos < line.size() && line[pos] >= '0' && line[pos] <= '9'; ++pos)
+            if (value < 1000000000L)
+                value = value * 10 + (line[pos] - '0');
+        token.Kind = tNumber;
+        token.Text = line.substr(start, pos - start);
+        token.Number = value;
+    } else if (c == '[' || c == ']') {
+        token.Kind = c == '[' ? tOpen : tClose;
+        ++pos;
+    } else {
+        token.Kind = tJunk;
+        token.Text = line.substr(pos, 1);
+        pos += characterLength(FMultiByte, reinterpret_cast<const unsigned char*>(line.data()) + pos,
+                               line.size() - pos);
     }
 }
 
@@ -901,36 +1157,20 @@ void TPoCatalogue::TReader::ReadLine(std::string_view line, std::size_t number)
         token.Decoded = {};
         token.Escaped = false;
         if (c == '#') {
+            // "#~" marks what follows obsolete, "#|" (or "#~|") the previous
+            // identifier's; any other '#' begins a comment.
             const char next = pos + 1 < line.size() ? line[pos + 1] : '\0';
-            if (next == '~') {
-                obsolete = true;
+            if (next == '~' || next == '|') {
+                obsolete = obsolete || next == '~';
+                previous = previous || next == '|';
                 pos += 2;
-                if (pos < line.size() && line[pos] == '|') {
+                if (next == '~' && pos < line.size() && line[pos] == '|') {
                     previous = true;
                     ++pos;
                 }
                 continue;
             }
-            if (next == '|') {
-                previous = true;
-                pos += 2;
-                continue;
-            }
-            // The character after '#' is read as text, the rest of a
-            // comment is not.
-            if (FCheckUtf8 && static_cast<unsigned char>(next) >= 0x80) {
-                const auto* p = reinterpret_cast<const std::uint8_t*>(line.data());
-                auto i = static_cast<std::int32_t>(pos + 1);
-                const auto length = static_cast<std::int32_t>(std::min<std::size_t>(line.size(), INT32_MAX));
-                UChar32 ch = 0;
-                U8_NEXT(p, i, length, ch);
-                if (ch < 0)
-                    Problem(number, FormatUIText(L"Invalid UTF-8 sequence"));
-            }
-            if (FStrict && static_cast<unsigned char>(next) >= 0x80 && !FStrict->BeginsReadable(line.substr(pos + 1)))
-                Problem(number, FormatUIText(L"Invalid multibyte sequence"));
-            token.Kind = tComment;
-            token.Text = line.substr(pos);
+            LexComment(line, pos, token);
             FPreviousCarried = previous;
             Token(token);
             return;
@@ -938,60 +1178,9 @@ void TPoCatalogue::TReader::ReadLine(std::string_view line, std::size_t number)
         if (c == '"') {
             token.Kind = previous ? tPrevString : tString;
             LexString(line, pos, token);
-            Token(token);
-            continue;
+        } else {
+            LexOther(line, pos, previous, token);
         }
-        if (isWordStart(c)) {
-            const std::size_t start = pos;
-            while (pos < line.size() && isWordChar(line[pos]))
-                ++pos;
-            const std::string_view word = line.substr(start, pos - start);
-            token.Text = word;
-            if (!previous && word == "msgid")
-                token.Kind = tMsgid;
-            else if (!previous && word == "msgstr")
-                token.Kind = tMsgstr;
-            else if (!previous && word == "msgctxt")
-                token.Kind = tMsgctxt;
-            else if (!previous && word == "msgid_plural")
-                token.Kind = tMsgidPlural;
-            else if (!previous && word == "domain")
-                token.Kind = tDomain;
-            else if (previous && word == "msgid")
-                token.Kind = tPrevMsgid;
-            else if (previous && word == "msgctxt")
-                token.Kind = tPrevMsgctxt;
-            else if (previous && word == "msgid_plural")
-                token.Kind = tPrevMsgidPlural;
-            else
-                token.Kind = tName;
-            Token(token);
-            continue;
-        }
-        if (c >= '0' && c <= '9') {
-            const std::size_t start = pos;
-            long value = 0;
-            while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') {
-                if (value < 1000000000L)
-                    value = value * 10 + (line[pos] - '0');
-                ++pos;
-            }
-            token.Kind = tNumber;
-            token.Text = line.substr(start, pos - start);
-            token.Number = value;
-            Token(token);
-            continue;
-        }
-        if (c == '[' || c == ']') {
-            token.Kind = c == '[' ? tOpen : tClose;
-            ++pos;
-            Token(token);
-            continue;
-        }
-        token.Kind = tJunk;
-        token.Text = line.substr(pos, 1);
-        pos += characterLength(FMultiByte, reinterpret_cast<const unsigned char*>(line.data()) + pos,
-                               line.size() - pos);
         Token(token);
     }
 }
@@ -1016,7 +1205,7 @@ void TPoCatalogue::TReader::TakeFlags(std::string_view comment)
 void TPoCatalogue::TReader::StartEntry(const TToken& token)
 {
     FEntry = TPoEntry{};
-    FPrevious = TPoPrevious{};
+    FRare = TPoRare{};
     FEntry.Obsolete = token.Obsolete;
     FFlags.swap(FPendingFlags);
     FPendingFlags.clear();
@@ -1057,23 +1246,28 @@ void TPoCatalogue::TReader::Unfinished(const TToken& token, std::string message)
     Idle(token);
 }
 
+namespace {
+
+// The rest of the header's line that begins with the field's name, or "".
+std::string_view headerField(std::string_view text, std::string_view name)
+{
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t eol = std::min(text.find('\n', from), text.size());
+        const std::string_view fieldLine = text.substr(from, eol - from);
+        if (fieldLine.size() >= name.size() && equalsIgnoringAsciiCase(fieldLine.substr(0, name.size()), name))
+            return fieldLine.substr(name.size());
+        from = eol + 1;
+    }
+    return {};
+}
+
+} // namespace
+
 void TPoCatalogue::TReader::UseHeader(const TPoEntry& header)
 {
     if (header.Forms.empty())
         return;
     const std::string_view text = header.Forms.front();
-    auto field = [&](std::string_view name) -> std::string_view {
-        // A header field begins a line of the header text.
-        for (std::size_t from = 0; from < text.size();) {
-            const std::size_t eol = std::min(text.find('\n', from), text.size());
-            const std::string_view fieldLine = text.substr(from, eol - from);
-            if (fieldLine.size() >= name.size() && equalsIgnoringAsciiCase(fieldLine.substr(0, name.size()), name))
-                return fieldLine.substr(name.size());
-            from = eol + 1;
-        }
-        return {};
-    };
-
     const std::size_t charsetAt = text.find("charset=");
     if (charsetAt != std::string_view::npos) {
         std::size_t end = charsetAt + 8;
@@ -1081,62 +1275,72 @@ void TPoCatalogue::TReader::UseHeader(const TPoEntry& header)
             ++end;
         FCatalogue.FCharset.assign(text.substr(charsetAt + 8, end - charsetAt - 8));
     }
+    UseCharset(header.StringLine);
+    const std::string_view plural = headerField(text, "Plural-Forms:");
+    if (!plural.empty())
+        UsePluralForms(plural, header.StringLine);
+}
+
+// Opens the converter of the header's charset, unless that is UTF-8 or
+// ASCII; a charset that does not write ASCII as ASCII is refused.
+void TPoCatalogue::TReader::UseCharset(std::size_t line)
+{
     const std::string& charset = FCatalogue.FCharset;
     const bool utf8 = equalsIgnoringAsciiCase(charset, "utf-8") || equalsIgnoringAsciiCase(charset, "utf8");
     const bool ascii = charset.empty() || charset == "CHARSET" || equalsIgnoringAsciiCase(charset, "ascii")
         || equalsIgnoringAsciiCase(charset, "us-ascii") || equalsIgnoringAsciiCase(charset, "ansi_x3.4-1968");
     FCheckUtf8 = utf8;
-    if (!utf8 && !ascii) {
-        // Made before the converter is opened, so that the converter has
-        // its owner from the start.
-        auto owner = std::make_unique<TConverter>();
-        UErrorCode status = U_ZERO_ERROR;
-        owner->Converter = ucnv_open(charset.c_str(), &status);
-        if (U_FAILURE(status) || !owner->Converter) {
-            owner.reset();
-            HeaderProblem(header.StringLine,
-                          FormatUIText(L"Unknown charset \"%s\": its texts are compared byte for byte", {charset}));
-        } else if (!asciiCompatible(owner->Converter)) {
-            FCatalogue.FRefusal = FormatUIText(
-                L"The header's charset \"%s\" does not write ASCII text as ASCII: the catalogue cannot be read in it",
-                {charset});
-        } else {
-            owner->Charset = charset;
-            FCatalogue.FConverter = std::move(owner);
-            FCatalogue.PrepareConversion();
-            FMultiByte = multiByteKind(charset);
-            FStrict = strictConverter(charset);
-        }
+    if (utf8 || ascii)
+        return;
+    // Made before the converter is opened, so that the converter has its
+    // owner from the start.
+    auto owner = std::make_unique<TConverter>();
+    UErrorCode status = U_ZERO_ERROR;
+    owner->Converter = ucnv_open(charset.c_str(), &status);
+    if (U_FAILURE(status) || !owner->Converter) {
+        HeaderProblem(line, FormatUIText(L"Unknown charset \"%s\": its texts are compared byte for byte", {charset}));
+    } else if (!asciiCompatible(owner->Converter)) {
+        FCatalogue.FRefusal = FormatUIText(
+            L"The header's charset \"%s\" does not write ASCII text as ASCII: the catalogue cannot be read in it",
+            {charset});
+    } else {
+        owner->Charset = charset;
+        FCatalogue.FConverter = std::move(owner);
+        FCatalogue.PrepareConversion();
+        FMultiByte = multiByteKind(charset);
+        FStrict = strictConverter(charset);
     }
+}
 
-    const std::string_view plural = field("Plural-Forms:");
-    if (!plural.empty()) {
-        const std::size_t n = plural.find("nplurals=");
-        bool good = false;
-        if (n != std::string_view::npos) {
-            std::size_t p = n + 9;
-            while (p < plural.size() && isBlank(plural[p]))
-                ++p;
-            long count = 0;
-            const std::size_t digits = p;
-            while (p < plural.size() && plural[p] >= '0' && plural[p] <= '9' && count < 1000)
-                count = count * 10 + (plural[p++] - '0');
-            if (p > digits && count > 0 && count < 1000) {
-                FCatalogue.FPluralCount = static_cast<int>(count);
-                good = true;
-            }
+// Takes nplurals and the plural expression of the Plural-Forms field's
+// value; a malformed field is a fault of the header.
+void TPoCatalogue::TReader::UsePluralForms(std::string_view plural, std::size_t line)
+{
+    const std::size_t n = plural.find("nplurals=");
+    bool good = false;
+    if (n != std::string_view::npos) {
+        std::size_t p = n + 9;
+        while (p < plural.size() && isBlank(plural[p]))
+            ++p;
+        long count = 0;
+        const std::size_t digits = p;
+        while (p < plural.size() && plural[p] >= '0' && plural[p] <= '9' && count < 1000)
+            count = count * 10 + (plural[p++] - '0');
+        if (p > digits && count > 0 && count < 1000) {
+            FCatalogue.FPluralCount = static_cast<int>(count);
+            good = true;
         }
-        const std::size_t e = plural.find("plural=", n == std::string_view::npos ? 0 : n + 9);
-        if (e != std::string_view::npos) {
-            std::string_view expression = plural.substr(e + 7);
-            expression = expression.substr(0, std::min(expression.find(';'), expression.size()));
-            FCatalogue.FPluralExpression.assign(expression);
-        } else {
-            good = false;
-        }
-        if (!good && plural.find("nplurals=INTEGER") == std::string_view::npos)
-            HeaderProblem(header.StringLine, FormatUIText(L"The header's Plural-Forms field is malformed"));
     }
+    const std::size_t e = plural.find("plural=", n == std::string_view::npos ? 0 : n + 9);
+    if (e != std::string_view::npos) {
+        std::string_view expression = plural.substr(e + 7);
+        expression = expression.substr(0, std::min(expression.find(';'), expression.size()));
+        FCatalogue.FPluralExpression.assign(expression);
+    } else {
+        good = false;
+    }
+    if (!good && plural.find("nplurals=INTEGER") == std::string_view::npos)
+        HeaderProblem(line, FormatUIText(L"The header's Plural-Forms field is malformed"));
 }
 
 void TPoCatalogue::TReader::CompleteEntry()
@@ -1148,9 +1352,9 @@ void TPoCatalogue::TReader::CompleteEntry()
     entry.Comments = KeepList(FComments);
     entry.FormLines = KeepList(FFormLines);
     entry.Flags = KeepList(FFlags);
-    if (FPrevious.HasContext || FPrevious.HasId || FPrevious.HasPluralId)
-        entry.Previous = new (Room(sizeof(TPoPrevious), alignof(TPoPrevious))) TPoPrevious(FPrevious);
-    entry.KeyHash = TPoKeyIndex::Hash(entry.HasContext, entry.Context, entry.Id);
+    if (FRare.Any())
+        entry.Rare = new (Room(sizeof(TPoRare), alignof(TPoRare))) TPoRare(FRare);
+    entry.KeyHash = TPoKeyIndex::Hash(entry.HasContext, FRare.Context, entry.Id);
     const TPoEntry& added = FEntries->Add(entry);
     if (added.IsHeader())
         FSawHeader = true;
@@ -1203,13 +1407,19 @@ void TPoCatalogue::TReader::Idle(const TToken& token)
     }
 }
 
+namespace {
+
+// Whether a token of the kind may begin what follows an entry.
+bool beginsEntry(TTokenKind kind)
+{
+    return kind == tComment || kind == tDomain || kind == tMsgctxt || kind == tMsgid || kind == tPrevMsgctxt
+        || kind == tPrevMsgid || kind == tEnd;
+}
+
+} // namespace
+
 void TPoCatalogue::TReader::Token(const TToken& token)
 {
-    auto expected = [&](std::string message) { Broken(token, std::move(message)); };
-    auto isStart = [](TTokenKind kind) {
-        return kind == tComment || kind == tDomain || kind == tMsgctxt || kind == tMsgid || kind == tPrevMsgctxt
-            || kind == tPrevMsgid || kind == tEnd;
-    };
     // After the translation's strings the entry is whole: only a string, or
     // a plural entry's next msgstr, goes on with it; anything else belongs
     // to what follows and is not held to the entry's "#~".
@@ -1220,10 +1430,9 @@ void TPoCatalogue::TReader::Token(const TToken& token)
 
     switch (FState) {
     case sIdle:
-        Idle(token);
-        return;
+        return Idle(token);
     case sRecover:
-        if (isStart(token.Kind)) {
+        if (beginsEntry(token.Kind)) {
             FState = sIdle;
             Idle(token);
         }
@@ -1231,147 +1440,178 @@ void TPoCatalogue::TReader::Token(const TToken& token)
     case sPrevCtxt:
     case sPrevId:
     case sPrevPlural:
-        if (token.Kind != tPrevString)
-            return expected(FormatUIText(L"Syntax error: a string must follow the keyword"));
-        FList.Clear();
-        FList.Add(token);
-        FState = static_cast<TState>(FState + 1);
-        return;
     case sPrevCtxtStrings:
-        if (token.Kind == tPrevString)
-            return FList.Add(token);
-        if (token.Kind != tPrevMsgid)
-            return expected(FormatUIText(L"Syntax error: \"#| msgid\" must follow \"#| msgctxt\""));
-        FPrevious.HasContext = true;
-        FPrevious.Context = Finished(FList, true);
-        FState = sPrevId;
-        return;
     case sPrevIdStrings:
     case sPrevPluralStrings:
-        if (token.Kind == tPrevString)
-            return FList.Add(token);
-        if (FState == sPrevIdStrings && token.Kind == tPrevMsgidPlural) {
-            FPrevious.HasId = true;
-            FPrevious.Id = Finished(FList, true);
-            FState = sPrevPlural;
-            return;
-        }
-        if (token.Kind != tMsgctxt && token.Kind != tMsgid)
-            return expected(FormatUIText(L"Syntax error: msgctxt or msgid must follow the previous identifier"));
-        if (FState == sPrevIdStrings) {
-            FPrevious.HasId = true;
-            FPrevious.Id = Finished(FList, true);
-        } else {
-            FPrevious.HasPluralId = true;
-            FPrevious.PluralId = Finished(FList, true);
-        }
-        FEntry.Obsolete = token.Obsolete;
-        if (token.Kind == tMsgctxt) {
-            FState = sCtxt;
-        } else {
-            FEntry.Line = token.Line;
-            FState = sId;
-        }
-        return;
+        return PreviousToken(token);
     case sCtxt:
     case sId:
     case sPlural:
     case sStr:
     case sFormClose:
-        if (token.Kind != tString) {
-            if (FState == sStr && token.Kind == tOpen)
-                return expected(FormatUIText(L"An entry with msgstr[N] forms lacks its msgid_plural"));
-            return expected(FormatUIText(L"Syntax error: a string must follow the keyword"));
-        }
+        return FirstString(token);
+    case sCtxtStrings:
+    case sIdStrings:
+    case sPluralStrings:
+        return IdentifierStrings(token);
+    case sStrStrings:
+    case sFormStrings:
+        return TranslationStrings(token);
+    case sFormKeyword:
+    case sFormOpen:
+    case sFormNumber:
+        return FormIndex(token);
+    }
+}
+
+// A token of the previous identifier's "#|" comments.
+void TPoCatalogue::TReader::PreviousToken(const TToken& token)
+{
+    if (FState == sPrevCtxt || FState == sPrevId || FState == sPrevPlural) {
+        if (token.Kind != tPrevString)
+            return Broken(token, FormatUIText(L"Syntax error: a string must follow the keyword"));
         FList.Clear();
         FList.Add(token);
-        FState = FState == sFormClose ? sFormStrings : static_cast<TState>(FState + 1);
+        FState = static_cast<TState>(FState + 1);
         return;
+    }
+    if (token.Kind == tPrevString)
+        return FList.Add(token);
+    if (FState == sPrevCtxtStrings) {
+        if (token.Kind != tPrevMsgid)
+            return Broken(token, FormatUIText(L"Syntax error: \"#| msgid\" must follow \"#| msgctxt\""));
+        FRare.HasPreviousContext = true;
+        FRare.PreviousContext = Finished(FList);
+        FState = sPrevId;
+        return;
+    }
+    if (FState == sPrevIdStrings && token.Kind == tPrevMsgidPlural) {
+        FRare.HasPreviousId = true;
+        FRare.PreviousId = Finished(FList);
+        FState = sPrevPlural;
+        return;
+    }
+    if (token.Kind != tMsgctxt && token.Kind != tMsgid)
+        return Broken(token, FormatUIText(L"Syntax error: msgctxt or msgid must follow the previous identifier"));
+    if (FState == sPrevIdStrings) {
+        FRare.HasPreviousId = true;
+        FRare.PreviousId = Finished(FList);
+    } else {
+        FRare.HasPreviousPluralId = true;
+        FRare.PreviousPluralId = Finished(FList);
+    }
+    FEntry.Obsolete = token.Obsolete;
+    if (token.Kind == tMsgctxt) {
+        FState = sCtxt;
+    } else {
+        FEntry.Line = token.Line;
+        FState = sId;
+    }
+}
+
+// The first string after a keyword (or after a form's "]").
+void TPoCatalogue::TReader::FirstString(const TToken& token)
+{
+    if (token.Kind != tString) {
+        if (FState == sStr && token.Kind == tOpen)
+            return Broken(token, FormatUIText(L"An entry with msgstr[N] forms lacks its msgid_plural"));
+        return Broken(token, FormatUIText(L"Syntax error: a string must follow the keyword"));
+    }
+    FList.Clear();
+    FList.Add(token);
+    FState = FState == sFormClose ? sFormStrings : static_cast<TState>(FState + 1);
+}
+
+// What follows the strings of msgctxt, msgid or msgid_plural.
+void TPoCatalogue::TReader::IdentifierStrings(const TToken& token)
+{
+    if (token.Kind == tString)
+        return FList.Add(token);
+    switch (FState) {
     case sCtxtStrings:
-        if (token.Kind == tString)
-            return FList.Add(token);
         if (token.Kind != tMsgid)
-            return expected(FormatUIText(L"Syntax error: msgid must follow msgctxt"));
+            return Broken(token, FormatUIText(L"Syntax error: msgid must follow msgctxt"));
         FEntry.HasContext = true;
-        FEntry.Context = Finished(FList, true);
-        FEntry.RawContext = Finished(FList, false);
+        FRare.Context = Finished(FList);
+        FRare.HasRawContext = FinishedRaw(FList, FRare.Context, FRare.RawContext);
         FEntry.Obsolete = token.Obsolete;
         FEntry.Line = token.Line;
         FState = sId;
         return;
     case sIdStrings:
-        if (token.Kind == tString)
-            return FList.Add(token);
-        FEntry.Id = Finished(FList, true);
-        FEntry.RawId = Finished(FList, false);
-        if (token.Kind == tMsgstr) {
-            FEntry.StringLine = token.Line;
-            FFormLines.push_back(token.Line);
-            FState = sStr;
-            return;
-        }
+        FEntry.Id = Finished(FList);
+        FRare.HasRawId = FinishedRaw(FList, FEntry.Id, FRare.RawId);
+        if (token.Kind == tMsgstr)
+            return BeginForm(token, sStr);
         if (token.Kind == tMsgidPlural) {
             FEntry.HasPlural = true;
             FState = sPlural;
             return;
         }
-        if (isStart(token.Kind))
+        if (beginsEntry(token.Kind))
             return Unfinished(token, FormatUIText(L"The entry lacks its msgstr"));
-        return expected(FormatUIText(L"Syntax error: msgstr or msgid_plural must follow msgid"));
-    case sPluralStrings:
-        if (token.Kind == tString)
-            return FList.Add(token);
-        FEntry.PluralId = Finished(FList, true);
+        return Broken(token, FormatUIText(L"Syntax error: msgstr or msgid_plural must follow msgid"));
+    default:
+        FRare.PluralId = Finished(FList);
         if (token.Kind == tMsgstr) {
-            FEntry.StringLine = token.Line;
             FFormIndex = 0;
-            FFormLines.push_back(token.Line);
-            FState = sFormKeyword;
-            return;
+            return BeginForm(token, sFormKeyword);
         }
-        if (isStart(token.Kind))
+        if (beginsEntry(token.Kind))
             return Unfinished(token, FormatUIText(L"The entry lacks its msgstr[N] forms"));
-        return expected(FormatUIText(L"Syntax error: msgstr[0] must follow msgid_plural"));
-    case sStrStrings:
-        if (token.Kind == tString)
-            return FList.Add(token);
-        // The entry is whole: it is kept whatever follows, and what cannot
-        // begin an entry is a fault of its own.
-        FForms.push_back(Finished(FList, true));
-        CompleteEntry();
-        Idle(token);
+        return Broken(token, FormatUIText(L"Syntax error: msgstr[0] must follow msgid_plural"));
+    }
+}
+
+// The first msgstr keyword of the entry.
+void TPoCatalogue::TReader::BeginForm(const TToken& token, TState next)
+{
+    FEntry.StringLine = token.Line;
+    FFormLines.push_back(token.Line);
+    FState = next;
+}
+
+// What follows the strings of a translation: more of them, the next form's
+// msgstr of a plural entry, or what follows the entry, which is then whole
+// and kept whatever follows (what cannot begin an entry is a fault of its
+// own).
+void TPoCatalogue::TReader::TranslationStrings(const TToken& token)
+{
+    if (token.Kind == tString)
+        return FList.Add(token);
+    FForms.push_back(Finished(FList));
+    if (FState == sFormStrings && token.Kind == tMsgstr) {
+        ++FFormIndex;
+        FFormLines.push_back(token.Line);
+        FState = sFormKeyword;
         return;
+    }
+    CompleteEntry();
+    Idle(token);
+}
+
+// The "[N]" of a plural form's msgstr.
+void TPoCatalogue::TReader::FormIndex(const TToken& token)
+{
+    switch (FState) {
     case sFormKeyword:
         if (token.Kind != tOpen)
-            return expected(FormatUIText(L"Syntax error: a plural entry's translations are written msgstr[N]"));
+            return Broken(token, FormatUIText(L"Syntax error: a plural entry's translations are written msgstr[N]"));
         FState = sFormOpen;
         return;
     case sFormOpen:
         if (token.Kind != tNumber)
-            return expected(FormatUIText(L"Syntax error: a number must follow \"msgstr[\""));
+            return Broken(token, FormatUIText(L"Syntax error: a number must follow \"msgstr[\""));
         if (token.Number != FFormIndex)
             Problem(token.Line,
                     FFormIndex == 0 ? FormatUIText(L"The first plural form has an index other than 0")
                                     : FormatUIText(L"The plural form has the wrong index"));
         FState = sFormNumber;
         return;
-    case sFormNumber:
+    default:
         if (token.Kind != tClose)
-            return expected(FormatUIText(L"Syntax error: \"]\" must follow the plural form's number"));
+            return Broken(token, FormatUIText(L"Syntax error: \"]\" must follow the plural form's number"));
         FState = sFormClose;
-        return;
-    case sFormStrings:
-        if (token.Kind == tString)
-            return FList.Add(token);
-        FForms.push_back(Finished(FList, true));
-        if (token.Kind == tMsgstr) {
-            ++FFormIndex;
-            FFormLines.push_back(token.Line);
-            FState = sFormKeyword;
-            return;
-        }
-        CompleteEntry();
-        Idle(token);
         return;
     }
 }
@@ -1436,7 +1676,7 @@ void TPoCatalogue::RemoveDuplicates()
 {
     const std::size_t count = FCount;
     TPoEntry* entries = FFirst;
-    TPoKeyIndex index;
+    TPoKeyIndex index(entries);
     index.Reserve(count);
     constexpr std::size_t ahead = 16;
     std::vector<bool> duplicate(count, false);
@@ -1445,7 +1685,7 @@ void TPoCatalogue::RemoveDuplicates()
         if (i + ahead < count)
             index.Prefetch(entries[i + ahead].KeyHash);
         const TPoEntry& entry = entries[i];
-        if (index.Add(entry.KeyHash, entry.HasContext, entry.Context, entry.Id, static_cast<std::uint32_t>(i))
+        if (index.Add(entry.KeyHash, entry.HasContext, entry.Context(), entry.Id, static_cast<std::uint32_t>(i))
             != TPoKeyIndex::None) {
             duplicate[i] = true;
             any = true;
@@ -1465,10 +1705,10 @@ void TPoCatalogue::RemoveDuplicates()
     }
     FCount = kept;
     // The index again, of the entries as they stand now.
-    FIndex = TPoKeyIndex();
+    FIndex = TPoKeyIndex(entries);
     FIndex.Reserve(kept);
     for (std::size_t i = 0; i < kept; ++i)
-        FIndex.Add(entries[i].KeyHash, entries[i].HasContext, entries[i].Context, entries[i].Id,
+        FIndex.Add(entries[i].KeyHash, entries[i].HasContext, entries[i].Context(), entries[i].Id,
                    static_cast<std::uint32_t>(i));
     std::stable_sort(FProblems.begin(), FProblems.end(),
                      [](const TPoProblem& a, const TPoProblem& b) { return a.Line < b.Line; });
@@ -1541,7 +1781,19 @@ bool beginsPart(const TList& lines, std::size_t i)
 
 } // namespace
 
-void TPoCatalogue::Read(TLines&& lines, const TEngineTuning& tuning, const TEngineThreads& engine)
+// The entries of a text read in parts: each part's sink, in its region of
+// one array while that has room.
+struct TPoCatalogue::TParts {
+    std::vector<std::size_t> Cuts; // the first line of each part, then the line count
+    std::unique_ptr<std::byte[]> Array;
+    std::vector<TEntrySink> Sinks;
+    TEngineThreads Engine; // the threads the parts are read on
+
+    std::size_t Count() const { return Cuts.size() - 1; }
+    TPoEntry* Base() const { return reinterpret_cast<TPoEntry*>(Array.get()); }
+};
+
+void TPoCatalogue::Clear()
 {
     FEntries.clear();
     FJoined.reset();
@@ -1556,12 +1808,13 @@ void TPoCatalogue::Read(TLines&& lines, const TEngineTuning& tuning, const TEngi
     FPluralExpression.clear();
     FConverter.reset();
     FRefusal.clear();
-    FLineCount = lines.size();
-    const std::size_t storageBefore = FStorage.size();
+}
 
-    // The first part holds the header, whose charset tells how the rest is
-    // read; the rest is read in parts on several threads when it is large.
-    const unsigned parts = PartsFor(lines.size(), tuning.PoLinesPerPart, engine.Most);
+// The first part holds the header, whose charset tells how the rest is
+// read; the rest is read in parts on several threads when it is large.
+std::vector<std::size_t> TPoCatalogue::PartCuts(const TLines& lines, std::size_t linesPerPart, unsigned most)
+{
+    const unsigned parts = PartsFor(lines.size(), linesPerPart, most);
     std::vector<std::size_t> cuts{0};
     for (unsigned k = 1; k < parts; ++k) {
         std::size_t i = std::max(cuts.back() + 1, k * (lines.size() / parts));
@@ -1572,141 +1825,152 @@ void TPoCatalogue::Read(TLines&& lines, const TEngineTuning& tuning, const TEngi
         cuts.push_back(i);
     }
     cuts.push_back(lines.size());
+    return cuts;
+}
 
-    // Room in one array for the entries of each part, as many as the part
-    // has lines that begin with a msgid keyword: as catalogues are written,
-    // that is one per entry, and the parts' entries then lie side by side
-    // as they are read. A part with more keeps the rest in a list of its
-    // own, and the entries are then copied together.
-    const std::size_t partCount = cuts.size() - 1;
-    std::vector<std::size_t> offsets(partCount + 1, 0);
-    RunOnThreads(engine, static_cast<unsigned>(partCount), [&](unsigned k) {
+// Room in one array for the entries of each part, as many as the part has
+// lines that begin with a msgid keyword: as catalogues are written, that is
+// one per entry, and the parts' entries then lie side by side as they are
+// read. A part with more keeps the rest in a list of its own, and the
+// entries are then copied together. Without memory for the array, every
+// part keeps its entries in its list.
+void TPoCatalogue::MakeRoom(TParts& parts, const TLines& lines)
+{
+    const std::size_t count = parts.Count();
+    std::vector<std::size_t> offsets(count + 1, 0);
+    RunOnThreads(parts.Engine, static_cast<unsigned>(count), [&](unsigned k) {
         std::size_t room = 0;
-        for (std::size_t i = cuts[k]; i < cuts[k + 1]; ++i)
+        for (std::size_t i = parts.Cuts[k]; i < parts.Cuts[k + 1]; ++i)
             room += beginsWithMsgid(lines[i]);
         offsets[k + 1] = room;
     });
-    for (std::size_t k = 0; k < partCount; ++k)
+    for (std::size_t k = 0; k < count; ++k)
         offsets[k + 1] += offsets[k];
-    // Without memory for the array, every part keeps its entries in its
-    // list.
-    std::unique_ptr<std::byte[]> array;
     try {
-        array = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(offsets.back(), 1)
-                                                            * sizeof(TPoEntry));
-        AdviseHugePages(array.get(), offsets.back() * sizeof(TPoEntry));
+        parts.Array = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(offsets.back(), 1)
+                                                                  * sizeof(TPoEntry));
+        AdviseHugePages(parts.Array.get(), offsets.back() * sizeof(TPoEntry));
     } catch (const std::bad_alloc&) {
         std::fill(offsets.begin(), offsets.end(), 0);
     }
-    auto* base = reinterpret_cast<TPoEntry*>(array.get());
-    std::vector<TEntrySink> sinks(partCount);
-    if (array)
-        for (std::size_t k = 0; k < partCount; ++k) {
-            sinks[k].Region = base + offsets[k];
-            sinks[k].Room = offsets[k + 1] - offsets[k];
-        }
-    // The entries of the sinks given, as one array.
-    auto join = [&](std::size_t count) {
-        const bool spilt = std::any_of(sinks.begin(), sinks.begin() + static_cast<std::ptrdiff_t>(count),
-                                       [](const TEntrySink& sink) { return !sink.Spill.empty(); });
-        if (spilt) {
-            std::size_t total = 0;
-            for (std::size_t k = 0; k < count; ++k)
-                total += sinks[k].Count + sinks[k].Spill.size();
-            reserveEntries(FEntries, total);
-            for (std::size_t k = 0; k < count; ++k) {
-                FEntries.insert(FEntries.end(), sinks[k].Region, sinks[k].Region + sinks[k].Count);
-                FEntries.insert(FEntries.end(), sinks[k].Spill.begin(), sinks[k].Spill.end());
-            }
-            FFirst = FEntries.data();
-            FCount = FEntries.size();
-            return;
-        }
-        // Entries moved up where a part had fewer than its room.
-        std::size_t at = 0;
+    parts.Sinks.resize(count);
+    if (parts.Array)
         for (std::size_t k = 0; k < count; ++k) {
-            if (sinks[k].Count && sinks[k].Region != base + at)
-                std::memmove(static_cast<void*>(base + at), sinks[k].Region, sinks[k].Count * sizeof(TPoEntry));
-            at += sinks[k].Count;
+            parts.Sinks[k].Region = parts.Base() + offsets[k];
+            parts.Sinks[k].Room = offsets[k + 1] - offsets[k];
         }
-        FJoined = std::move(array);
-        FFirst = base;
-        FCount = at;
-    };
+}
 
-    TReader reader(*this, sinks[0]);
-    reader.ReadLines(lines, 0, cuts[1]);
-    bool parted = cuts.size() > 2 && reader.BetweenEntries();
-    if (parted) {
-        // The first part's last entry is made whole before the other parts
-        // are read; when that is the header, the text is read in one go.
-        parted = !reader.EndPart();
-    }
-    if (parted) {
-        const std::size_t later = cuts.size() - 2;
-        std::vector<std::vector<TPoProblem>> problems(later);
-        std::vector<std::vector<std::unique_ptr<char[]>>> storage(later);
-        std::vector<char> resumable(later, 0);
-        RunOnThreads(engine, static_cast<unsigned>(later), [&](unsigned k) {
-            TReader part(reader, sinks[k + 1], problems[k], storage[k]);
-            part.ReadLines(lines, cuts[k + 1], cuts[k + 2]);
-            // The last part ends with the text; a part that ends within
-            // an entry, or holds a header, reads otherwise in one go.
-            resumable[k] = (k + 1 == later || part.BetweenEntries()) && !part.SawHeader();
-            if (k + 1 < later)
-                part.EndPart();
-            else
-                part.Finish(std::max<std::size_t>(lines.size(), 1));
-        });
-        parted = std::all_of(resumable.begin(), resumable.end(), [](char ok) { return ok != 0; })
-            && (reader.SawHeader() || !std::any_of(sinks.begin() + 1, sinks.end(), [](const TEntrySink& sink) {
-                     return sink.AnyHeader();
-                 }));
-        if (parted) {
-            join(partCount);
-            for (std::size_t k = 0; k < later; ++k) {
-                FProblems.insert(FProblems.end(), std::make_move_iterator(problems[k].begin()),
-                                 std::make_move_iterator(problems[k].end()));
-                std::move(storage[k].begin(), storage[k].end(), std::back_inserter(FStorage));
-            }
+// The entries of the first count sinks, as one array.
+void TPoCatalogue::Join(TParts& parts, std::size_t count)
+{
+    const auto& sinks = parts.Sinks;
+    const auto last = sinks.begin() + static_cast<std::ptrdiff_t>(count);
+    if (std::any_of(sinks.begin(), last, [](const TEntrySink& sink) { return !sink.Spill.empty(); })) {
+        std::size_t total = 0;
+        for (auto sink = sinks.begin(); sink != last; ++sink)
+            total += sink->Count + sink->Spill.size();
+        reserveEntries(FEntries, total);
+        for (auto sink = sinks.begin(); sink != last; ++sink) {
+            FEntries.insert(FEntries.end(), sink->Region, sink->Region + sink->Count);
+            FEntries.insert(FEntries.end(), sink->Spill.begin(), sink->Spill.end());
         }
+        FFirst = FEntries.data();
+        FCount = FEntries.size();
+        return;
     }
-    if (!parted) {
-        if (cuts.size() > 2) {
-            // Read again in one go, from a clean start, into a list.
-            FProblems.clear();
-            FHeaderProblems.clear();
-            FCharset.clear();
-            FPluralCount.reset();
-            FPluralExpression.clear();
-            FConverter.reset();
-            FRefusal.clear();
-            FStorage.resize(storageBefore);
-            array.reset();
-            TEntrySink whole;
-            reserveEntries(whole.Spill, lines.size() / 4 + 1);
-            TReader again(*this, whole);
-            again.ReadLines(lines, 0, lines.size());
-            again.Finish(std::max<std::size_t>(lines.size(), 1));
-            FEntries = std::move(whole.Spill);
-            FFirst = FEntries.data();
-            FCount = FEntries.size();
-        } else {
-            reader.Finish(std::max<std::size_t>(lines.size(), 1));
-            join(1);
-        }
+    // Entries moved up where a part had fewer than its room.
+    TPoEntry* const base = parts.Base();
+    std::size_t at = 0;
+    for (auto sink = sinks.begin(); sink != last; ++sink) {
+        if (sink->Count && sink->Region != base + at)
+            std::memmove(static_cast<void*>(base + at), sink->Region, sink->Count * sizeof(TPoEntry));
+        at += sink->Count;
+    }
+    FJoined = std::move(parts.Array);
+    FFirst = base;
+    FCount = at;
+}
+
+// Reads the parts after the first on several threads, after the first
+// reader; false when the text must be read in one go after all: a part
+// that ends within an entry, or a header in a later part.
+bool TPoCatalogue::ReadLaterParts(const TReader& first, TParts& parts, const TLines& lines)
+{
+    const std::size_t later = parts.Count() - 1;
+    std::vector<std::vector<TPoProblem>> problems(later);
+    std::vector<std::vector<std::unique_ptr<char[]>>> storage(later);
+    std::vector<char> resumable(later, 0);
+    RunOnThreads(parts.Engine, static_cast<unsigned>(later), [&](unsigned k) {
+        TReader part(first, parts.Sinks[k + 1], problems[k], storage[k]);
+        part.ReadLines(lines, parts.Cuts[k + 1], parts.Cuts[k + 2]);
+        // The last part ends with the text; a part that ends within an
+        // entry, or holds a header, reads otherwise in one go.
+        resumable[k] = (k + 1 == later || part.BetweenEntries()) && !part.SawHeader();
+        if (k + 1 < later)
+            part.EndPart();
+        else
+            part.Finish(std::max<std::size_t>(lines.size(), 1));
+    });
+    const bool anyLaterHeader = std::any_of(parts.Sinks.begin() + 1, parts.Sinks.end(),
+                                            [](const TEntrySink& sink) { return sink.AnyHeader(); });
+    if (!std::all_of(resumable.begin(), resumable.end(), [](char ok) { return ok != 0; })
+        || (!first.SawHeader() && anyLaterHeader))
+        return false;
+    Join(parts, parts.Count());
+    for (std::size_t k = 0; k < later; ++k) {
+        FProblems.insert(FProblems.end(), std::make_move_iterator(problems[k].begin()),
+                         std::make_move_iterator(problems[k].end()));
+        std::move(storage[k].begin(), storage[k].end(), std::back_inserter(FStorage));
+    }
+    return true;
+}
+
+// Reads the text again in one go, from a clean start, into a list.
+void TPoCatalogue::ReadWhole(const TLines& lines, std::size_t storageBefore)
+{
+    Clear();
+    FStorage.resize(storageBefore);
+    TEntrySink whole;
+    reserveEntries(whole.Spill, lines.size() / 4 + 1);
+    TReader again(*this, whole);
+    again.ReadLines(lines, 0, lines.size());
+    again.Finish(std::max<std::size_t>(lines.size(), 1));
+    FEntries = std::move(whole.Spill);
+    FFirst = FEntries.data();
+    FCount = FEntries.size();
+}
+
+void TPoCatalogue::Read(TLines&& lines, const TEngineTuning& tuning, const TEngineThreads& engine)
+{
+    Clear();
+    FLineCount = lines.size();
+    const std::size_t storageBefore = FStorage.size();
+    TParts parts;
+    parts.Engine = engine;
+    parts.Cuts = PartCuts(lines, tuning.PoLinesPerPart, engine.Most);
+    MakeRoom(parts, lines);
+
+    TReader reader(*this, parts.Sinks[0]);
+    reader.ReadLines(lines, 0, parts.Cuts[1]);
+    // The first part's last entry is made whole before the other parts are
+    // read; when that is the header, the text is read in one go.
+    const bool inParts = parts.Count() > 1 && reader.BetweenEntries() && !reader.EndPart();
+    const bool read = inParts && ReadLaterParts(reader, parts, lines);
+    if (!read && parts.Count() > 1) {
+        parts.Array.reset();
+        ReadWhole(lines, storageBefore);
+    } else if (!read) {
+        reader.Finish(std::max<std::size_t>(lines.size(), 1));
+        Join(parts, 1);
     }
     if (!FRefusal.empty()) {
-        // Nothing of it reads as it is meant.
-        FEntries.clear();
-        FJoined.reset();
-        FFirst = nullptr;
-        FCount = 0;
-        FProblems.clear();
-        FHeaderProblems.clear();
-        FPluralCount.reset();
-        FPluralExpression.clear();
-        FConverter.reset();
+        // Nothing of it reads as it is meant; the charset tells why.
+        std::string refusal = std::move(FRefusal);
+        std::string charset = std::move(FCharset);
+        Clear();
+        FRefusal = std::move(refusal);
+        FCharset = std::move(charset);
         return;
     }
     // The lines are read: their memory serves the index.
@@ -1735,7 +1999,7 @@ std::size_t fillLines(const char* base, std::string_view piece, TLine* out, std:
         if constexpr (std::is_same_v<TLine, std::string_view>)
             out[written++] = std::string_view(p, static_cast<std::size_t>(stop - p));
         else
-            out[written++] = {static_cast<std::uint32_t>(p - base), static_cast<std::uint32_t>(stop - p)};
+            out[written++] = static_cast<std::uint32_t>(p - base);
         p = lf ? stop + 1 : end;
     }
     return written;
@@ -1777,13 +2041,18 @@ TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes, const TEng
         RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) {
             const std::size_t room = offsets[k + 1] - offsets[k];
             const std::size_t written = fillLines(bytes.data(), piece(k), lines.data() + offsets[k], room);
-            std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], TLine{});
+            // Lines the bytes no longer hold (they changed since they were
+            // counted) are empty, at the piece's end.
+            TLine empty{};
+            if constexpr (std::is_same_v<TLine, TLines::TPacked>)
+                empty = static_cast<TLine>(cuts[k + 1]);
+            std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], empty);
         });
     };
     if (bytes.size() <= UINT32_MAX) {
         TLines::TPackedList lines;
         fill(lines);
-        return TLines(bytes.data(), std::move(lines));
+        return TLines(bytes, std::move(lines));
     }
     TLines::TViewList lines;
     fill(lines);

@@ -68,7 +68,7 @@ std::string writeCatalogue(const TPoCatalogue& catalogue)
         }
         if (entry.HasContext) {
             out += mark + "msgctxt ";
-            writeString(out, entry.Context);
+            writeString(out, entry.Context());
             out += '\n';
         }
         out += mark + "msgid ";
@@ -76,7 +76,7 @@ std::string writeCatalogue(const TPoCatalogue& catalogue)
         out += '\n';
         if (entry.HasPlural) {
             out += mark + "msgid_plural ";
-            writeString(out, entry.PluralId);
+            writeString(out, entry.PluralId());
             out += '\n';
             for (std::size_t k = 0; k < entry.Forms.size(); ++k) {
                 out += mark + "msgstr[" + std::to_string(k) + "] ";
@@ -154,13 +154,13 @@ void checkAgainstMutation(const TPoCatalogue& original, std::string_view bytes, 
     std::map<TKey, int> present;
     for (const auto& entry : translated.Entries())
         if (!entry.Obsolete)
-            present.try_emplace({entry.HasContext, translated.Comparable(entry.Context),
+            present.try_emplace({entry.HasContext, translated.Comparable(entry.Context()),
                                  translated.Comparable(entry.Id)},
                                 1);
     std::vector<std::size_t> expected;
     for (const auto& entry : original.Entries())
         if (!entry.Obsolete && !entry.IsHeader()
-            && !present.count({entry.HasContext, original.Comparable(entry.Context), original.Comparable(entry.Id)}))
+            && !present.count({entry.HasContext, original.Comparable(entry.Context()), original.Comparable(entry.Id)}))
             expected.push_back(entry.Line);
     std::vector<std::size_t> missing;
     for (const auto& finding : findings)
@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TPoTextConverter converter(catalogue);
         std::string buffer;
         for (const auto& entry : catalogue.Entries())
-            for (const std::string_view text : {entry.Context, entry.Id, entry.PluralId})
+            for (const std::string_view text : {entry.Context(), entry.Id, entry.PluralId()})
                 FUZZ_CHECK(converter.Convert(text, buffer) == catalogue.Comparable(text));
         FUZZ_CHECK(converter.Convert(bytes, buffer) == catalogue.Comparable(bytes));
     }
@@ -216,15 +216,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < parted.Entries().size(); ++i) {
             const auto& a = catalogue.Entries()[i];
             const auto& b = parted.Entries()[i];
-            FUZZ_CHECK(a.Line == b.Line && a.Context == b.Context && a.Id == b.Id && a.Forms == b.Forms
+            FUZZ_CHECK(a.Line == b.Line && a.Context() == b.Context() && a.Id == b.Id && a.Forms == b.Forms
                        && a.Flags == b.Flags && a.Obsolete == b.Obsolete && a.PreviousId() == b.PreviousId());
             FUZZ_CHECK(a.StringLine == b.StringLine && a.FormLines == b.FormLines && a.Fuzzy == b.Fuzzy
-                       && a.HasContext == b.HasContext && a.HasPlural == b.HasPlural && a.PluralId == b.PluralId
-                       && a.RawContext == b.RawContext && a.RawId == b.RawId && a.KeyHash == b.KeyHash);
+                       && a.HasContext == b.HasContext && a.HasPlural == b.HasPlural && a.PluralId() == b.PluralId()
+                       && a.RawContext() == b.RawContext() && a.RawId() == b.RawId() && a.KeyHash == b.KeyHash);
             FUZZ_CHECK(a.HasPreviousContext() == b.HasPreviousContext() && a.PreviousContext() == b.PreviousContext()
                        && a.HasPreviousId() == b.HasPreviousId() && a.HasPreviousPluralId() == b.HasPreviousPluralId()
                        && a.PreviousPluralId() == b.PreviousPluralId());
-            FUZZ_CHECK(parted.KeyIndex().Find(b.KeyHash, b.HasContext, b.Context, b.Id) == i);
+            FUZZ_CHECK(parted.KeyIndex().Find(b.KeyHash, b.HasContext, b.Context(), b.Id) == i);
         }
         FUZZ_CHECK(parted.HeaderProblems().size() == catalogue.HeaderProblems().size());
         FUZZ_CHECK(parted.Charset() == catalogue.Charset() && parted.NeedsConversion() == catalogue.NeedsConversion());
@@ -244,8 +244,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < again.Entries().size(); ++i) {
             const auto& a = catalogue.Entries()[i];
             const auto& b = again.Entries()[i];
-            FUZZ_CHECK(a.HasContext == b.HasContext && a.Context == b.Context && a.Id == b.Id);
-            FUZZ_CHECK(a.HasPlural == b.HasPlural && a.PluralId == b.PluralId && a.Forms == b.Forms);
+            FUZZ_CHECK(a.HasContext == b.HasContext && a.Context() == b.Context() && a.Id == b.Id);
+            FUZZ_CHECK(a.HasPlural == b.HasPlural && a.PluralId() == b.PluralId() && a.Forms == b.Forms);
             FUZZ_CHECK(a.Obsolete == b.Obsolete && a.Fuzzy == b.Fuzzy && a.Flags == b.Flags);
         }
     }

@@ -32,9 +32,40 @@ TEST(PoCatalogue, EntriesKnowTheirLines)
     EXPECT_EQ(entry.Line, 5u);
     EXPECT_EQ(entry.StringLine, 8u);
     EXPECT_EQ(entry.FormLines, (std::vector<std::size_t>{8, 9, 10}));
-    EXPECT_EQ(entry.RawId, "a %d");
+    EXPECT_EQ(entry.RawId(), "a %d");
     EXPECT_EQ(entry.FormatMark("c"), TPoEntry::fmYes);
     EXPECT_EQ(entry.FormatMark("qt"), TPoEntry::fmUnset);
+}
+
+// The texts as written are kept apart only where they are not the decoded
+// texts: each case tells the two apart, or not, in its own way.
+TEST(PoCatalogue, RawTextsAreTheStringsAsWritten)
+{
+    using namespace std::literals;
+    const struct {
+        std::string Text;
+        std::string_view Context, RawContext, Id, RawId;
+    } rows[] = {
+        {"msgid \"a\"\nmsgstr \"b\"\n", "", "", "a", "a"},
+        {"msgid \"a\"\n\"b\"\nmsgstr \"b\"\n", "", "", "ab", "ab"},
+        {"msgid \"a\\n\"\n\"b\"\nmsgstr \"b\"\n", "", "", "a\nb", "a\\nb"},
+        {"msgid \"\\\"q\\\"\"\nmsgstr \"b\"\n", "", "", "\"q\"", "\\\"q\\\""},
+        {"msgctxt \"c\\t\"\nmsgid \"a\"\nmsgstr \"b\"\n", "c\t", "c\\t", "a", "a"},
+        {"msgctxt \"c\"\n\"d\"\nmsgid \"x\\ty\"\nmsgstr \"b\"\n", "cd", "cd", "x\ty", "x\\ty"},
+        // A zero byte ends the decoded text, not the written one.
+        {"msgid \"a\0b\"\nmsgstr \"b\"\n"s, "", "", "a", "a\0b"sv},
+    };
+    for (const auto& row : rows) {
+        TPoCatalogue catalogue;
+        catalogue.SetText(row.Text);
+        ASSERT_EQ(catalogue.Entries().size(), 1u) << row.Text;
+        const TPoEntry& entry = catalogue.Entries()[0];
+        EXPECT_EQ(entry.Context(), row.Context) << row.Text;
+        EXPECT_EQ(entry.RawContext(), row.RawContext) << row.Text;
+        EXPECT_EQ(entry.Id, row.Id) << row.Text;
+        EXPECT_EQ(entry.RawId(), row.RawId) << row.Text;
+        EXPECT_FALSE(entry.HasPreviousId()) << row.Text;
+    }
 }
 
 TEST(PoCatalogue, FaultsGiveTheirLineAndReadingGoesOn)
@@ -115,13 +146,14 @@ TEST(PoCatalogue, PartsReadAsInOneGo)
             const TPoEntry& a = whole.Entries()[i];
             const TPoEntry& b = parted.Entries()[i];
             EXPECT_TRUE(a.Line == b.Line && a.StringLine == b.StringLine && a.Obsolete == b.Obsolete
-                        && a.Fuzzy == b.Fuzzy && a.HasContext == b.HasContext && a.Context == b.Context && a.Id == b.Id
-                        && a.HasPlural == b.HasPlural && a.PluralId == b.PluralId && a.Forms == b.Forms
-                        && a.FormLines == b.FormLines && a.Flags == b.Flags && a.KeyHash == b.KeyHash)
+                        && a.Fuzzy == b.Fuzzy && a.HasContext == b.HasContext && a.Context() == b.Context()
+                        && a.Id == b.Id && a.HasPlural == b.HasPlural && a.PluralId() == b.PluralId()
+                        && a.Forms == b.Forms && a.FormLines == b.FormLines && a.Flags == b.Flags
+                        && a.KeyHash == b.KeyHash)
                 << body << " entry " << i;
             for (const TPoCatalogue* catalogue : {&whole, &parted}) {
                 const TPoEntry& e = catalogue->Entries()[i];
-                EXPECT_EQ(catalogue->KeyIndex().Find(e.KeyHash, e.HasContext, e.Context, e.Id), i) << body;
+                EXPECT_EQ(catalogue->KeyIndex().Find(e.KeyHash, e.HasContext, e.Context(), e.Id), i) << body;
             }
         }
         EXPECT_EQ(parted.Header(), &parted.Entries().front()) << body;
@@ -131,7 +163,10 @@ TEST(PoCatalogue, PartsReadAsInOneGo)
 // The index's cost is bounded whatever the hashes are (a crafted catalogue
 // can give thousands of identifiers one std::hash): a key probes a few
 // slots at most, and keys that find neither room nor their equal there are
-// kept apart, ordered by their bytes. Every key is found either way.
+// kept apart, ordered by their bytes. Every key is found either way, in
+// an index that keeps its keys and in one of entries' keys, which looks
+// those that are the entries' own up in the entries as it grows and keeps
+// the others (here every third, a copy of its entry's).
 TEST(PoKeyIndex, KeysOfCrowdedHashesAreFoundAndKeptApart)
 {
     const struct {
@@ -144,26 +179,41 @@ TEST(PoKeyIndex, KeysOfCrowdedHashesAreFoundAndKeptApart)
         {"one slot, tags apart", [](std::uint32_t i) { return std::uint64_t(i) << 32; }, true},
     };
     constexpr std::uint32_t keys = 5000;
-    for (const auto& row : rows) {
-        std::vector<std::string> ids;
-        for (std::uint32_t i = 0; i < keys; ++i)
-            ids.push_back("id " + std::to_string(i));
-        TPoKeyIndex index;
-        // Half of the keys with a context: a key with a context is not the
-        // key without.
-        for (std::uint32_t i = 0; i < keys; ++i)
-            EXPECT_EQ(index.Add(row.Hash(i), i % 2 == 1, "id 0", ids[i], i), TPoKeyIndex::None) << row.Name << i;
-        for (std::uint32_t i = 0; i < keys; ++i) {
-            EXPECT_EQ(index.Add(row.Hash(i), i % 2 == 1, "id 0", ids[i], keys + i), i) << row.Name << i;
-            EXPECT_EQ(index.Find(row.Hash(i), i % 2 == 1, "id 0", ids[i]), i) << row.Name << i;
-            EXPECT_EQ(index.Find(row.Hash(i), i % 2 == 0, "id 0", ids[i]), TPoKeyIndex::None) << row.Name << i;
+    for (const auto& row : rows)
+        for (const bool ofEntries : {false, true}) {
+            std::vector<std::string> ids;
+            for (std::uint32_t i = 0; i < keys; ++i)
+                ids.push_back("id " + std::to_string(i));
+            const std::vector<std::string> copies = ids;
+            // The entries of the keys, and then of each key again.
+            TPoRare context;
+            context.Context = "id 0";
+            std::vector<TPoEntry> entries(2 * keys);
+            for (std::uint32_t i = 0; i < 2 * keys; ++i) {
+                TPoEntry& entry = entries[i];
+                entry.HasContext = i % 2 == 1;
+                entry.Rare = entry.HasContext ? &context : nullptr;
+                entry.Id = ids[i % keys];
+                entry.KeyHash = row.Hash(i % keys);
+            }
+            TPoKeyIndex index = ofEntries ? TPoKeyIndex(entries.data()) : TPoKeyIndex();
+            auto id = [&](std::uint32_t i) -> std::string_view { return i % 3 == 0 ? copies[i] : ids[i]; };
+            // Half of the keys with a context: a key with a context is not the
+            // key without.
+            for (std::uint32_t i = 0; i < keys; ++i)
+                EXPECT_EQ(index.Add(row.Hash(i), i % 2 == 1, context.Context, id(i), i), TPoKeyIndex::None)
+                    << row.Name << i;
+            for (std::uint32_t i = 0; i < keys; ++i) {
+                EXPECT_EQ(index.Add(row.Hash(i), i % 2 == 1, "id 0", ids[i], keys + i), i) << row.Name << i;
+                EXPECT_EQ(index.Find(row.Hash(i), i % 2 == 1, "id 0", ids[i]), i) << row.Name << i;
+                EXPECT_EQ(index.Find(row.Hash(i), i % 2 == 0, "id 0", ids[i]), TPoKeyIndex::None) << row.Name << i;
+            }
+            EXPECT_EQ(index.Find(row.Hash(1), false, {}, "no such id"), TPoKeyIndex::None) << row.Name;
+            if (row.Crowded)
+                EXPECT_GT(index.SpillCount(), keys / 2) << row.Name;
+            else
+                EXPECT_EQ(index.SpillCount(), 0u) << row.Name;
         }
-        EXPECT_EQ(index.Find(row.Hash(1), false, {}, "no such id"), TPoKeyIndex::None) << row.Name;
-        if (row.Crowded)
-            EXPECT_GT(index.SpillCount(), keys / 2) << row.Name;
-        else
-            EXPECT_EQ(index.SpillCount(), 0u) << row.Name;
-    }
 }
 
 TEST(PoCatalogue, OtherCharsetsCompareConverted)
@@ -241,7 +291,7 @@ TEST(PoCatalogue, LoadsFromAFile)
 // write ASCII as ASCII. Each row says what gettext's library reads.
 TEST(PoCatalogue, ReadsZeroBytesLineEndsAndCharsetsAsGettextDoes)
 {
-    using namespace std::string_literals;
+    using namespace std::literals;
     auto header = [](std::string_view charset) {
         return "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=" + std::string(charset) + "\\n\"\n\n";
     };

@@ -132,10 +132,10 @@ TRead readWithOurs(const TPoCatalogue& catalogue)
     for (const auto& e : catalogue.Entries()) {
         TReadEntry entry;
         if (e.HasContext)
-            entry.Context = std::string(e.Context);
+            entry.Context = std::string(e.Context());
         entry.Id = e.Id;
         if (e.HasPlural)
-            entry.PluralId = std::string(e.PluralId);
+            entry.PluralId = std::string(e.PluralId());
         for (auto form : e.Forms)
             entry.Forms.emplace_back(form);
         entry.Fuzzy = e.Fuzzy;

@@ -20,7 +20,9 @@ struct TEngineThreads;
 
 // A list of items that the catalogue holding the entry stores: entries own
 // no memory of their own, so a catalogue of many entries is read, moved and
-// freed without an allocation per entry.
+// freed without an allocation per entry. Twelve bytes, packed: an entry
+// holds four of them, and a catalogue may hold millions of entries.
+#pragma pack(push, 4)
 template <typename T>
 class TPoList
 {
@@ -30,7 +32,8 @@ public:
     using const_iterator = const T*;
 
     TPoList() = default;
-    TPoList(const T* items, std::size_t count) : FItems(items), FCount(count) {}
+    // At most UINT32_MAX items: an item takes a byte of the text at least.
+    TPoList(const T* items, std::uint32_t count) : FItems(items), FCount(count) {}
 
     std::size_t size() const noexcept { return FCount; }
     bool empty() const noexcept { return FCount == 0; }
@@ -57,17 +60,33 @@ public:
 
 private:
     const T* FItems = nullptr;
-    std::size_t FCount = 0;
+    std::uint32_t FCount = 0;
 };
+#pragma pack(pop)
 
-// The previous identifier of an entry, of its "#|" comments.
-struct TPoPrevious {
-    bool HasContext = false;
-    bool HasId = false;
-    bool HasPluralId = false;
+// What few entries have, kept apart from the entry: a context and a plural
+// identifier that are not empty, the previous identifier of its "#|"
+// comments, and the context and identifier as written where that is not the
+// decoded text itself (escapes in them).
+struct TPoRare {
     std::string_view Context;
-    std::string_view Id;
     std::string_view PluralId;
+    bool HasPreviousContext = false;
+    bool HasPreviousId = false;
+    bool HasPreviousPluralId = false;
+    bool HasRawContext = false;
+    bool HasRawId = false;
+    std::string_view PreviousContext;
+    std::string_view PreviousId;
+    std::string_view PreviousPluralId;
+    std::string_view RawContext;
+    std::string_view RawId;
+
+    bool Any() const
+    {
+        return !Context.empty() || !PluralId.empty() || HasPreviousContext || HasPreviousId || HasPreviousPluralId
+            || HasRawContext || HasRawId;
+    }
 };
 
 // A translator comment: a line "# TEXT" (or a lone "#") before an entry.
@@ -84,32 +103,35 @@ struct TPoComment {
 struct TPoEntry {
     std::size_t Line = 0;       // the msgid keyword's line, 1-based
     std::size_t StringLine = 0; // the msgstr keyword's line (the first form's)
-    bool Obsolete = false;      // written behind "#~"
-    bool Fuzzy = false;
-    bool HasContext = false;
-    bool HasPlural = false;
-    std::string_view Context;
     std::string_view Id;
-    std::string_view PluralId;
     TPoList<std::string_view> Forms; // msgstr, or msgstr[0], msgstr[1], ...
     TPoList<std::size_t> FormLines;  // the keyword line of each form
     TPoList<std::string_view> Flags; // of the "#," comments, in order, "fuzzy" among them
     TPoList<TPoComment> Comments;    // the translator comments, in order
-    std::string_view RawContext;
-    std::string_view RawId;
-    // The previous identifier of "#|" comments, null when there are none:
-    // few entries have one, so it is kept apart.
-    const TPoPrevious* Previous = nullptr;
+    bool Obsolete = false;           // written behind "#~"
+    bool Fuzzy = false;
+    bool HasContext = false;
+    bool HasPlural = false;
+    // What few entries have, null when the entry has none of it.
+    const TPoRare* Rare = nullptr;
     // TPoKeyIndex::Hash of the context and identifier, of the catalogue's
     // bytes as they are.
     std::uint64_t KeyHash = 0;
 
-    bool HasPreviousContext() const { return Previous && Previous->HasContext; }
-    bool HasPreviousId() const { return Previous && Previous->HasId; }
-    bool HasPreviousPluralId() const { return Previous && Previous->HasPluralId; }
-    std::string_view PreviousContext() const { return Previous ? Previous->Context : std::string_view(); }
-    std::string_view PreviousId() const { return Previous ? Previous->Id : std::string_view(); }
-    std::string_view PreviousPluralId() const { return Previous ? Previous->PluralId : std::string_view(); }
+    bool HasFlag(std::string_view flag) const;
+    // The context (HasContext tells whether there is one) and the plural
+    // identifier (HasPlural), "" when there is none.
+    std::string_view Context() const { return Rare ? Rare->Context : std::string_view(); }
+    std::string_view PluralId() const { return Rare ? Rare->PluralId : std::string_view(); }
+    // The context and identifier as written.
+    std::string_view RawContext() const { return Rare && Rare->HasRawContext ? Rare->RawContext : Context(); }
+    std::string_view RawId() const { return Rare && Rare->HasRawId ? Rare->RawId : Id; }
+    bool HasPreviousContext() const { return Rare && Rare->HasPreviousContext; }
+    bool HasPreviousId() const { return Rare && Rare->HasPreviousId; }
+    bool HasPreviousPluralId() const { return Rare && Rare->HasPreviousPluralId; }
+    std::string_view PreviousContext() const { return Rare ? Rare->PreviousContext : std::string_view(); }
+    std::string_view PreviousId() const { return Rare ? Rare->PreviousId : std::string_view(); }
+    std::string_view PreviousPluralId() const { return Rare ? Rare->PreviousPluralId : std::string_view(); }
 
     // What the flags say of a format language such as "c" or "qt": "c-format"
     // and "possible-c-format" mark the entry, "no-c-format" and
@@ -125,6 +147,8 @@ struct TPoEntry {
 };
 // Entries are copied as bytes when the parts of a catalogue are joined.
 static_assert(std::is_trivially_copyable_v<TPoEntry>);
+// A catalogue may hold millions of them: each byte counts.
+static_assert(sizeof(void*) != 8 || sizeof(TPoEntry) <= 104);
 
 // Entries by context and identifier, compared byte for byte, as the
 // runtime looks messages up. Keys are views: their bytes must outlive the
@@ -141,6 +165,15 @@ class TPoKeyIndex
 {
 public:
     static constexpr std::uint32_t None = UINT32_MAX;
+
+    TPoKeyIndex() = default;
+    // An index of keys most of which are the entries' own: a key added with
+    // the index of an entry as its value, whose texts are that entry's
+    // context and identifier themselves (not copies) and whose hash is its
+    // KeyHash, is looked up in the entry and not copied; another key is kept
+    // as the default index keeps them all. The entries must outlive the
+    // index; values are below 2^31.
+    explicit TPoKeyIndex(const TPoEntry* entries) : FEntries(entries) {}
 
     // Room for this many keys without growing.
     void Reserve(std::size_t keys);
@@ -160,12 +193,19 @@ public:
     std::size_t SpillCount() const noexcept { return FSpill.size(); }
 
 private:
+    // Forty bytes: the sizes of its texts in four bytes each. A key with a
+    // text of 4 GiB or more is kept in FLong alone.
     struct TKey {
         std::uint64_t Hash;
-        bool HasContext;
-        std::string_view Context;
-        std::string_view Id;
+        const char* Context;
+        const char* Id;
+        std::uint32_t ContextSize;
+        std::uint32_t IdSize;
         std::uint32_t Value;
+        bool HasContext;
+
+        std::string_view ContextText() const { return {Context, ContextSize}; }
+        std::string_view IdText() const { return {Id, IdSize}; }
     };
     static constexpr std::size_t probeLimit = 64;
     // The slot that holds a key equal to the given one, or the free slot
@@ -174,10 +214,24 @@ private:
     std::size_t Slot(const TKey& key) const;
     // Puts the key at k, equal to no other, in its slot or the spill.
     void Place(std::uint32_t k);
+    // Whether the key at k (an index into FKeys, or of the entries) equals
+    // the key, and its value.
+    bool Equal(std::uint32_t k, const TKey& key) const;
+    // Of an index of entries' keys, the key at k is in FKeys, at k without
+    // keptBit, when keptBit is set; else it is the key of the entry k.
+    static constexpr std::uint32_t keptBit = 0x80000000u;
+    bool Kept(std::uint32_t k) const { return !FEntries || (k & keptBit); }
+    std::uint32_t Value(std::uint32_t k) const { return Kept(k) ? FKeys[k & ~(FEntries ? keptBit : 0)].Value : k; }
+    TKey KeyAt(std::uint32_t k) const;
+    // Whether the key is the entry's of the value, its texts themselves.
+    bool OfEntry(std::uint64_t hash, bool hasContext, std::string_view context, std::string_view id,
+                 std::uint32_t value) const;
 
+    const TPoEntry* FEntries = nullptr; // whose keys these are, or null: those of FKeys
+    std::size_t FSize = 0;              // keys in the slots and the spill
     std::vector<TKey> FKeys;
     struct TSlot {
-        std::uint32_t Key; // index into FKeys, None when free
+        std::uint32_t Key; // as Kept tells, an index into FKeys or of the entries; None when free
         std::uint32_t Tag; // the key's hash, its upper half
     };
     std::vector<TSlot> FSlots;
@@ -195,7 +249,11 @@ private:
             return a.Id < b.Id;
         }
     };
-    std::map<TSpillKey, std::uint32_t> FSpill; // to the index into FKeys
+    std::map<TSpillKey, std::uint32_t> FSpill; // to the index into FKeys, or of the entries
+    std::map<TSpillKey, std::uint32_t> FLong;  // to the value
+    // Add and Find of a key too long for a TKey.
+    std::uint32_t AddLong(const TSpillKey& key, std::uint32_t value);
+    std::uint32_t FindLong(const TSpillKey& key) const;
 };
 
 // A fault of the catalogue's text, at its line.
@@ -288,6 +346,14 @@ private:
     // of the file refuses it then.
     static TLines SplitLines(std::string_view bytes, const TEngineTuning& tuning, const TEngineThreads& engine);
     void Read(TLines&& lines, const TEngineTuning& tuning, const TEngineThreads& engine);
+    // The steps of Read.
+    struct TParts;
+    void Clear();
+    static std::vector<std::size_t> PartCuts(const TLines& lines, std::size_t linesPerPart, unsigned most);
+    static void MakeRoom(TParts& parts, const TLines& lines);
+    void Join(TParts& parts, std::size_t count);
+    bool ReadLaterParts(const TReader& first, TParts& parts, const TLines& lines);
+    void ReadWhole(const TLines& lines, std::size_t storageBefore);
     void RemoveDuplicates();
     // What TPoTextConverter needs of the converter, once it is opened.
     void PrepareConversion();
