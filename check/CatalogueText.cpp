@@ -389,131 +389,189 @@ TLineIndex TLineList::IndexOf(std::string_view line) const
 // the list itself from its end upward (never over a line not yet read), and
 // the unused front is removed once at the end; joined lines are packed into
 // a few large blocks. The result is exactly the literal walk's.
-void JoinContinuationLines(TLineList& list)
+class TContinuationJoin
 {
-    auto& lines = list.FLines;
-    if (lines.empty())
-        return;
+public:
+    explicit TContinuationJoin(TLineList& list);
 
-    auto isContinuation = [](std::string_view line) { return !line.empty() && line.front() == '"'; };
+    // The whole join; EListError for a continuation line at the top, once
+    // every join below it is made.
+    void Run();
 
+private:
+    static bool isContinuation(std::string_view line) noexcept { return !line.empty() && line.front() == '"'; }
+    // Room for size bytes of joined lines.
+    char* allocate(std::size_t size);
+    // The line the pieces form, written out when it is made of several.
+    std::string_view formed();
+    void dropEmptyFront() noexcept;
+    // The file's line (from 0) where the list's line at index began before
+    // the join.
+    std::uint64_t originOf(std::size_t index) const noexcept;
+    // Writes a finished line above those finished so far.
+    void put(std::string_view line, std::uint64_t origin);
+    // Joins the continuation line at i, and any above it, into the line
+    // above them; i is then at the line that took them.
+    void joinAt(std::size_t& i);
+    // Moves the finished lines to the list's front and gives it the jumps
+    // of their numbers.
+    void finish();
+
+    TLineList& FList;
+    TLineList::TLines& FLines;
     // The blocks grow with what the join has written, up to 32 MiB, and
     // large ones are asked for huge pages.
-    char* blockFree = nullptr;
-    std::size_t blockLeft = 0;
-    std::size_t blocksTotal = 0;
-    auto allocate = [&](std::size_t size) {
-        if (size > blockLeft) {
-            const std::size_t grown = std::clamp<std::size_t>(blocksTotal, 256 * 1024, 32 << 20);
-            std::size_t blockSize = std::max<std::size_t>(size, grown);
-            if (blockSize >= THugePageAllocator<char>::From) {
-                // A whole number of huge pages.
-                constexpr std::size_t hugePage = std::size_t(2) << 20;
-                blockSize = (std::min(blockSize, std::size_t(-1) - hugePage) + hugePage - 1) & ~(hugePage - 1);
-                std::unique_ptr<char, TLineList::THugeBlockFree> block(
-                    static_cast<char*>(AllocateHugePageBlock(blockSize)));
-                list.FHugeStorage.push_back(std::move(block));
-                blockFree = list.FHugeStorage.back().get();
-            } else {
-                list.FStorage.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
-                blockFree = list.FStorage.back().get();
-            }
-            blockLeft = blockSize;
-            blocksTotal += blockSize;
-        }
-        char* block = blockFree;
-        blockFree += size;
-        blockLeft -= size;
-        return block;
-    };
-
-    std::vector<std::string_view> pieces; // the line being formed, front piece at the back
-    auto dropEmptyFront = [&]() {
-        while (!pieces.empty() && pieces.back().empty())
-            pieces.pop_back();
-    };
-    auto formed = [&]() -> std::string_view {
-        dropEmptyFront();
-        if (pieces.empty())
-            return {};
-        if (pieces.size() == 1)
-            return pieces.front(); // a view of one line
-        std::size_t length = 0;
-        for (auto piece : pieces)
-            length += piece.size();
-        char* joined = allocate(length);
-        char* out = joined;
-        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
-            std::memcpy(out, it->data(), it->size());
-            out += it->size();
-        }
-        return {joined, length};
-    };
-
+    char* FBlockFree = nullptr;
+    std::size_t FBlockLeft = 0;
+    std::size_t FBlocksTotal = 0;
+    std::vector<std::string_view> FPieces; // the line being formed, front piece at the back
     // Line numbers: each line written out records its origin; where the
     // line below it does not follow on by one (below a joined line), a jump
-    // is noted, at first by its place in lines[write, count).
-    const std::vector<TLineList::TNumberJump> oldJumps = std::move(list.FJumps);
-    list.FJumps.clear();
-    auto originOf = [&](std::size_t index) -> std::uint64_t {
-        if (oldJumps.empty())
-            return index;
-        const auto after = std::upper_bound(oldJumps.begin(), oldJumps.end(), index,
-                                            [](std::size_t at, const TLineList::TNumberJump& jump) {
-                                                return at < jump.Index;
-                                            });
-        if (after == oldJumps.begin())
-            return index;
-        return (after - 1)->Origin + (index - (after - 1)->Index);
-    };
-    std::vector<TLineList::TNumberJump> jumps; // from the bottom up
-    const std::size_t count = lines.size();
-    std::uint64_t belowOrigin = originOf(count); // the line after the last
-    std::size_t write = count;                   // lines[write, count) are finished, in order
-    auto put = [&](std::string_view line, std::uint64_t origin) {
-        if (belowOrigin != origin + 1)
-            jumps.push_back({write, belowOrigin});
-        lines[--write] = line;
-        belowOrigin = origin;
-    };
-    auto finishJumps = [&] {
-        // The first line, when it does not begin at the file's first line
-        // (one was deleted before).
-        if (write < count && belowOrigin != 0)
-            jumps.push_back({write, belowOrigin});
-        for (auto it = jumps.rbegin(); it != jumps.rend(); ++it)
-            list.FJumps.push_back({it->Index - write, it->Origin});
-    };
+    // is noted, at first by its place in lines[FWrite, FCount), from the
+    // bottom up. A line makes one jump at most: room for as many as there
+    // are lines is reserved, and only the pages written are ever touched.
+    THugeArray<TLineList::TNumberJump> FOldJumps;
+    THugeArray<TLineList::TNumberJump> FJumps;
+    std::size_t FCount;
+    std::uint64_t FBelowOrigin; // of the line below the one put next
+    std::size_t FWrite;         // lines[FWrite, FCount) are finished, in order
+};
 
-    std::size_t i = count; // lines[0, i) are not read yet
-    while (i > 0) {
-        const std::string_view line = lines[--i];
-        if (!isContinuation(line)) {
-            put(line, originOf(i));
-            continue;
+TContinuationJoin::TContinuationJoin(TLineList& list)
+    : FList(list), FLines(list.FLines), FOldJumps(std::move(list.FJumps)), FCount(FLines.size()),
+      FBelowOrigin(originOf(FCount)), FWrite(FCount)
+{
+    list.FJumps.clear();
+    FJumps.reserve(FCount + 1);
+}
+
+char* TContinuationJoin::allocate(std::size_t size)
+{
+    if (size > FBlockLeft) {
+        const std::size_t grown = std::clamp<std::size_t>(FBlocksTotal, 256 * 1024, 32 << 20);
+        std::size_t blockSize = std::max<std::size_t>(size, grown);
+        if (blockSize >= THugePageAllocator<char>::From) {
+            // A whole number of huge pages.
+            constexpr std::size_t hugePage = std::size_t(2) << 20;
+            blockSize = (std::min(blockSize, std::size_t(-1) - hugePage) + hugePage - 1) & ~(hugePage - 1);
+            std::unique_ptr<char, TLineList::THugeBlockFree> block(
+                static_cast<char*>(AllocateHugePageBlock(blockSize)));
+            FList.FHugeStorage.push_back(std::move(block));
+            FBlockFree = FList.FHugeStorage.back().get();
+        } else {
+            FList.FStorage.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+            FBlockFree = FList.FStorage.back().get();
         }
-        pieces.clear();
-        pieces.push_back(line);
-        for (;;) {
-            // The formed line is a continuation line: its front piece is
-            // not empty and begins with a double quote.
-            if (i == 0) {
-                put(formed(), originOf(0));
-                finishJumps();
-                lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(write));
-                throw EListError(-1);
-            }
-            pieces.back().remove_prefix(1);
-            std::string_view above = lines[--i];
-            if (!above.empty())
-                above.remove_suffix(1);
-            pieces.push_back(above);
-            dropEmptyFront();
-            if (pieces.empty() || pieces.back().front() != '"')
-                break;
-        }
-        put(formed(), originOf(i));
+        FBlockLeft = blockSize;
+        FBlocksTotal += blockSize;
     }
-    finishJumps();
-    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(write));
+    char* block = FBlockFree;
+    FBlockFree += size;
+    FBlockLeft -= size;
+    return block;
+}
+
+void TContinuationJoin::dropEmptyFront() noexcept
+{
+    while (!FPieces.empty() && FPieces.back().empty())
+        FPieces.pop_back();
+}
+
+std::string_view TContinuationJoin::formed()
+{
+    dropEmptyFront();
+    if (FPieces.empty())
+        return {};
+    if (FPieces.size() == 1)
+        return FPieces.front(); // a view of one line
+    std::size_t length = 0;
+    for (auto piece : FPieces)
+        length += piece.size();
+    char* joined = allocate(length);
+    char* out = joined;
+    for (auto it = FPieces.rbegin(); it != FPieces.rend(); ++it) {
+        std::memcpy(out, it->data(), it->size());
+        out += it->size();
+    }
+    return {joined, length};
+}
+
+std::uint64_t TContinuationJoin::originOf(std::size_t index) const noexcept
+{
+    if (FOldJumps.empty())
+        return index;
+    const auto after = std::upper_bound(FOldJumps.begin(), FOldJumps.end(), index,
+                                        [](std::size_t at, const TLineList::TNumberJump& jump) {
+                                            return at < jump.Index;
+                                        });
+    if (after == FOldJumps.begin())
+        return index;
+    return (after - 1)->Origin + (index - (after - 1)->Index);
+}
+
+void TContinuationJoin::put(std::string_view line, std::uint64_t origin)
+{
+    if (FBelowOrigin != origin + 1)
+        FJumps.push_back({FWrite, FBelowOrigin});
+    FLines[--FWrite] = line;
+    FBelowOrigin = origin;
+}
+
+void TContinuationJoin::finish()
+{
+    // The first line, when it does not begin at the file's first line (one
+    // was deleted before).
+    if (FWrite < FCount && FBelowOrigin != 0)
+        FJumps.push_back({FWrite, FBelowOrigin});
+    std::reverse(FJumps.begin(), FJumps.end());
+    for (auto& jump : FJumps)
+        jump.Index -= FWrite;
+    FList.FJumps = std::move(FJumps);
+    FLines.erase(FLines.begin(), FLines.begin() + static_cast<std::ptrdiff_t>(FWrite));
+}
+
+void TContinuationJoin::joinAt(std::size_t& i)
+{
+    FPieces.clear();
+    FPieces.push_back(FLines[i]);
+    for (;;) {
+        // The formed line is a continuation line: its front piece is not
+        // empty and begins with a double quote.
+        if (i == 0) {
+            put(formed(), originOf(0));
+            finish();
+            throw EListError(-1);
+        }
+        FPieces.back().remove_prefix(1);
+        std::string_view above = FLines[--i];
+        if (!above.empty())
+            above.remove_suffix(1);
+        FPieces.push_back(above);
+        dropEmptyFront();
+        if (FPieces.empty() || FPieces.back().front() != '"')
+            return;
+    }
+}
+
+void TContinuationJoin::Run()
+{
+    std::size_t i = FCount; // lines[0, i) are not read yet
+    while (i > 0) {
+        --i;
+        if (isContinuation(FLines[i])) {
+            joinAt(i);
+            put(formed(), originOf(i));
+        } else {
+            put(FLines[i], originOf(i));
+        }
+    }
+    finish();
+}
+
+void JoinContinuationLines(TLineList& list)
+{
+    if (list.Lines().empty())
+        return;
+    TContinuationJoin join(list);
+    join.Run();
 }

@@ -92,7 +92,7 @@ public:
     std::span<const std::string_view> Lines() const noexcept { return FLines; }
 
 private:
-    friend void JoinContinuationLines(TLineList& list);
+    friend class TContinuationJoin;
 
     void CheckIndex(TLineIndex index) const;
     std::uint64_t Origin(std::size_t index) const noexcept;
@@ -104,7 +104,9 @@ private:
     struct THugeBlockFree {
         void operator()(char* block) const noexcept { FreeHugePageBlock(block); }
     };
-    using TLines = std::vector<std::string_view, THugePageAllocator<std::string_view>>;
+    // Filled on several threads by the split: its elements are not written
+    // before.
+    using TLines = THugeArray<std::string_view>;
     TLines FLines;
     std::vector<std::unique_ptr<char[]>> FStorage;
     std::vector<std::unique_ptr<char, THugeBlockFree>> FHugeStorage;
@@ -119,7 +121,7 @@ private:
         std::size_t Index;
         std::uint64_t Origin;
     };
-    std::vector<TNumberJump> FJumps;
+    THugeArray<TNumberJump> FJumps;
 };
 
 // Merges every continuation line (a non-empty line whose first byte is a

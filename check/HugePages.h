@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 // The size of a huge page as the kernel has them (at least the size of a
@@ -18,8 +19,8 @@ void AdviseHugePages(void* data, std::size_t size) noexcept;
 
 // A block of at least size bytes (size not 0) that begins on a huge page and
 // ends on one, asked for huge pages: a large array in it takes one page
-// fault per huge page. Taken from operator new, with the room to align it;
-// raises std::bad_alloc. Freed by FreeHugePageBlock.
+// fault per huge page. A mapping of its own, given back whole when freed
+// (by FreeHugePageBlock); raises std::bad_alloc.
 void* AllocateHugePageBlock(std::size_t size);
 void FreeHugePageBlock(void* block) noexcept;
 
@@ -54,6 +55,52 @@ public:
     }
     friend bool operator==(const THugePageAllocator&, const THugePageAllocator&) noexcept { return true; }
 };
+
+// THugePageAllocator whose vectors leave the elements that resize adds
+// unwritten (default-initialised): an array filled afterwards, on several
+// threads, has its pages first touched by the threads that fill it, not by
+// one thread writing zeros before them.
+template <typename T>
+class TFillLaterAllocator : public THugePageAllocator<T>
+{
+public:
+    template <typename U>
+    struct rebind {
+        using other = TFillLaterAllocator<U>;
+    };
+
+    TFillLaterAllocator() noexcept = default;
+    template <typename U>
+    TFillLaterAllocator(const TFillLaterAllocator<U>&) noexcept
+    {
+    }
+
+    template <typename U>
+    void construct(U* at) noexcept(noexcept(::new (static_cast<void*>(at)) U))
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... TArgs>
+    void construct(U* at, TArgs&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<TArgs>(args)...);
+    }
+    friend bool operator==(const TFillLaterAllocator&, const TFillLaterAllocator&) noexcept { return true; }
+};
+
+// A large array of the engine: on huge pages from 1 MiB on, its elements
+// not written by resize (see TFillLaterAllocator).
+template <typename T>
+using THugeArray = std::vector<T, TFillLaterAllocator<T>>;
+
+// An array of n elements left for the caller to write.
+template <typename T>
+THugeArray<T> UnwrittenArray(std::size_t n)
+{
+    THugeArray<T> v;
+    v.resize(n);
+    return v;
+}
 
 // A vector of n value-initialised elements whose memory, when large, is
 // asked for huge pages before it is first written.
