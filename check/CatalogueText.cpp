@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -389,6 +391,72 @@ TLineIndex TLineList::IndexOf(std::string_view line) const
 // the list itself from its end upward (never over a line not yet read), and
 // the unused front is removed once at the end; joined lines are packed into
 // a few large blocks. The result is exactly the literal walk's.
+// Memory that the parts of a join take in pieces of a few hundred KiB
+// (more for a larger need) from one large block after another, so that the
+// parts share their huge pages instead of each leaving its own partly
+// written. The blocks grow with what was taken, up to 32 MiB, and large ones
+// are asked for huge pages.
+class TJoinClaims
+{
+public:
+    // A piece of at least size bytes (aligned for any array of the join).
+    std::span<char> Take(std::size_t size);
+    // Hands the blocks to the list, which keeps them for its lines.
+    void GiveTo(std::vector<std::unique_ptr<char[]>>& small,
+                std::vector<std::unique_ptr<char, TLineList::THugeBlockFree>>& huge);
+
+private:
+    static constexpr std::size_t pieceSize = 256 * 1024;
+    static constexpr std::size_t alignment = 16;
+    std::mutex FLock;
+    char* FFree = nullptr;
+    std::size_t FLeft = 0;
+    std::size_t FTotal = 0;
+    std::vector<std::unique_ptr<char[]>> FSmall;
+    std::vector<std::unique_ptr<char, TLineList::THugeBlockFree>> FHuge;
+};
+
+std::span<char> TJoinClaims::Take(std::size_t size)
+{
+    if (size > std::size_t(-1) / 2)
+        throw std::bad_alloc();
+    size = (std::max(size, pieceSize) + alignment - 1) & ~(alignment - 1);
+    const std::lock_guard<std::mutex> guard(FLock);
+    if (size > FLeft) {
+        std::size_t blockSize = std::max(size, std::clamp<std::size_t>(FTotal, pieceSize, 32 << 20));
+        if (blockSize >= THugePageAllocator<char>::From) {
+            // A whole number of huge pages.
+            constexpr std::size_t hugePage = std::size_t(2) << 20;
+            blockSize = (blockSize + hugePage - 1) & ~(hugePage - 1);
+            FHuge.reserve(FHuge.size() + 1);
+            FHuge.emplace_back(static_cast<char*>(AllocateHugePageBlock(blockSize)));
+            FFree = FHuge.back().get();
+        } else {
+            FSmall.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+            FFree = FSmall.back().get();
+        }
+        FLeft = blockSize;
+        FTotal += blockSize;
+    }
+    const std::span<char> piece(FFree, size);
+    FFree += size;
+    FLeft -= size;
+    return piece;
+}
+
+void TJoinClaims::GiveTo(std::vector<std::unique_ptr<char[]>>& small,
+                         std::vector<std::unique_ptr<char, TLineList::THugeBlockFree>>& huge)
+{
+    small.reserve(small.size() + FSmall.size());
+    huge.reserve(huge.size() + FHuge.size());
+    for (auto& block : FSmall)
+        small.push_back(std::move(block));
+    for (auto& block : FHuge)
+        huge.push_back(std::move(block));
+    FSmall.clear();
+    FHuge.clear();
+}
+
 class TContinuationJoin
 {
 public:
@@ -399,97 +467,133 @@ public:
     void Run();
 
 private:
+    // A stretch of the list joined on its own, from its last line up, its
+    // finished lines written into its own stretch from the bottom up.
+    struct TPart {
+        std::size_t From = 0;
+        std::size_t To = 0;
+        std::size_t Write = 0;                // lines[Write, To) are finished, in order
+        std::uint64_t BelowOrigin = 0;        // of the line below the one put next
+        bool ContinuesAtTop = false;          // the list's first line was a continuation line
+        std::vector<std::string_view> Pieces; // the line being formed, front piece at the back
+        // Where the numbers of the lines below a line do not follow on by
+        // one (below a joined line), from the bottom up, each by the place
+        // in lines of the line below: in pieces taken from FJumpClaims, the
+        // last one filled up to JumpsLeft.
+        std::vector<std::span<TLineList::TNumberJump>> Jumps;
+        std::size_t JumpsLeft = 0;
+        std::size_t JumpCount = 0;
+        // Where the part writes its joined lines, taken from FTextClaims.
+        std::span<char> Text;
+    };
+
     static bool isContinuation(std::string_view line) noexcept { return !line.empty() && line.front() == '"'; }
+    // A line that ends every join reaching it: the join takes it as the
+    // front of the line it forms, and goes no higher. The list can be cut
+    // above such a line.
+    static bool stopsJoins(std::string_view line) noexcept { return line.size() >= 2 && line.front() != '"'; }
+    // The parts, each beginning at a line that stops joins (the first at 0).
+    std::vector<TPart> cut() const;
+    void joinPart(TPart& part);
+    // Joins the continuation line at i, and any above it, into the line
+    // above them; i is then at the line that took them. False when the
+    // list's first line is a continuation line (the formed line is put).
+    bool joinAt(TPart& part, std::size_t& i);
     // Room for size bytes of joined lines.
-    char* allocate(std::size_t size);
+    char* allocate(TPart& part, std::size_t size);
+    void addJump(TPart& part, const TLineList::TNumberJump& jump);
     // The line the pieces form, written out when it is made of several.
-    std::string_view formed();
-    void dropEmptyFront() noexcept;
+    std::string_view formed(TPart& part);
+    static void dropEmptyFront(TPart& part) noexcept;
     // The file's line (from 0) where the list's line at index began before
     // the join.
     std::uint64_t originOf(std::size_t index) const noexcept;
     // Writes a finished line above those finished so far.
-    void put(std::string_view line, std::uint64_t origin);
-    // Joins the continuation line at i, and any above it, into the line
-    // above them; i is then at the line that took them.
-    void joinAt(std::size_t& i);
-    // Moves the finished lines to the list's front and gives it the jumps
-    // of their numbers.
-    void finish();
+    void put(TPart& part, std::string_view line, std::uint64_t origin);
+    // Moves the parts' finished lines to the list's front, in order, and
+    // gives it their jumps.
+    void finish(std::vector<TPart>& parts);
 
     TLineList& FList;
     TLineList::TLines& FLines;
-    // The blocks grow with what the join has written, up to 32 MiB, and
-    // large ones are asked for huge pages.
-    char* FBlockFree = nullptr;
-    std::size_t FBlockLeft = 0;
-    std::size_t FBlocksTotal = 0;
-    std::vector<std::string_view> FPieces; // the line being formed, front piece at the back
-    // Line numbers: each line written out records its origin; where the
-    // line below it does not follow on by one (below a joined line), a jump
-    // is noted, at first by its place in lines[FWrite, FCount), from the
-    // bottom up. A line makes one jump at most: room for as many as there
-    // are lines is reserved, and only the pages written are ever touched.
-    THugeArray<TLineList::TNumberJump> FOldJumps;
-    THugeArray<TLineList::TNumberJump> FJumps;
-    std::size_t FCount;
-    std::uint64_t FBelowOrigin; // of the line below the one put next
-    std::size_t FWrite;         // lines[FWrite, FCount) are finished, in order
+    const THugeArray<TLineList::TNumberJump> FOldJumps;
+    const std::size_t FCount;
+    TJoinClaims FTextClaims; // kept by the list
+    TJoinClaims FJumpClaims; // freed with the join
 };
 
 TContinuationJoin::TContinuationJoin(TLineList& list)
-    : FList(list), FLines(list.FLines), FOldJumps(std::move(list.FJumps)), FCount(FLines.size()),
-      FBelowOrigin(originOf(FCount)), FWrite(FCount)
+    : FList(list), FLines(list.FLines), FOldJumps(std::move(list.FJumps)), FCount(FLines.size())
 {
     list.FJumps.clear();
-    FJumps.reserve(FCount + 1);
 }
 
-char* TContinuationJoin::allocate(std::size_t size)
+std::vector<TContinuationJoin::TPart> TContinuationJoin::cut() const
 {
-    if (size > FBlockLeft) {
-        const std::size_t grown = std::clamp<std::size_t>(FBlocksTotal, 256 * 1024, 32 << 20);
-        std::size_t blockSize = std::max<std::size_t>(size, grown);
-        if (blockSize >= THugePageAllocator<char>::From) {
-            // A whole number of huge pages.
-            constexpr std::size_t hugePage = std::size_t(2) << 20;
-            blockSize = (std::min(blockSize, std::size_t(-1) - hugePage) + hugePage - 1) & ~(hugePage - 1);
-            std::unique_ptr<char, TLineList::THugeBlockFree> block(
-                static_cast<char*>(AllocateHugePageBlock(blockSize)));
-            FList.FHugeStorage.push_back(std::move(block));
-            FBlockFree = FList.FHugeStorage.back().get();
-        } else {
-            FList.FStorage.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
-            FBlockFree = FList.FStorage.back().get();
-        }
-        FBlockLeft = blockSize;
-        FBlocksTotal += blockSize;
+    const unsigned most = PartsFor(FCount, EngineTuning().JoinPartLines);
+    std::vector<std::size_t> starts{0};
+    for (unsigned k = 1; k < most; ++k) {
+        std::size_t at = std::max(starts.back() + 1, k * (FCount / most));
+        while (at < FCount && !stopsJoins(FLines[at]))
+            ++at;
+        if (at < FCount)
+            starts.push_back(at);
     }
-    char* block = FBlockFree;
-    FBlockFree += size;
-    FBlockLeft -= size;
-    return block;
+    std::vector<TPart> parts(starts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        TPart& part = parts[k];
+        part.From = starts[k];
+        part.To = k + 1 < starts.size() ? starts[k + 1] : FCount;
+        part.Write = part.To;
+        // The line below a part is the first of the part below, which
+        // begins where it began.
+        part.BelowOrigin = originOf(part.To);
+    }
+    return parts;
 }
 
-void TContinuationJoin::dropEmptyFront() noexcept
+char* TContinuationJoin::allocate(TPart& part, std::size_t size)
 {
-    while (!FPieces.empty() && FPieces.back().empty())
-        FPieces.pop_back();
+    if (size > part.Text.size())
+        part.Text = FTextClaims.Take(size);
+    char* const room = part.Text.data();
+    part.Text = part.Text.subspan(size);
+    return room;
 }
 
-std::string_view TContinuationJoin::formed()
+void TContinuationJoin::addJump(TPart& part, const TLineList::TNumberJump& jump)
 {
-    dropEmptyFront();
-    if (FPieces.empty())
+    if (part.JumpsLeft == 0) {
+        const std::span<char> room = FJumpClaims.Take(16384 * sizeof(TLineList::TNumberJump));
+        part.Jumps.emplace_back(reinterpret_cast<TLineList::TNumberJump*>(room.data()),
+                                room.size() / sizeof(TLineList::TNumberJump));
+        part.JumpsLeft = part.Jumps.back().size();
+    }
+    auto& piece = part.Jumps.back();
+    piece[piece.size() - part.JumpsLeft--] = jump;
+    ++part.JumpCount;
+}
+
+void TContinuationJoin::dropEmptyFront(TPart& part) noexcept
+{
+    while (!part.Pieces.empty() && part.Pieces.back().empty())
+        part.Pieces.pop_back();
+}
+
+std::string_view TContinuationJoin::formed(TPart& part)
+{
+    dropEmptyFront(part);
+    const auto& pieces = part.Pieces;
+    if (pieces.empty())
         return {};
-    if (FPieces.size() == 1)
-        return FPieces.front(); // a view of one line
+    if (pieces.size() == 1)
+        return pieces.front(); // a view of one line
     std::size_t length = 0;
-    for (auto piece : FPieces)
+    for (auto piece : pieces)
         length += piece.size();
-    char* joined = allocate(length);
+    char* joined = allocate(part, length);
     char* out = joined;
-    for (auto it = FPieces.rbegin(); it != FPieces.rend(); ++it) {
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
         std::memcpy(out, it->data(), it->size());
         out += it->size();
     }
@@ -509,63 +613,93 @@ std::uint64_t TContinuationJoin::originOf(std::size_t index) const noexcept
     return (after - 1)->Origin + (index - (after - 1)->Index);
 }
 
-void TContinuationJoin::put(std::string_view line, std::uint64_t origin)
+void TContinuationJoin::put(TPart& part, std::string_view line, std::uint64_t origin)
 {
-    if (FBelowOrigin != origin + 1)
-        FJumps.push_back({FWrite, FBelowOrigin});
-    FLines[--FWrite] = line;
-    FBelowOrigin = origin;
+    if (part.BelowOrigin != origin + 1)
+        addJump(part, {part.Write, part.BelowOrigin});
+    FLines[--part.Write] = line;
+    part.BelowOrigin = origin;
 }
 
-void TContinuationJoin::finish()
+bool TContinuationJoin::joinAt(TPart& part, std::size_t& i)
 {
-    // The first line, when it does not begin at the file's first line (one
-    // was deleted before).
-    if (FWrite < FCount && FBelowOrigin != 0)
-        FJumps.push_back({FWrite, FBelowOrigin});
-    std::reverse(FJumps.begin(), FJumps.end());
-    for (auto& jump : FJumps)
-        jump.Index -= FWrite;
-    FList.FJumps = std::move(FJumps);
-    FLines.erase(FLines.begin(), FLines.begin() + static_cast<std::ptrdiff_t>(FWrite));
-}
-
-void TContinuationJoin::joinAt(std::size_t& i)
-{
-    FPieces.clear();
-    FPieces.push_back(FLines[i]);
+    auto& pieces = part.Pieces;
+    pieces.clear();
+    pieces.push_back(FLines[i]);
     for (;;) {
         // The formed line is a continuation line: its front piece is not
         // empty and begins with a double quote.
         if (i == 0) {
-            put(formed(), originOf(0));
-            finish();
-            throw EListError(-1);
+            put(part, formed(part), originOf(0));
+            return false;
         }
-        FPieces.back().remove_prefix(1);
+        pieces.back().remove_prefix(1);
         std::string_view above = FLines[--i];
         if (!above.empty())
             above.remove_suffix(1);
-        FPieces.push_back(above);
-        dropEmptyFront();
-        if (FPieces.empty() || FPieces.back().front() != '"')
-            return;
+        pieces.push_back(above);
+        dropEmptyFront(part);
+        if (pieces.empty() || pieces.back().front() != '"')
+            return true;
     }
+}
+
+void TContinuationJoin::joinPart(TPart& part)
+{
+    std::size_t i = part.To; // lines[From, i) are not read yet
+    while (i > part.From) {
+        --i;
+        if (!isContinuation(FLines[i])) {
+            put(part, FLines[i], originOf(i));
+        } else if (joinAt(part, i)) {
+            put(part, formed(part), originOf(i));
+        } else {
+            part.ContinuesAtTop = true;
+            break;
+        }
+    }
+    // The first line, when it does not begin at the file's first line (one
+    // was deleted before).
+    if (part.From == 0 && part.BelowOrigin != 0)
+        addJump(part, {part.Write, part.BelowOrigin});
+}
+
+void TContinuationJoin::finish(std::vector<TPart>& parts)
+{
+    // Each part's lines follow those of the parts above it; the lines move
+    // up only, so the parts move in order.
+    std::vector<std::size_t> at(parts.size() + 1, 0);
+    std::vector<std::size_t> jumpsAt(parts.size() + 1, 0);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const TPart& part = parts[k];
+        const std::size_t count = part.To - part.Write;
+        at[k + 1] = at[k] + count;
+        jumpsAt[k + 1] = jumpsAt[k] + part.JumpCount;
+        if (part.Write != at[k])
+            std::memmove(FLines.data() + at[k], FLines.data() + part.Write, count * sizeof(std::string_view));
+    }
+    FLines.resize(at.back());
+    // The jumps in order: each part's from its top down, renumbered.
+    auto jumps = UnwrittenArray<TLineList::TNumberJump>(jumpsAt.back());
+    RunOnThreads(static_cast<unsigned>(parts.size()), [&](unsigned k) {
+        const TPart& part = parts[k];
+        TLineList::TNumberJump* out = jumps.data() + jumpsAt[k + 1];
+        std::size_t left = part.JumpCount;
+        for (const auto& piece : part.Jumps)
+            for (std::size_t j = 0; j < piece.size() && left > 0; ++j, --left)
+                *--out = {piece[j].Index - part.Write + at[k], piece[j].Origin};
+    });
+    FList.FJumps = std::move(jumps);
+    FTextClaims.GiveTo(FList.FStorage, FList.FHugeStorage);
 }
 
 void TContinuationJoin::Run()
 {
-    std::size_t i = FCount; // lines[0, i) are not read yet
-    while (i > 0) {
-        --i;
-        if (isContinuation(FLines[i])) {
-            joinAt(i);
-            put(formed(), originOf(i));
-        } else {
-            put(FLines[i], originOf(i));
-        }
-    }
-    finish();
+    std::vector<TPart> parts = cut();
+    RunOnThreads(static_cast<unsigned>(parts.size()), [&](unsigned k) { joinPart(parts[k]); });
+    finish(parts);
+    if (parts.front().ContinuesAtTop)
+        throw EListError(-1);
 }
 
 void JoinContinuationLines(TLineList& list)

@@ -93,6 +93,7 @@ public:
 
 private:
     friend class TContinuationJoin;
+    friend class TJoinClaims;
 
     void CheckIndex(TLineIndex index) const;
     std::uint64_t Origin(std::size_t index) const noexcept;
