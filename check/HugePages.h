@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,9 +58,12 @@ public:
 };
 
 // THugePageAllocator whose vectors leave the elements that resize adds
-// unwritten (default-initialised): an array filled afterwards, on several
-// threads, has its pages first touched by the threads that fill it, not by
-// one thread writing zeros before them.
+// unwritten: an array filled afterwards, on several threads, has its pages
+// first touched by the threads that fill it, not by one thread writing
+// zeros before them. Elements that can be copied as bytes (such as
+// std::string_view, whose default constructor writes) are not constructed
+// at all, others are default-initialised; the vector's owner writes every
+// element before reading it.
 template <typename T>
 class TFillLaterAllocator : public THugePageAllocator<T>
 {
@@ -78,7 +82,8 @@ public:
     template <typename U>
     void construct(U* at) noexcept(noexcept(::new (static_cast<void*>(at)) U))
     {
-        ::new (static_cast<void*>(at)) U;
+        if constexpr (!std::is_trivially_copyable_v<U> || !std::is_trivially_destructible_v<U>)
+            ::new (static_cast<void*>(at)) U;
     }
     template <typename U, typename... TArgs>
     void construct(U* at, TArgs&&... args)
