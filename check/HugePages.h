@@ -106,25 +106,3 @@ THugeArray<T> UnwrittenArray(std::size_t n)
     v.resize(n);
     return v;
 }
-
-// A vector of n value-initialised elements whose memory, when large, is
-// asked for huge pages before it is first written.
-template <typename T>
-std::vector<T> HugePageVector(std::size_t n)
-{
-    std::vector<T> v;
-    v.reserve(n);
-    AdviseHugePages(v.data(), n * sizeof(T));
-    v.resize(n);
-    return v;
-}
-
-// Room for n elements, the room not yet written asked for huge pages.
-template <typename T>
-void ReserveOnHugePages(std::vector<T>& v, std::size_t n)
-{
-    if (v.capacity() >= n)
-        return;
-    v.reserve(n);
-    AdviseHugePages(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
-}
