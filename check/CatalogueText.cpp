@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -391,131 +393,324 @@ TLineIndex TLineList::IndexOf(std::string_view line) const
 // the list itself from its end upward (never over a line not yet read), and
 // the unused front is removed once at the end; joined lines are packed into
 // a few large blocks. The result is exactly the literal walk's.
-void JoinContinuationLines(TLineList& list)
+// Memory that the parts of a join take in pieces of a few hundred KiB
+// (more for a larger need) from one large block after another, so that the
+// parts share their huge pages instead of each leaving its own partly
+// written. The blocks grow with what was taken, up to 32 MiB, and large ones
+// are asked for huge pages.
+class TJoinClaims
 {
-    auto& lines = list.FLines;
-    if (lines.empty())
-        return;
+public:
+    // A piece of at least size bytes (aligned for any array of the join).
+    std::span<char> Take(std::size_t size);
+    // Hands the blocks to the list, which keeps them for its lines.
+    void GiveTo(std::vector<std::unique_ptr<char[]>>& small,
+                std::vector<std::unique_ptr<char, TLineList::THugeBlockFree>>& huge);
 
-    auto isContinuation = [](std::string_view line) { return !line.empty() && line.front() == '"'; };
+private:
+    static constexpr std::size_t pieceSize = 256 * 1024;
+    static constexpr std::size_t alignment = 16;
+    std::mutex FLock;
+    char* FFree = nullptr;
+    std::size_t FLeft = 0;
+    std::size_t FTotal = 0;
+    std::vector<std::unique_ptr<char[]>> FSmall;
+    std::vector<std::unique_ptr<char, TLineList::THugeBlockFree>> FHuge;
+};
 
-    // The blocks grow with what the join has written, up to 32 MiB, and
-    // large ones are asked for huge pages.
-    char* blockFree = nullptr;
-    std::size_t blockLeft = 0;
-    std::size_t blocksTotal = 0;
-    auto allocate = [&](std::size_t size) {
-        if (size > blockLeft) {
-            const std::size_t grown = std::clamp<std::size_t>(blocksTotal, 256 * 1024, 32 << 20);
-            std::size_t blockSize = std::max<std::size_t>(size, grown);
-            if (blockSize >= THugePageAllocator<char>::From) {
-                // A whole number of huge pages.
-                constexpr std::size_t hugePage = std::size_t(2) << 20;
-                blockSize = (std::min(blockSize, std::size_t(-1) - hugePage) + hugePage - 1) & ~(hugePage - 1);
-                std::unique_ptr<char, TLineList::THugeBlockFree> block(
-                    static_cast<char*>(AllocateHugePageBlock(blockSize)));
-                list.FHugeStorage.push_back(std::move(block));
-                blockFree = list.FHugeStorage.back().get();
-            } else {
-                list.FStorage.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
-                blockFree = list.FStorage.back().get();
-            }
-            blockLeft = blockSize;
-            blocksTotal += blockSize;
+std::span<char> TJoinClaims::Take(std::size_t size)
+{
+    if (size > std::size_t(-1) / 2)
+        throw std::bad_alloc();
+    size = (std::max(size, pieceSize) + alignment - 1) & ~(alignment - 1);
+    const std::lock_guard<std::mutex> guard(FLock);
+    if (size > FLeft) {
+        std::size_t blockSize = std::max(size, std::clamp<std::size_t>(FTotal, pieceSize, 32 << 20));
+        if (blockSize >= THugePageAllocator<char>::From) {
+            // A whole number of huge pages.
+            constexpr std::size_t hugePage = std::size_t(2) << 20;
+            blockSize = (blockSize + hugePage - 1) & ~(hugePage - 1);
+            FHuge.reserve(FHuge.size() + 1);
+            FHuge.emplace_back(static_cast<char*>(AllocateHugePageBlock(blockSize)));
+            FFree = FHuge.back().get();
+        } else {
+            FSmall.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+            FFree = FSmall.back().get();
         }
-        char* block = blockFree;
-        blockFree += size;
-        blockLeft -= size;
-        return block;
-    };
-
-    std::vector<std::string_view> pieces; // the line being formed, front piece at the back
-    auto dropEmptyFront = [&]() {
-        while (!pieces.empty() && pieces.back().empty())
-            pieces.pop_back();
-    };
-    auto formed = [&]() -> std::string_view {
-        dropEmptyFront();
-        if (pieces.empty())
-            return {};
-        if (pieces.size() == 1)
-            return pieces.front(); // a view of one line
-        std::size_t length = 0;
-        for (auto piece : pieces)
-            length += piece.size();
-        char* joined = allocate(length);
-        char* out = joined;
-        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
-            std::memcpy(out, it->data(), it->size());
-            out += it->size();
-        }
-        return {joined, length};
-    };
-
-    // Line numbers: each line written out records its origin; where the
-    // line below it does not follow on by one (below a joined line), a jump
-    // is noted, at first by its place in lines[write, count).
-    const std::vector<TLineList::TNumberJump> oldJumps = std::move(list.FJumps);
-    list.FJumps.clear();
-    auto originOf = [&](std::size_t index) -> std::uint64_t {
-        if (oldJumps.empty())
-            return index;
-        const auto after = std::upper_bound(oldJumps.begin(), oldJumps.end(), index,
-                                            [](std::size_t at, const TLineList::TNumberJump& jump) {
-                                                return at < jump.Index;
-                                            });
-        if (after == oldJumps.begin())
-            return index;
-        return (after - 1)->Origin + (index - (after - 1)->Index);
-    };
-    std::vector<TLineList::TNumberJump> jumps; // from the bottom up
-    const std::size_t count = lines.size();
-    std::uint64_t belowOrigin = originOf(count); // the line after the last
-    std::size_t write = count;                   // lines[write, count) are finished, in order
-    auto put = [&](std::string_view line, std::uint64_t origin) {
-        if (belowOrigin != origin + 1)
-            jumps.push_back({write, belowOrigin});
-        lines[--write] = line;
-        belowOrigin = origin;
-    };
-    auto finishJumps = [&] {
-        // The first line, when it does not begin at the file's first line
-        // (one was deleted before).
-        if (write < count && belowOrigin != 0)
-            jumps.push_back({write, belowOrigin});
-        for (auto it = jumps.rbegin(); it != jumps.rend(); ++it)
-            list.FJumps.push_back({it->Index - write, it->Origin});
-    };
-
-    std::size_t i = count; // lines[0, i) are not read yet
-    while (i > 0) {
-        const std::string_view line = lines[--i];
-        if (!isContinuation(line)) {
-            put(line, originOf(i));
-            continue;
-        }
-        pieces.clear();
-        pieces.push_back(line);
-        for (;;) {
-            // The formed line is a continuation line: its front piece is
-            // not empty and begins with a double quote.
-            if (i == 0) {
-                put(formed(), originOf(0));
-                finishJumps();
-                lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(write));
-                throw EListError(-1);
-            }
-            pieces.back().remove_prefix(1);
-            std::string_view above = lines[--i];
-            if (!above.empty())
-                above.remove_suffix(1);
-            pieces.push_back(above);
-            dropEmptyFront();
-            if (pieces.empty() || pieces.back().front() != '"')
-                break;
-        }
-        put(formed(), originOf(i));
+        FLeft = blockSize;
+        FTotal += blockSize;
     }
-    finishJumps();
-    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(write));
+    const std::span<char> piece(FFree, size);
+    FFree += size;
+    FLeft -= size;
+    return piece;
+}
+
+void TJoinClaims::GiveTo(std::vector<std::unique_ptr<char[]>>& small,
+                         std::vector<std::unique_ptr<char, TLineList::THugeBlockFree>>& huge)
+{
+    small.reserve(small.size() + FSmall.size());
+    huge.reserve(huge.size() + FHuge.size());
+    for (auto& block : FSmall)
+        small.push_back(std::move(block));
+    for (auto& block : FHuge)
+        huge.push_back(std::move(block));
+    FSmall.clear();
+    FHuge.clear();
+}
+
+class TContinuationJoin
+{
+public:
+    TContinuationJoin(TLineList& list, const TEngineTuning& tuning, const TTestSeams* seams);
+
+    // The whole join; EListError for a continuation line at the top, once
+    // every join below it is made.
+    void Run();
+
+private:
+    // A stretch of the list joined on its own, from its last line up, its
+    // finished lines written into its own stretch from the bottom up.
+    struct TPart {
+        std::size_t From = 0;
+        std::size_t To = 0;
+        std::size_t Write = 0;                // lines[Write, To) are finished, in order
+        std::uint64_t BelowOrigin = 0;        // of the line below the one put next
+        bool ContinuesAtTop = false;          // the list's first line was a continuation line
+        std::vector<std::string_view> Pieces; // the line being formed, front piece at the back
+        // Where the numbers of the lines below a line do not follow on by
+        // one (below a joined line), from the bottom up, each by the place
+        // in lines of the line below: in pieces taken from FJumpClaims, the
+        // last one filled up to JumpsLeft.
+        std::vector<std::span<TLineList::TNumberJump>> Jumps;
+        std::size_t JumpsLeft = 0;
+        std::size_t JumpCount = 0;
+        // Where the part writes its joined lines, taken from FTextClaims.
+        std::span<char> Text;
+    };
+
+    static bool isContinuation(std::string_view line) noexcept { return !line.empty() && line.front() == '"'; }
+    // A line that ends every join reaching it: the join takes it as the
+    // front of the line it forms, and goes no higher. The list can be cut
+    // above such a line.
+    static bool stopsJoins(std::string_view line) noexcept { return line.size() >= 2 && line.front() != '"'; }
+    // The parts, each beginning at a line that stops joins (the first at 0).
+    std::vector<TPart> cut() const;
+    void joinPart(TPart& part);
+    // Joins the continuation line at i, and any above it, into the line
+    // above them; i is then at the line that took them. False when the
+    // list's first line is a continuation line (the formed line is put).
+    bool joinAt(TPart& part, std::size_t& i);
+    // Room for size bytes of joined lines.
+    char* allocate(TPart& part, std::size_t size);
+    void addJump(TPart& part, const TLineList::TNumberJump& jump);
+    // The line the pieces form, written out when it is made of several.
+    std::string_view formed(TPart& part);
+    static void dropEmptyFront(TPart& part) noexcept;
+    // The file's line (from 0) where the list's line at index began before
+    // the join.
+    std::uint64_t originOf(std::size_t index) const noexcept;
+    // Writes a finished line above those finished so far.
+    void put(TPart& part, std::string_view line, std::uint64_t origin);
+    // Moves the parts' finished lines to the list's front, in order, and
+    // gives it their jumps.
+    void finish(std::vector<TPart>& parts);
+
+    TLineList& FList;
+    TLineList::TLines& FLines;
+    const THugeArray<TLineList::TNumberJump> FOldJumps;
+    const std::size_t FCount;
+    const std::size_t FPartLines;
+    const TEngineThreads FEngine;
+    TJoinClaims FTextClaims; // kept by the list
+    TJoinClaims FJumpClaims; // freed with the join
+};
+
+TContinuationJoin::TContinuationJoin(TLineList& list, const TEngineTuning& tuning, const TTestSeams* seams)
+    : FList(list), FLines(list.FLines), FOldJumps(std::move(list.FJumps)), FCount(FLines.size()),
+      FPartLines(tuning.JoinPartLines), FEngine(EngineThreads(tuning, seams))
+{
+    list.FJumps.clear();
+}
+
+std::vector<TContinuationJoin::TPart> TContinuationJoin::cut() const
+{
+    const unsigned most = PartsFor(FCount, FPartLines, FEngine.Most);
+    std::vector<std::size_t> starts{0};
+    for (unsigned k = 1; k < most; ++k) {
+        std::size_t at = std::max(starts.back() + 1, k * (FCount / most));
+        while (at < FCount && !stopsJoins(FLines[at]))
+            ++at;
+        if (at < FCount)
+            starts.push_back(at);
+    }
+    std::vector<TPart> parts(starts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        TPart& part = parts[k];
+        part.From = starts[k];
+        part.To = k + 1 < starts.size() ? starts[k + 1] : FCount;
+        part.Write = part.To;
+        // The line below a part is the first of the part below, which
+        // begins where it began.
+        part.BelowOrigin = originOf(part.To);
+    }
+    return parts;
+}
+
+char* TContinuationJoin::allocate(TPart& part, std::size_t size)
+{
+    if (size > part.Text.size())
+        part.Text = FTextClaims.Take(size);
+    char* const room = part.Text.data();
+    part.Text = part.Text.subspan(size);
+    return room;
+}
+
+void TContinuationJoin::addJump(TPart& part, const TLineList::TNumberJump& jump)
+{
+    if (part.JumpsLeft == 0) {
+        const std::span<char> room = FJumpClaims.Take(16384 * sizeof(TLineList::TNumberJump));
+        part.Jumps.emplace_back(reinterpret_cast<TLineList::TNumberJump*>(room.data()),
+                                room.size() / sizeof(TLineList::TNumberJump));
+        part.JumpsLeft = part.Jumps.back().size();
+    }
+    auto& piece = part.Jumps.back();
+    piece[piece.size() - part.JumpsLeft--] = jump;
+    ++part.JumpCount;
+}
+
+void TContinuationJoin::dropEmptyFront(TPart& part) noexcept
+{
+    while (!part.Pieces.empty() && part.Pieces.back().empty())
+        part.Pieces.pop_back();
+}
+
+std::string_view TContinuationJoin::formed(TPart& part)
+{
+    dropEmptyFront(part);
+    const auto& pieces = part.Pieces;
+    if (pieces.empty())
+        return {};
+    if (pieces.size() == 1)
+        return pieces.front(); // a view of one line
+    std::size_t length = 0;
+    for (auto piece : pieces)
+        length += piece.size();
+    char* joined = allocate(part, length);
+    char* out = joined;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        std::memcpy(out, it->data(), it->size());
+        out += it->size();
+    }
+    return {joined, length};
+}
+
+std::uint64_t TContinuationJoin::originOf(std::size_t index) const noexcept
+{
+    if (FOldJumps.empty())
+        return index;
+    const auto after = std::upper_bound(FOldJumps.begin(), FOldJumps.end(), index,
+                                        [](std::size_t at, const TLineList::TNumberJump& jump) {
+                                            return at < jump.Index;
+                                        });
+    if (after == FOldJumps.begin())
+        return index;
+    return (after - 1)->Origin + (index - (after - 1)->Index);
+}
+
+void TContinuationJoin::put(TPart& part, std::string_view line, std::uint64_t origin)
+{
+    if (part.BelowOrigin != origin + 1)
+        addJump(part, {part.Write, part.BelowOrigin});
+    FLines[--part.Write] = line;
+    part.BelowOrigin = origin;
+}
+
+bool TContinuationJoin::joinAt(TPart& part, std::size_t& i)
+{
+    auto& pieces = part.Pieces;
+    pieces.clear();
+    pieces.push_back(FLines[i]);
+    for (;;) {
+        // The formed line is a continuation line: its front piece is not
+        // empty and begins with a double quote.
+        if (i == 0) {
+            put(part, formed(part), originOf(0));
+            return false;
+        }
+        pieces.back().remove_prefix(1);
+        std::string_view above = FLines[--i];
+        if (!above.empty())
+            above.remove_suffix(1);
+        pieces.push_back(above);
+        dropEmptyFront(part);
+        if (pieces.empty() || pieces.back().front() != '"')
+            return true;
+    }
+}
+
+void TContinuationJoin::joinPart(TPart& part)
+{
+    std::size_t i = part.To; // lines[From, i) are not read yet
+    while (i > part.From) {
+        --i;
+        if (!isContinuation(FLines[i])) {
+            put(part, FLines[i], originOf(i));
+        } else if (joinAt(part, i)) {
+            put(part, formed(part), originOf(i));
+        } else {
+            part.ContinuesAtTop = true;
+            break;
+        }
+    }
+    // The first line, when it does not begin at the file's first line (one
+    // was deleted before).
+    if (part.From == 0 && part.BelowOrigin != 0)
+        addJump(part, {part.Write, part.BelowOrigin});
+}
+
+void TContinuationJoin::finish(std::vector<TPart>& parts)
+{
+    // Each part's lines follow those of the parts above it; the lines move
+    // up only, so the parts move in order.
+    std::vector<std::size_t> at(parts.size() + 1, 0);
+    std::vector<std::size_t> jumpsAt(parts.size() + 1, 0);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const TPart& part = parts[k];
+        const std::size_t count = part.To - part.Write;
+        at[k + 1] = at[k] + count;
+        jumpsAt[k + 1] = jumpsAt[k] + part.JumpCount;
+        if (part.Write != at[k])
+            std::memmove(FLines.data() + at[k], FLines.data() + part.Write, count * sizeof(std::string_view));
+    }
+    FLines.resize(at.back());
+    // The jumps in order: each part's from its top down, renumbered.
+    auto jumps = UnwrittenArray<TLineList::TNumberJump>(jumpsAt.back());
+    RunOnThreads(FEngine, static_cast<unsigned>(parts.size()), [&](unsigned k) {
+        const TPart& part = parts[k];
+        TLineList::TNumberJump* out = jumps.data() + jumpsAt[k + 1];
+        std::size_t left = part.JumpCount;
+        for (const auto& piece : part.Jumps)
+            for (std::size_t j = 0; j < piece.size() && left > 0; ++j, --left)
+                *--out = {piece[j].Index - part.Write + at[k], piece[j].Origin};
+    });
+    FList.FJumps = std::move(jumps);
+    FTextClaims.GiveTo(FList.FStorage, FList.FHugeStorage);
+}
+
+void TContinuationJoin::Run()
+{
+    std::vector<TPart> parts = cut();
+    RunOnThreads(FEngine, static_cast<unsigned>(parts.size()), [&](unsigned k) { joinPart(parts[k]); });
+    finish(parts);
+    if (parts.front().ContinuesAtTop)
+        throw EListError(-1);
+}
+
+void JoinContinuationLines(TLineList& list, const TEngineTuning& tuning, const TTestSeams* seams)
+{
+    if (list.Lines().empty())
+        return;
+    TContinuationJoin join(list, tuning, seams);
+    join.Run();
 }

@@ -90,7 +90,7 @@ std::optional<std::string> loadOne(TLineList& list, const std::string& name, con
         }
         try {
             TPhaseTimer timer(phases ? &phases->Join : nullptr);
-            JoinContinuationLines(list);
+            JoinContinuationLines(list, options.Tuning, options.Seams);
         } catch (const EListError&) {
             return FormatUIText(L"the first line is a continuation line");
         }
@@ -117,35 +117,28 @@ struct TProblem {
 // The original's identifier lines, where they stand and, when Hashed,
 // their hashes, made once for the walks of all translations.
 struct TIdentifierLines {
-    std::vector<std::size_t> At;
-    std::vector<std::string_view> Lines; // Lines[b] is the line at At[b]
-    std::vector<std::uint64_t> Hash;
+    THugeArray<std::size_t> At;
+    THugeArray<std::string_view> Lines; // Lines[b] is the line at At[b]
+    THugeArray<std::uint64_t> Hash;
     bool Hashed = false;
 };
 
-// The identifier lines in order, found in blocks on the engine's threads.
+// The identifier lines in order, found and placed in blocks on the engine's
+// threads.
 TIdentifierLines gatherIdentifiers(const TLineList& untranslated, const TCheckOptions& options)
 {
     const auto lines = untranslated.Lines();
     const std::size_t block = std::max<std::size_t>(1, options.Tuning.WalkBlock) * 8;
-    std::vector<std::vector<std::size_t>> found((lines.size() + block - 1) / block);
     const TEngineThreads threads = EngineThreads(options.Tuning, options.Seams);
-    RunBlocksOnThreads(threads, lines.size(), block, [&](std::size_t from, std::size_t to) {
-        auto& here = found[from / block];
-        for (std::size_t j = from; j < to; ++j)
-            if (isIdentifierLine(lines[j]))
-                here.push_back(j);
-    });
-    std::size_t total = 0;
-    for (const auto& here : found)
-        total += here.size();
     TIdentifierLines identifiers;
-    ReserveOnHugePages(identifiers.At, total);
-    for (const auto& here : found)
-        identifiers.At.insert(identifiers.At.end(), here.begin(), here.end());
-    identifiers.Lines = HugePageVector<std::string_view>(total);
-    for (std::size_t b = 0; b < total; ++b)
-        identifiers.Lines[b] = lines[identifiers.At[b]];
+    identifiers.At = SelectOnThreads<std::size_t>(threads, lines.size(), block,
+                                                  [&](std::size_t j) { return isIdentifierLine(lines[j]); });
+    const std::size_t total = identifiers.At.size();
+    identifiers.Lines = UnwrittenArray<std::string_view>(total);
+    RunBlocksOnThreads(threads, total, block, [&](std::size_t from, std::size_t to) {
+        for (std::size_t b = from; b < to; ++b)
+            identifiers.Lines[b] = lines[identifiers.At[b]];
+    });
     return identifiers;
 }
 
@@ -300,7 +293,7 @@ void TWalk::WalkBlock(std::size_t from, std::size_t to, std::vector<TProblem>& f
 // hashed here into ownHashes; where that fails, the walk hashes them itself
 // and meets the error where it belongs.
 std::unique_ptr<TLineLookup> indexTranslation(const TLineList& translated, const TIdentifierLines& identifiers,
-                                              const TCheckOptions& checkOptions, std::vector<std::uint64_t>& ownHashes)
+                                              const TCheckOptions& checkOptions, THugeArray<std::uint64_t>& ownHashes)
 {
     if (!identifiers.Hashed) {
         try {
@@ -324,6 +317,12 @@ std::unique_ptr<TLineLookup> indexTranslation(const TLineList& translated, const
 // catalogue's order.
 void emitInOrder(std::vector<std::vector<TProblem>>& problems, std::size_t failedAt, TTranslationCheck& check)
 {
+    // Room for all of them at once: a growing list would copy its findings
+    // into ever new memory.
+    std::size_t count = 0;
+    for (const auto& found : problems)
+        count += found.size();
+    check.Findings.reserve(check.Findings.size() + count);
     for (auto& found : problems)
         for (TProblem& problem : found) {
             if (problem.J >= failedAt)
@@ -362,7 +361,7 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
         own = gatherIdentifiers(untranslated, options);
     const TIdentifierLines& identifiers = known ? *known : own;
 
-    std::vector<std::uint64_t> ownHashes;
+    THugeArray<std::uint64_t> ownHashes;
     std::unique_ptr<TLineLookup> lookup;
     {
         TPhaseTimer timer(phases ? &phases->Index : nullptr);

@@ -3,6 +3,7 @@
 
 #include "HugePages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -58,18 +59,42 @@ std::size_t HugePageSize() noexcept
     return size;
 }
 
-// The address of the block operator new gave is kept just before the
-// aligned block.
+namespace {
+
+// What a block's mapping is, kept in the page just before the block.
+struct TBlockMapping {
+    void* Base;
+    std::size_t Length;
+};
+
+} // namespace
+
+// A block is a mapping of its own, cut to begin one page before a huge
+// page (the page that says where the mapping is) and to end on one: its
+// huge pages are never shared with other arrays, so each is taken whole
+// when first written, and the whole mapping goes back to the system when the
+// block is freed.
 void* AllocateHugePageBlock(std::size_t size)
 {
     const std::size_t hugePage = HugePageSize();
+    const std::size_t page = pageSize();
     if (size > SIZE_MAX - 3 * hugePage)
         throw std::bad_alloc();
-    const std::size_t rounded = (size + hugePage - 1) & ~(hugePage - 1);
-    char* const raw = static_cast<char*>(::operator new(rounded + hugePage + sizeof(void*)));
-    const auto at = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + hugePage - 1) & ~(hugePage - 1);
+    const std::size_t rounded = (std::max<std::size_t>(size, 1) + hugePage - 1) & ~(hugePage - 1);
+    const std::size_t length = rounded + hugePage;
+    void* const mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    char* const raw = static_cast<char*>(mapped);
+    const auto at = (reinterpret_cast<std::uintptr_t>(raw) + page + hugePage - 1) & ~(hugePage - 1);
     char* const block = raw + (at - reinterpret_cast<std::uintptr_t>(raw));
-    std::memcpy(block - sizeof(void*), &raw, sizeof raw);
+    char* const base = block - page;
+    if (base > raw)
+        ::munmap(raw, static_cast<std::size_t>(base - raw));
+    if (block + rounded < raw + length)
+        ::munmap(block + rounded, static_cast<std::size_t>(raw + length - (block + rounded)));
+    const TBlockMapping mapping{base, rounded + page};
+    std::memcpy(base, &mapping, sizeof mapping);
     AdviseHugePages(block, rounded);
     return block;
 }
@@ -78,9 +103,9 @@ void FreeHugePageBlock(void* block) noexcept
 {
     if (!block)
         return;
-    char* raw = nullptr;
-    std::memcpy(&raw, static_cast<char*>(block) - sizeof(void*), sizeof raw);
-    ::operator delete(raw);
+    TBlockMapping mapping{};
+    std::memcpy(&mapping, static_cast<char*>(block) - pageSize(), sizeof mapping);
+    ::munmap(mapping.Base, mapping.Length);
 }
 
 void AdviseHugePages(void* data, std::size_t size) noexcept

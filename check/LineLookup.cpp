@@ -6,29 +6,45 @@
 #include "TestSeams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 
-std::vector<std::uint64_t> HashLines(const TLineCollator& collator, std::span<const std::string_view> lines,
-                                     unsigned threads, const TEngineTuning& tuning, const TTestSeams* seams)
+namespace {
+
+// The hash of lineOf(i) for every i below n, on up to parts threads.
+template <typename TLineOf>
+THugeArray<std::uint64_t> hashEach(const TEngineThreads& engine, const TLineCollator& collator, std::size_t n,
+                                   TLineOf lineOf, unsigned parts)
 {
-    const std::size_t n = lines.size();
-    const TEngineThreads engine = EngineThreads(tuning, seams);
-    auto hashes = HugePageVector<std::uint64_t>(n);
+    auto hashes = UnwrittenArray<std::uint64_t>(n);
     // Lines that need ICU cost many times more than the others and may
     // bunch up, and a core may be busy with something else: the threads
     // take small blocks of lines as they go.
-    parallelBlocks(
+    RunBlocksOnThreads(
         engine, n, 1024,
         [&](std::size_t from, std::size_t to) {
             TLineCollator::THasher hasher(collator);
             for (std::size_t i = from; i < to; ++i)
-                hashes[i] = hasher.Hash(lines[i]);
+                hashes[i] = hasher.Hash(lineOf(i));
         },
-        PartsFor(n, tuning.LinesPerThread, threads ? threads : engine.Most));
+        parts);
     return hashes;
+}
+
+} // namespace
+
+THugeArray<std::uint64_t> HashLines(const TLineCollator& collator, std::span<const std::string_view> lines,
+                                    unsigned threads, const TEngineTuning& tuning, const TTestSeams* seams)
+{
+    const TEngineThreads engine = EngineThreads(tuning, seams);
+    const std::size_t n = lines.size();
+    return hashEach(
+        engine, collator, n, [&](std::size_t i) { return lines[i]; },
+        PartsFor(n, tuning.LinesPerThread, threads ? threads : engine.Most));
 }
 
 template <typename TSlotOf, typename TSame>
@@ -77,14 +93,13 @@ TLineLookup::TLineLookup(const TLineList& list, const TLineLookupOptions& option
     const std::size_t n = list.Lines().size();
     if (n >= emptySlot)
         throw std::length_error("Too many lines to index");
-    const unsigned parts = PartsOf(n);
-    std::vector<std::uint32_t> members;
-    if (asked.empty() || !Prepare(asked, parts, members)) {
-        Build({}, parts, asked, askedHashes);
+    const std::size_t perThread = FTuning.LinesPerThread;
+    THugeArray<std::uint32_t> members;
+    if (asked.empty() || !Prepare(asked, perThread, members)) {
+        Build({}, PartsOf(n), asked, askedHashes);
         return;
     }
-    const std::size_t kept = members.size();
-    Build(std::move(members), PartsOf(kept), asked, askedHashes);
+    Build(members, PartsOf(members.size()), asked, askedHashes);
 }
 
 unsigned TLineLookup::PartsOf(std::size_t n) const
@@ -92,64 +107,76 @@ unsigned TLineLookup::PartsOf(std::size_t n) const
     return PartsFor(n, FTuning.LinesPerThread, FThreads ? FThreads : FEngine.Most);
 }
 
+bool TLineLookup::GatherAskedPrefixes(std::span<const std::string_view> asked, std::size_t block)
+{
+    const auto& collator = FList.Collator();
+    block = std::max<std::size_t>(64, block);
+    std::vector<std::vector<std::uint64_t>> found((asked.size() + block - 1) / block);
+    std::atomic<bool> told{true};
+    RunBlocksOnThreads(
+        FEngine, asked.size(), block,
+        [&](std::size_t from, std::size_t to) {
+            auto& prefixes = found[from / block];
+            std::uint64_t last = 0; // most lines asked for begin as the one before
+            for (std::size_t i = from; i < to && told.load(std::memory_order_relaxed); ++i) {
+                std::uint64_t prefix;
+                if (!collator.LeadingPrimaries(asked[i], leadingCount, prefix)) {
+                    told = false;
+                    return;
+                }
+                if (!prefixes.empty() && prefix == last)
+                    continue;
+                last = prefix;
+                const auto at = std::lower_bound(prefixes.begin(), prefixes.end(), prefix);
+                if (at != prefixes.end() && *at == prefix)
+                    continue;
+                if (prefixes.size() == mostPrefixes) {
+                    told = false;
+                    return;
+                }
+                prefixes.insert(at, prefix);
+            }
+        },
+        FThreads);
+    if (!told)
+        return false;
+    std::vector<std::uint64_t> merged;
+    for (const auto& prefixes : found) {
+        merged.clear();
+        std::set_union(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefixes.begin(), prefixes.end(),
+                       std::back_inserter(merged));
+        if (merged.size() > mostPrefixes)
+            return false;
+        FAskedPrefixes.swap(merged);
+    }
+    return true;
+}
+
 // A line of the list whose leading primaries are known and differ from
 // those of every line asked for cannot be Same as any of them (Same lines
 // have the same primaries): it is left out. Where a line asked for has no
 // known leading primaries, or they are too many to search quickly, every
 // line is kept.
-bool TLineLookup::Prepare(std::span<const std::string_view> asked, unsigned parts, std::vector<std::uint32_t>& members)
+bool TLineLookup::Prepare(std::span<const std::string_view> asked, std::size_t block,
+                          THugeArray<std::uint32_t>& members)
 {
-    const auto lines = FList.Lines();
-    const std::size_t n = lines.size();
-    const auto& collator = FList.Collator();
-    constexpr std::size_t mostPrefixes = 256;
-    bool prepared = true;
-    std::uint64_t last = 0; // most lines asked for begin as the one before
-    for (const std::string_view line : asked) {
-        std::uint64_t prefix;
-        if (!collator.LeadingPrimaries(line, leadingCount, prefix)) {
-            prepared = false;
-            break;
-        }
-        if (!FAskedPrefixes.empty() && prefix == last)
-            continue;
-        last = prefix;
-        const auto at = std::lower_bound(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefix);
-        if (at != FAskedPrefixes.end() && *at == prefix)
-            continue;
-        if (FAskedPrefixes.size() == mostPrefixes) {
-            prepared = false;
-            break;
-        }
-        FAskedPrefixes.insert(at, prefix);
-    }
-    if (!prepared) {
+    if (!GatherAskedPrefixes(asked, block)) {
         FAskedPrefixes.clear();
         return false;
     }
     FPrepared = true;
     // A line whose leading primaries the table cannot tell may be the same
     // as any line asked for: it is kept.
-    auto mayBeAsked = [&](std::string_view line) {
-        std::uint64_t prefix;
-        return !collator.LeadingPrimaries(line, leadingCount, prefix)
-            || std::binary_search(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefix);
-    };
-    const std::size_t stretch = (n + parts - 1) / parts;
-    std::vector<std::vector<std::uint32_t>> kept(parts);
-    RunOnThreads(FEngine, parts, [&](unsigned c) {
-        for (std::size_t i = c * stretch; i < std::min(n, (c + 1) * stretch); ++i)
-            if (mayBeAsked(lines[i]))
-                kept[c].push_back(static_cast<std::uint32_t>(i));
-    });
-    std::size_t total = 0;
-    for (const auto& part : kept)
-        total += part.size();
-    ReserveOnHugePages(members, total);
-    for (auto& part : kept) {
-        members.insert(members.end(), part.begin(), part.end());
-        std::vector<std::uint32_t>().swap(part);
-    }
+    const auto lines = FList.Lines();
+    const auto& collator = FList.Collator();
+    members = SelectOnThreads<std::uint32_t>(
+        FEngine, lines.size(), block,
+        [&](std::size_t i) {
+            std::uint64_t prefix;
+            return !collator.LeadingPrimaries(lines[i], leadingCount, prefix)
+                || std::binary_search(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefix);
+        },
+        FThreads);
     return true;
 }
 
@@ -210,12 +237,11 @@ std::uint64_t bytesKey(std::string_view line) noexcept
 // by bytesKey), which puts the block back on the known lines' track; a line
 // found nowhere is hashed. Any known line byte for byte the same gives the
 // same hash, whichever is found.
-std::vector<std::uint64_t> TLineLookup::HashReusing(const TLineCollator& collator,
-                                                    std::span<const std::string_view> lines,
-                                                    std::span<const std::string_view> known,
-                                                    std::span<const std::uint64_t> knownHashes, unsigned parts) const
+template <typename TLineOf>
+THugeArray<std::uint64_t> TLineLookup::HashReusing(const TLineCollator& collator, std::size_t n, TLineOf lineOf,
+                                                   std::span<const std::string_view> known,
+                                                   std::span<const std::uint64_t> knownHashes, unsigned parts) const
 {
-    const std::size_t n = lines.size();
     constexpr std::size_t anchorEvery = 32;
     constexpr std::size_t lookAhead = 4;
     constexpr std::uint32_t none = 0xFFFFFFFFu;
@@ -243,14 +269,14 @@ std::vector<std::uint64_t> TLineLookup::HashReusing(const TLineCollator& collato
         return known.size();
     };
 
-    auto hashes = HugePageVector<std::uint64_t>(n);
-    parallelBlocks(
+    auto hashes = UnwrittenArray<std::uint64_t>(n);
+    RunBlocksOnThreads(
         FEngine, n, std::max<std::size_t>(64, FTuning.LinesPerThread),
         [&](std::size_t from, std::size_t to) {
             TLineCollator::THasher hasher(collator);
             std::size_t next = known.size(); // the known line after the one found last
             for (std::size_t i = from; i < to; ++i) {
-                const std::string_view line = lines[i];
+                const std::string_view line = lineOf(i);
                 std::size_t found = known.size();
                 for (std::size_t k = next; k < std::min(known.size(), next + lookAhead); ++k)
                     if (known[k] == line) {
@@ -271,37 +297,29 @@ std::vector<std::uint64_t> TLineLookup::HashReusing(const TLineCollator& collato
     return hashes;
 }
 
-// members holds the indexed lines' indices in list order; empty, all lines.
-void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts, std::span<const std::string_view> known,
-                        std::span<const std::uint64_t> knownHashes)
+template <typename TLineOf>
+THugeArray<std::uint64_t> TLineLookup::HashIndexed(std::size_t n, TLineOf lineOf, unsigned parts,
+                                                   std::span<const std::string_view> known,
+                                                   std::span<const std::uint64_t> knownHashes) const
 {
-    const auto lines = FList.Lines();
-    const bool all = members.empty() && !FPrepared;
-    const std::size_t n = all ? lines.size() : members.size();
-    FIndexed = n;
-    // The k-th indexed line.
-    auto lineOf = [&](std::size_t k) { return all ? static_cast<std::uint32_t>(k) : members[k]; };
-    std::vector<std::uint64_t> hashes;
-    if (all) {
-        hashes = knownHashes.empty() ? HashLines(FList.Collator(), lines, parts, FTuning, FSeams)
-                                     : HashReusing(FList.Collator(), lines, known, knownHashes, parts);
-    } else {
-        auto indexed = HugePageVector<std::string_view>(n);
-        for (std::size_t k = 0; k < n; ++k)
-            indexed[k] = lines[members[k]];
-        hashes = knownHashes.empty() ? HashLines(FList.Collator(), indexed, parts, FTuning, FSeams)
-                                     : HashReusing(FList.Collator(), indexed, known, knownHashes, parts);
-    }
+    auto hashes = knownHashes.empty() ? hashEach(FEngine, FList.Collator(), n, lineOf, parts)
+                                      : HashReusing(FList.Collator(), n, lineOf, known, knownHashes, parts);
     if (FHashMask != ~std::uint64_t(0))
         for (auto& h : hashes)
             h &= FHashMask;
+    return hashes;
+}
 
+// The slots form regions sized for the lines that fall into them (see the
+// constructor). The lines of each region in list order come from a
+// counting sort by region: each part counts and places the lines of one
+// stretch of the list.
+TLineLookup::TRegionOrder TLineLookup::OrderByRegion(std::span<const std::uint64_t> hashes, unsigned parts)
+{
+    const std::size_t n = hashes.size();
     const unsigned regionBits = parts <= 1 ? 0 : std::bit_width(std::bit_ceil(parts) - 1) + 2;
     const std::size_t regions = std::size_t(1) << regionBits;
     FRegionShift = regionBits == 0 ? 0 : 64 - regionBits;
-    // The lines of each region in list order (a counting sort by region:
-    // each part counts and places the lines of one stretch of the list),
-    // then the regions are filled by whichever thread is free.
     const std::size_t stretch = (n + parts - 1) / parts;
     auto stretchOf = [&](unsigned c) { return std::pair(std::min(n, c * stretch), std::min(n, (c + 1) * stretch)); };
     std::vector<std::size_t> place(std::size_t(parts) * regions, 0); // [stretch * regions + region]
@@ -311,47 +329,56 @@ void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts, std:
         for (std::size_t i = from; i < to; ++i)
             ++counts[RegionOf(hashes[i])];
     });
-    std::vector<std::size_t> regionStart(regions + 1);
+    TRegionOrder order{UnwrittenArray<std::uint32_t>(n), std::vector<std::size_t>(regions + 1)};
     std::size_t at = 0;
     for (std::size_t r = 0; r < regions; ++r) {
-        regionStart[r] = at;
+        order.Start[r] = at;
         for (unsigned c = 0; c < parts; ++c) {
             const std::size_t count = place[std::size_t(c) * regions + r];
             place[std::size_t(c) * regions + r] = at;
             at += count;
         }
     }
-    regionStart[regions] = at;
+    order.Start[regions] = at;
     // Each region has room for twice the lines that fall into it, however
     // many that are.
     FRegions.resize(regions);
     std::size_t slots = 0;
     for (std::size_t r = 0; r < regions; ++r) {
-        const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 2 * (regionStart[r + 1] - regionStart[r])));
+        const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 2 * (order.Start[r + 1] - order.Start[r])));
         FRegions[r] = TRegion{slots, size - 1, std::min(probeLimit, size)};
         slots += size;
     }
-    FSlots = std::make_unique_for_overwrite<TSlot[]>(slots);
-    AdviseHugePages(FSlots.get(), slots * sizeof(TSlot));
-    auto order = HugePageVector<std::uint32_t>(n);
+    FSlots = UnwrittenArray<TSlot>(slots);
     RunOnThreads(FEngine, parts, [&](unsigned c) {
         std::size_t* const next = place.data() + std::size_t(c) * regions;
         const auto [from, to] = stretchOf(c);
         for (std::size_t i = from; i < to; ++i)
-            order[next[RegionOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
+            order.Order[next[RegionOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
     });
+    return order;
+}
 
+// Each region is filled by whichever thread is free, taking its lines in
+// list order.
+template <typename TLineOf>
+std::vector<std::vector<std::uint32_t>> TLineLookup::FillRegions(std::span<const std::uint64_t> hashes,
+                                                                 const TRegionOrder& regions, TLineOf lineOf,
+                                                                 unsigned parts)
+{
+    const auto lines = FList.Lines();
     const auto& collator = FList.Collator();
-    std::vector<std::vector<std::uint32_t>> spilled(regions);
+    const auto& order = regions.Order;
+    std::vector<std::vector<std::uint32_t>> spilled(FRegions.size());
     constexpr std::size_t ahead = 16; // slots are fetched this many lines early
-    parallelBlocks(
-        FEngine, regions, 1,
+    RunBlocksOnThreads(
+        FEngine, FRegions.size(), 1,
         [&](std::size_t r, std::size_t) {
             const TRegion region = FRegions[r];
-            TSlot* const base = FSlots.get() + region.Base;
+            TSlot* const base = FSlots.data() + region.Base;
             std::fill_n(base, region.Mask + 1, TSlot{0, emptySlot});
-            const std::size_t end = regionStart[r + 1];
-            for (std::size_t k = regionStart[r]; k < end; ++k) {
+            const std::size_t end = regions.Start[r + 1];
+            for (std::size_t k = regions.Start[r]; k < end; ++k) {
                 if (k + ahead < end)
                     Prefetch(hashes[order[k + ahead]]);
                 const std::uint64_t h = hashes[order[k]];
@@ -366,7 +393,23 @@ void TLineLookup::Build(std::vector<std::uint32_t> members, unsigned parts, std:
             }
         },
         parts);
+    return spilled;
+}
 
+// members holds the indexed lines' indices in list order; empty, all lines.
+void TLineLookup::Build(const THugeArray<std::uint32_t>& members, unsigned parts,
+                        std::span<const std::string_view> known, std::span<const std::uint64_t> knownHashes)
+{
+    const auto lines = FList.Lines();
+    const bool all = members.empty() && !FPrepared;
+    const std::size_t n = all ? lines.size() : members.size();
+    FIndexed = n;
+    // The k-th indexed line.
+    auto lineOf = [&](std::size_t k) { return all ? static_cast<std::uint32_t>(k) : members[k]; };
+    const auto hashes = HashIndexed(
+        n, [&](std::size_t k) { return lines[lineOf(k)]; }, parts, known, knownHashes);
+    const TRegionOrder order = OrderByRegion(hashes, parts);
+    const auto spilled = FillRegions(hashes, order, lineOf, parts);
     std::vector<std::uint32_t> spill;
     for (const auto& region : spilled)
         spill.insert(spill.end(), region.begin(), region.end());
@@ -413,7 +456,7 @@ TLineIndex TLineLookup::Find(std::string_view line, std::uint64_t h, std::string
 {
     const auto lines = FList.Lines();
     const TRegion& region = FRegions[RegionOf(h)];
-    const TSlot* const slot = Decide(FSlots.get() + region.Base, region, h,
+    const TSlot* const slot = Decide(FSlots.data() + region.Base, region, h,
                                      [&](std::uint32_t j) { return FList.Collator().Same(lines[j], line); });
     if (slot)
         return slot->Index == emptySlot ? -1 : static_cast<TLineIndex>(slot->Index);
@@ -484,7 +527,7 @@ void TLineLookup::Prefetch(std::uint64_t hash) const noexcept
 {
 #if defined(__GNUC__) || defined(__clang__)
     const TRegion& region = FRegions[RegionOf(hash)];
-    __builtin_prefetch(FSlots.get() + region.Base + (hash & region.Mask));
+    __builtin_prefetch(FSlots.data() + region.Base + (hash & region.Mask));
 #else
     (void)hash;
 #endif

@@ -14,9 +14,9 @@
 // The LineHash of every line, computed on up to threads threads (0: as many
 // as a run of the tuning may use), a thread for every tuning.LinesPerThread
 // lines.
-std::vector<std::uint64_t> HashLines(const TLineCollator& collator, std::span<const std::string_view> lines,
-                                     unsigned threads = 0, const TEngineTuning& tuning = {},
-                                     const TTestSeams* seams = nullptr);
+THugeArray<std::uint64_t> HashLines(const TLineCollator& collator, std::span<const std::string_view> lines,
+                                    unsigned threads = 0, const TEngineTuning& tuning = {},
+                                    const TTestSeams* seams = nullptr);
 
 // How a TLineLookup is built.
 struct TLineLookupOptions {
@@ -123,18 +123,41 @@ private:
     TLineIndex Find(std::string_view line, std::uint64_t hash, std::string& key) const;
     // Leaves out the lines of the list that no line asked for can be the
     // same as; false when the leading primaries cannot tell (every line is
-    // kept then).
-    bool Prepare(std::span<const std::string_view> asked, unsigned parts, std::vector<std::uint32_t>& members);
+    // kept then). Both steps run in blocks of about block lines.
+    bool Prepare(std::span<const std::string_view> asked, std::size_t block, THugeArray<std::uint32_t>& members);
+    // The distinct leading primaries of the lines asked for into
+    // FAskedPrefixes; false when a line has none the table can tell, or
+    // they are too many to search quickly.
+    bool GatherAskedPrefixes(std::span<const std::string_view> asked, std::size_t block);
     void BuildSpill(std::vector<std::uint32_t> spilled, unsigned threads);
     // Builds the index over the lines at members (all lines when empty),
     // taking the hashes of lines that are known lines from knownHashes.
-    void Build(std::vector<std::uint32_t> members, unsigned parts, std::span<const std::string_view> known = {},
+    void Build(const THugeArray<std::uint32_t>& members, unsigned parts, std::span<const std::string_view> known = {},
                std::span<const std::uint64_t> knownHashes = {});
-    // The hashes of lines, a line's taken from knownHashes where it is byte
-    // for byte a known line.
-    std::vector<std::uint64_t> HashReusing(const TLineCollator& collator, std::span<const std::string_view> lines,
-                                           std::span<const std::string_view> known,
-                                           std::span<const std::uint64_t> knownHashes, unsigned parts) const;
+    // The indexed lines' hashes (lineOf(k) the k-th of n), each taken from
+    // knownHashes where the line is byte for byte a known line, masked.
+    template <typename TLineOf>
+    THugeArray<std::uint64_t> HashIndexed(std::size_t n, TLineOf lineOf, unsigned parts,
+                                          std::span<const std::string_view> known,
+                                          std::span<const std::uint64_t> knownHashes) const;
+    // Where each region's lines stand in order (by their hashes; each
+    // region's lines in list order) and from where: sets up the regions and
+    // their slots too.
+    struct TRegionOrder {
+        THugeArray<std::uint32_t> Order;
+        std::vector<std::size_t> Start; // region r's lines are Order[Start[r], Start[r + 1])
+    };
+    TRegionOrder OrderByRegion(std::span<const std::uint64_t> hashes, unsigned parts);
+    // Fills the regions' slots; the lines that found no room, by region.
+    template <typename TLineOf>
+    std::vector<std::vector<std::uint32_t>> FillRegions(std::span<const std::uint64_t> hashes,
+                                                        const TRegionOrder& regions, TLineOf lineOf, unsigned parts);
+    // The hashes of lineOf(k) for k below n, a line's taken from knownHashes
+    // where it is byte for byte a known line.
+    template <typename TLineOf>
+    THugeArray<std::uint64_t> HashReusing(const TLineCollator& collator, std::size_t n, TLineOf lineOf,
+                                          std::span<const std::string_view> known,
+                                          std::span<const std::uint64_t> knownHashes, unsigned parts) const;
     // How many parts to build an index of n lines in.
     unsigned PartsOf(std::size_t n) const;
     // True when the index holds every line Same as line.
@@ -146,6 +169,7 @@ private:
     static_assert(leadingCount < sizeof(std::uint64_t)); // a line's first bytes fit one word, with room
     bool FPrepared = false;
     std::vector<std::uint64_t> FAskedPrefixes;
+    static constexpr std::size_t mostPrefixes = 256;
     std::size_t FIndexed = 0;
     // A prepared index asked for a line it was not told about (a line of a
     // catalogue that changed under the check reads otherwise than when it
@@ -161,7 +185,7 @@ private:
 
     const TLineList& FList;
     std::uint64_t FHashMask;
-    std::unique_ptr<TSlot[]> FSlots;
+    THugeArray<TSlot> FSlots;
     unsigned FRegionShift = 0; // 64 minus the bits that choose a region; 0 for one region
     std::vector<TRegion> FRegions;
     std::vector<TSpilled> FSpill; // by key, each key once, with the first line of that key

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "EngineTuning.h"
+#include "HugePages.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -139,9 +142,43 @@ void RunBlocksOnThreads(const TEngineThreads& threads, std::size_t n, std::size_
     });
 }
 
-// The former name of RunBlocksOnThreads, for the callers not moved yet.
-template <typename TWork>
-void parallelBlocks(const TEngineThreads& threads, std::size_t n, std::size_t block, TWork work, unsigned limit = 0)
+// The items i of [0, n) for which keep(i) holds, in order, chosen in blocks
+// of about block items on the engine's threads (up to threads, when that is
+// not 0): each block marks its items in a bitmap of its own words and counts
+// them, then writes their indices straight into their place. keep is asked
+// once for each item; nothing is gathered on one thread.
+template <typename TIndex, typename TKeep>
+THugeArray<TIndex> SelectOnThreads(const TEngineThreads& engine, std::size_t n, std::size_t block, TKeep keep,
+                                   unsigned threads = 0)
 {
-    RunBlocksOnThreads(threads, n, block, std::move(work), limit);
+    constexpr std::size_t wordBits = 64;
+    block = (std::max<std::size_t>(1, block) + wordBits - 1) / wordBits * wordBits;
+    const std::size_t blocks = (n + block - 1) / block;
+    std::vector<std::uint64_t> marks((n + wordBits - 1) / wordBits);
+    std::vector<std::size_t> start(blocks + 1, 0);
+    RunBlocksOnThreads(
+        engine, n, block,
+        [&](std::size_t from, std::size_t to) {
+            std::size_t count = 0;
+            for (std::size_t i = from; i < to; ++i)
+                if (keep(i)) {
+                    marks[i / wordBits] |= std::uint64_t(1) << (i % wordBits);
+                    ++count;
+                }
+            start[from / block + 1] = count;
+        },
+        threads);
+    for (std::size_t b = 0; b < blocks; ++b)
+        start[b + 1] += start[b];
+    auto kept = UnwrittenArray<TIndex>(start[blocks]);
+    RunBlocksOnThreads(
+        engine, n, block,
+        [&](std::size_t from, std::size_t to) {
+            TIndex* out = kept.data() + start[from / block];
+            for (std::size_t w = from / wordBits; w < (to + wordBits - 1) / wordBits; ++w)
+                for (std::uint64_t bits = marks[w]; bits != 0; bits &= bits - 1)
+                    *out++ = static_cast<TIndex>(w * wordBits + static_cast<std::size_t>(std::countr_zero(bits)));
+        },
+        threads);
+    return kept;
 }

@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tuning.SplitPieceSize = 64;
     tuning.LinesPerThread = 8;
     tuning.WalkBlock = 4;
+    tuning.JoinPartLines = 4;
     tuning.Threads = 3;
     // The original and the translation load side by side, or (as small
     // catalogues do by default) one after the other on this thread.

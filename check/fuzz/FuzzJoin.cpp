@@ -2,8 +2,10 @@
 // the same lines afterwards and the same index error, with every join below
 // a continuation line at index 0 made all the same. The first byte chooses
 // how the list is filled (from a file's bytes, or line by line as Put and
-// Append leave it); the rest is the catalogue's content.
+// Append leave it) and whether it is joined in parts on threads; the rest
+// is the catalogue's content.
 
+#include "EngineTuning.h"
 #include "FuzzSupport.h"
 
 #include <cstddef>
@@ -61,13 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto expectedError = indexErrorOf([&] { ref::JoinContinuationLines(expected); });
     FUZZ_CHECK(!expectedError || *expectedError == -1);
 
-    const auto actualError = indexErrorOf([&] { JoinContinuationLines(list); });
+    // Now and then the list is cut in parts of a few lines, joined on
+    // threads of their own.
+    TEngineTuning tuning;
+    if (how / 3 % 2) {
+        tuning.JoinPartLines = 1 + how / 6 % 4;
+        tuning.Threads = 3;
+    }
+    const auto actualError = indexErrorOf([&] { JoinContinuationLines(list, tuning); });
     FUZZ_CHECK(actualError == expectedError);
     expectLines(list, expected.Lines);
 
     // Once joined, only line 0 can still begin with a double quote: a second
     // join changes nothing and raises the same error again.
-    const auto again = indexErrorOf([&] { JoinContinuationLines(list); });
+    const auto again = indexErrorOf([&] { JoinContinuationLines(list, tuning); });
     FUZZ_CHECK(again == expectedError);
     expectLines(list, expected.Lines);
     return 0;

@@ -99,7 +99,8 @@ public:
     std::span<const std::string_view> Lines() const noexcept { return FLines; }
 
 private:
-    friend void JoinContinuationLines(TLineList& list);
+    friend class TContinuationJoin;
+    friend class TJoinClaims;
 
     void CheckIndex(TLineIndex index) const;
     std::uint64_t Origin(std::size_t index) const noexcept;
@@ -111,7 +112,9 @@ private:
     struct THugeBlockFree {
         void operator()(char* block) const noexcept { FreeHugePageBlock(block); }
     };
-    using TLines = std::vector<std::string_view, THugePageAllocator<std::string_view>>;
+    // Filled on several threads by the split: its elements are not written
+    // before.
+    using TLines = THugeArray<std::string_view>;
     TLines FLines;
     std::vector<std::unique_ptr<char[]>> FStorage;
     std::vector<std::unique_ptr<char, THugeBlockFree>> FHugeStorage;
@@ -126,12 +129,13 @@ private:
         std::size_t Index;
         std::uint64_t Origin;
     };
-    std::vector<TNumberJump> FJumps;
+    THugeArray<TNumberJump> FJumps;
 };
 
 // Merges every continuation line (a non-empty line whose first byte is a
 // double quote) into the line above it, walking from the last line upward:
 // the line above loses its last byte, the continuation line its first.
 // A continuation line at index 0 raises EListError for index -1, after every
-// join below it has been made.
-void JoinContinuationLines(TLineList& list);
+// join below it has been made. A long list is joined in parts of about
+// tuning.JoinPartLines lines on several threads.
+void JoinContinuationLines(TLineList& list, const TEngineTuning& tuning = {}, const TTestSeams* seams = nullptr);

@@ -17,6 +17,9 @@ struct TEngineTuning {
     // The PO reader: a catalogue is read in parts of at least this many
     // lines on several threads.
     std::size_t PoLinesPerPart = 16384;
+    // The join of continuation lines: a line list is joined in parts of at
+    // least this many lines on several threads.
+    std::size_t JoinPartLines = std::size_t(1) << 16;
     // The walk: lines per block taken by a free thread.
     std::size_t WalkBlock = 2048;
     // A run whose catalogues are smaller than this, all together, loads and

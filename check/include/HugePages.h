@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // The size of a huge page as the kernel has them (at least the size of a
@@ -18,8 +20,8 @@ void AdviseHugePages(void* data, std::size_t size) noexcept;
 
 // A block of at least size bytes (size not 0) that begins on a huge page and
 // ends on one, asked for huge pages: a large array in it takes one page
-// fault per huge page. Taken from operator new, with the room to align it;
-// raises std::bad_alloc. Freed by FreeHugePageBlock.
+// fault per huge page. A mapping of its own, given back whole when freed
+// (by FreeHugePageBlock); raises std::bad_alloc.
 void* AllocateHugePageBlock(std::size_t size);
 void FreeHugePageBlock(void* block) noexcept;
 
@@ -55,24 +57,52 @@ public:
     friend bool operator==(const THugePageAllocator&, const THugePageAllocator&) noexcept { return true; }
 };
 
-// A vector of n value-initialised elements whose memory, when large, is
-// asked for huge pages before it is first written.
+// THugePageAllocator whose vectors leave the elements that resize adds
+// unwritten: an array filled afterwards, on several threads, has its pages
+// first touched by the threads that fill it, not by one thread writing
+// zeros before them. Elements that can be copied as bytes (such as
+// std::string_view, whose default constructor writes) are not constructed
+// at all, others are default-initialised; the vector's owner writes every
+// element before reading it.
 template <typename T>
-std::vector<T> HugePageVector(std::size_t n)
+class TFillLaterAllocator : public THugePageAllocator<T>
 {
-    std::vector<T> v;
-    v.reserve(n);
-    AdviseHugePages(v.data(), n * sizeof(T));
+public:
+    template <typename U>
+    struct rebind {
+        using other = TFillLaterAllocator<U>;
+    };
+
+    TFillLaterAllocator() noexcept = default;
+    template <typename U>
+    TFillLaterAllocator(const TFillLaterAllocator<U>&) noexcept
+    {
+    }
+
+    template <typename U>
+    void construct(U* at) noexcept(noexcept(::new (static_cast<void*>(at)) U))
+    {
+        if constexpr (!std::is_trivially_copyable_v<U> || !std::is_trivially_destructible_v<U>)
+            ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... TArgs>
+    void construct(U* at, TArgs&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<TArgs>(args)...);
+    }
+    friend bool operator==(const TFillLaterAllocator&, const TFillLaterAllocator&) noexcept { return true; }
+};
+
+// A large array of the engine: on huge pages from 1 MiB on, its elements
+// not written by resize (see TFillLaterAllocator).
+template <typename T>
+using THugeArray = std::vector<T, TFillLaterAllocator<T>>;
+
+// An array of n elements left for the caller to write.
+template <typename T>
+THugeArray<T> UnwrittenArray(std::size_t n)
+{
+    THugeArray<T> v;
     v.resize(n);
     return v;
-}
-
-// Room for n elements, the room not yet written asked for huge pages.
-template <typename T>
-void ReserveOnHugePages(std::vector<T>& v, std::size_t n)
-{
-    if (v.capacity() >= n)
-        return;
-    v.reserve(n);
-    AdviseHugePages(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
 }

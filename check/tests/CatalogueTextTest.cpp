@@ -228,12 +228,27 @@ bool literalJoin(TLineList& list)
 
 } // namespace
 
-TEST(JoinContinuationLines, AgreesWithTheLiteralWalkOnRandomLists)
+// On one thread, and cut in parts of a line or more on four threads: parts
+// begin wherever a line stops every join, and lists of up to 24 lines have
+// several.
+class JoinInParts : public ::testing::TestWithParam<std::size_t>
+{};
+
+INSTANTIATE_TEST_SUITE_P(JoinContinuationLines, JoinInParts, ::testing::Values(std::size_t(0), std::size_t(1)),
+                         [](const auto& param) { return param.param ? "PartsOfOneLine" : "Default"; });
+
+TEST_P(JoinInParts, AgreesWithTheLiteralWalkOnRandomLists)
 {
+    TEngineTuning tuning;
+    if (GetParam()) {
+        tuning.JoinPartLines = GetParam();
+        tuning.Threads = 4;
+    }
+    const std::size_t longest = GetParam() ? 25 : 7;
     std::mt19937 random(20261222);
     const std::string alphabet = "\"\"\"a ";
     for (int round = 0; round < 20000; ++round) {
-        TLines lines(random() % 7);
+        TLines lines(random() % longest);
         for (auto& line : lines) {
             line.resize(random() % 4);
             for (auto& c : line)
@@ -251,7 +266,7 @@ TEST(JoinContinuationLines, AgreesWithTheLiteralWalkOnRandomLists)
         const bool expectedOk = literalJoin(expected);
         bool actualOk = true;
         try {
-            JoinContinuationLines(actual);
+            JoinContinuationLines(actual, tuning);
         } catch (const EListError&) {
             actualOk = false;
         }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -30,4 +33,24 @@ TEST(HugePages, ABlockBeginsOnAHugePageAndHoldsItsSize)
         FreeHugePageBlock(block);
     }
     FreeHugePageBlock(nullptr);
+}
+
+// Elements that copy as bytes are left for the owner to write; any other
+// element is still constructed, and a large array begins on a huge page.
+TEST(HugePages, AnUnwrittenArrayConstructsOnlyWhatNeedsIt)
+{
+    THugeArray<std::string> texts;
+    texts.resize(3);
+    texts.emplace_back(5, 'x');
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.end()), (std::vector<std::string>{"", "", "", "xxxxx"}));
+
+    const std::size_t n = (std::size_t(4) << 20) / sizeof(std::string_view) + 1;
+    auto views = UnwrittenArray<std::string_view>(n);
+    ASSERT_EQ(views.size(), n);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(views.data()) % HugePageSize(), 0u);
+    static const std::string text = "line";
+    for (std::size_t i = 0; i < n; ++i)
+        views[i] = std::string_view(text).substr(i % 5);
+    for (std::size_t i = 0; i < n; i += 4099)
+        EXPECT_EQ(views[i], std::string_view(text).substr(i % 5)) << i;
 }

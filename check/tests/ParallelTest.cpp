@@ -67,6 +67,38 @@ TEST(ThreadPool, RunsEveryPartOnceAndRaisesTheLowestPartsError)
 // threads at once, as when both catalogues load and each splits its text.
 // Whatever the order errors are kept in, the lowest position's wins; one
 // at the position that means none is not kept.
+// Blocks of any size, rounded up to whole words of the bitmap, on one
+// thread and on four: the items kept are those of a filter one by one, in
+// order, however the blocks end against the words and the items.
+TEST(SelectOnThreads, KeepsWhatAFilterOneByOneKeeps)
+{
+    const struct {
+        std::size_t N;
+        std::size_t Block;
+        unsigned Threads;
+    } cases[] = {{0, 64, 4},   {1, 1, 4},      {63, 1, 4},     {64, 64, 4},    {65, 64, 4},
+                 {1000, 1, 4}, {1000, 100, 4}, {1000, 100, 1}, {4097, 4096, 4}};
+    const struct {
+        const char* Name;
+        bool (*Keep)(std::size_t);
+    } filters[] = {{"none", [](std::size_t) { return false; }},
+                   {"all", [](std::size_t) { return true; }},
+                   {"some", [](std::size_t i) { return i % 7 == 3 || i % 64 == 63 || i % 64 == 0; }}};
+    TEngineTuning tuning;
+    tuning.Threads = 4;
+    const TEngineThreads threads = EngineThreads(tuning);
+    for (const auto& c : cases)
+        for (const auto& filter : filters) {
+            std::vector<std::uint32_t> expected;
+            for (std::size_t i = 0; i < c.N; ++i)
+                if (filter.Keep(i))
+                    expected.push_back(static_cast<std::uint32_t>(i));
+            const auto kept = SelectOnThreads<std::uint32_t>(threads, c.N, c.Block, filter.Keep, c.Threads);
+            EXPECT_EQ(std::vector<std::uint32_t>(kept.begin(), kept.end()), expected)
+                << filter.Name << ", " << c.N << " items in blocks of " << c.Block << " on " << c.Threads;
+        }
+}
+
 TEST(FirstFailure, TheLowestPositionWinsInAnyOrder)
 {
     struct TCase {
@@ -249,6 +281,7 @@ TEngineTuning smallParts()
     tuning.SplitPieceSize = 512;
     tuning.LinesPerThread = 32;
     tuning.WalkBlock = 16;
+    tuning.JoinPartLines = 8;
     tuning.Threads = 4;
     tuning.OneThreadBelowBytes = 0;
     return tuning;
