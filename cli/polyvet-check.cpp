@@ -476,182 +476,236 @@ std::string refusedOption(const std::string& arg, int code, bool missingValue)
     return FormatUIText(L"unknown option '%s'", {arg});
 }
 
-int run(int argc, char** argv, const TEngineTuning& tuning)
+// What the command line asks for.
+struct TCommand {
+    int Mode = pcmNumbered;
+    TOutputFormat Format = TOutputFormat::Text;
+    bool Entries = false;
+    TEntryCheckOptions EntryOptions;
+    TStatusRule Rule;
+    std::optional<TKindSet> Selected;
+    TKindSet Ignored = 0;
+    std::optional<std::string> Original;
+    bool NoOriginal = false;
+    std::optional<std::string> StdinName;
+    std::vector<std::string> Args; // the catalogues named, the original first
+};
+
+// The accelerator mark of --check-accelerators[=CHAR]: one character of
+// ASCII, as gettext takes it; not a letter, a digit or a blank, which every
+// text has.
+char acceleratorMark(const std::string& mark)
 {
-    int mode = pcmNumbered;
-    TOutputFormat format = TOutputFormat::Text;
-    bool entries = false;
-    TEntryCheckOptions entryOptions;
-    TStatusRule rule;
-    std::optional<TKindSet> selected;
-    TKindSet ignored = 0;
-    std::optional<std::string> original;
-    bool noOriginal = false;
-    std::optional<std::string> stdinName;
-    std::vector<std::string> args;
-    try {
-        // Errors are ours to word; getopt_long permutes, so options may
-        // follow the catalogues, and takes unambiguous abbreviations.
-        opterr = 0;
-        optind = 1;
-        for (;;) {
-            const int before = optind;
-            const int code = getopt_long(argc, argv, ":m:f:h", longOptions, nullptr);
-            if (code == -1)
-                break;
-            const std::string value = optarg ? optarg : "";
-            switch (code) {
-            case 'h':
-                std::cout << helpText();
-                return exitClean;
-            case optVersion:
-                std::cout << "polyvet-check " POLYVET_VERSION "\n";
-                return exitClean;
-            case 'm': {
-                const auto parsed = parseMode(value);
-                if (!parsed)
-                    throw EUsage(FormatUIText(L"unknown mode '%s'", {value}));
-                mode = *parsed;
-                break;
-            }
-            case 'f': {
-                const auto parsed = parseFormat(value);
-                if (!parsed)
-                    throw EUsage(FormatUIText(L"unknown format '%s'", {value}));
-                format = *parsed;
-                break;
-            }
-            case optFailOn:
-                if (value == "error")
-                    rule.FailOn = TSeverity::Error;
-                else if (value == "warning")
-                    rule.FailOn = TSeverity::Warning;
-                else
-                    throw EUsage(FormatUIText(L"unknown severity '%s' (error or warning)", {value}));
-                break;
-            case optSelect:
-                selected = selected.value_or(0) | parseKinds(value);
-                break;
-            case optIgnore:
-                ignored |= parseKinds(value);
-                break;
-            case optEntries:
-                entries = true;
-                break;
-            case optCheckHeader:
-                entryOptions.CheckHeader = true;
-                break;
-            case optCheckAccelerators: {
-                const std::string mark = optarg ? value : "&";
-                // One character of ASCII, as gettext takes it; not a letter,
-                // a digit or a blank, which every text has.
-                if (mark.size() != 1 || static_cast<unsigned char>(mark[0]) >= 0x80
-                    || std::isalnum(static_cast<unsigned char>(mark[0]))
-                    || std::isspace(static_cast<unsigned char>(mark[0])))
-                    throw EUsage(
-                        FormatUIText(L"the accelerator mark must be one punctuation character of ASCII, not '%s'",
-                                     {mark}));
-                entryOptions.AcceleratorMark = mark[0];
-                break;
-            }
-            case optOriginal:
-                original = value;
-                noOriginal = false;
-                break;
-            case optNoOriginal:
-                original.reset();
-                noOriginal = true;
-                break;
-            case optStdinName:
-                stdinName = value;
-                break;
-            case optStatistics:
-                entryOptions.Statistics = true;
-                break;
-            case optFailUnder: {
-                // Read as C reads it, whatever the locale's decimal mark.
-                double percent = -1;
-                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), percent);
-                if (value.empty() || error != std::errc() || end != value.data() + value.size()
-                    || !(percent >= 0 && percent <= 100))
-                    throw EUsage(FormatUIText(L"the share must be a percentage from 0 to 100, not '%s'", {value}));
-                rule.FailUnder = percent;
-                entryOptions.Statistics = true;
-                break;
-            }
-            default: {
-                // The argument getopt_long stopped at: the one before optind,
-                // or the one it is still inside of (a cluster of short ones).
-                const int at = std::clamp(optind > before ? optind - 1 : before, 1, argc - 1);
-                std::string arg = argv[at];
-                const int refused = code == ':' || code == '?' ? optopt : code;
-                if (!arg.starts_with("--") && refused > 0 && refused < 256)
-                    arg = std::string("-") + static_cast<char>(refused);
-                throw EUsage(refusedOption(arg, refused, code == ':'));
-            }
-            }
-        }
-        for (int i = optind; i < argc; ++i)
-            args.emplace_back(argv[i]);
+    if (mark.size() != 1 || static_cast<unsigned char>(mark[0]) >= 0x80
+        || std::isalnum(static_cast<unsigned char>(mark[0])) || std::isspace(static_cast<unsigned char>(mark[0])))
+        throw EUsage(
+            FormatUIText(L"the accelerator mark must be one punctuation character of ASCII, not '%s'", {mark}));
+    return mark[0];
+}
 
-        if (!entries) {
-            if (entryOptions.CheckHeader || entryOptions.AcceleratorMark)
-                throw EUsage(
-                    FormatUIText(L"--check-header and --check-accelerators belong to the entry check: add --entries"));
-            if (original || noOriginal || stdinName || entryOptions.Statistics
-                || std::find(args.begin(), args.end(), "-") != args.end())
-                throw EUsage(FormatUIText(L"--original, --no-original, --stdin-name, --statistics, --fail-under and "
-                                          "standard input ('-') belong to the entry check: add --entries"));
-        }
-        if (original)
-            args.insert(args.begin(), *original);
-        // A lone catalogue of the entry check is checked against itself.
-        if (entries && !original && args.size() == 1)
-            noOriginal = true;
-        if (args.empty() || (!noOriginal && args.size() < 2))
-            throw EUsage(FormatUIText(L"an original and at least one translation are needed"));
-        if (std::count(args.begin(), args.end(), "-") > 1)
-            throw EUsage(FormatUIText(L"standard input ('-') can be read only once"));
-    } catch (const EUsage& e) {
-        return usageError(e.what());
+// The share of --fail-under, read as C reads it, whatever the locale's
+// decimal mark.
+double failUnderShare(const std::string& value)
+{
+    double percent = -1;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), percent);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size()
+        || !(percent >= 0 && percent <= 100))
+        throw EUsage(FormatUIText(L"the share must be a percentage from 0 to 100, not '%s'", {value}));
+    return percent;
+}
+
+// Takes one option of the report: its format, its kinds and its status.
+// False when code is none of those.
+bool takeReportOption(int code, const std::string& value, TCommand& command)
+{
+    switch (code) {
+    case 'm': {
+        const auto parsed = parseMode(value);
+        if (!parsed)
+            throw EUsage(FormatUIText(L"unknown mode '%s'", {value}));
+        command.Mode = *parsed;
+        return true;
     }
+    case 'f': {
+        const auto parsed = parseFormat(value);
+        if (!parsed)
+            throw EUsage(FormatUIText(L"unknown format '%s'", {value}));
+        command.Format = *parsed;
+        return true;
+    }
+    case optFailOn:
+        if (value == "error")
+            command.Rule.FailOn = TSeverity::Error;
+        else if (value == "warning")
+            command.Rule.FailOn = TSeverity::Warning;
+        else
+            throw EUsage(FormatUIText(L"unknown severity '%s' (error or warning)", {value}));
+        return true;
+    case optSelect:
+        command.Selected = command.Selected.value_or(0) | parseKinds(value);
+        return true;
+    case optIgnore:
+        command.Ignored |= parseKinds(value);
+        return true;
+    case optFailUnder:
+        command.Rule.FailUnder = failUnderShare(value);
+        command.EntryOptions.Statistics = true;
+        return true;
+    default:
+        return false;
+    }
+}
 
+// Takes one option of the entry check. False when code is none of those.
+bool takeEntryOption(int code, const std::string& value, bool hasValue, TCommand& command)
+{
+    switch (code) {
+    case optEntries:
+        command.Entries = true;
+        return true;
+    case optCheckHeader:
+        command.EntryOptions.CheckHeader = true;
+        return true;
+    case optCheckAccelerators:
+        command.EntryOptions.AcceleratorMark = acceleratorMark(hasValue ? value : "&");
+        return true;
+    case optOriginal:
+        command.Original = value;
+        command.NoOriginal = false;
+        return true;
+    case optNoOriginal:
+        command.Original.reset();
+        command.NoOriginal = true;
+        return true;
+    case optStdinName:
+        command.StdinName = value;
+        return true;
+    case optStatistics:
+        command.EntryOptions.Statistics = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The options, by getopt_long: errors are ours to word; it permutes, so
+// options may follow the catalogues, and takes unambiguous abbreviations.
+// An exit status when the program is to end with --help or --version.
+std::optional<int> readOptions(int argc, char** argv, TCommand& command)
+{
+    opterr = 0;
+    optind = 1;
+    for (;;) {
+        const int before = optind;
+        const int code = getopt_long(argc, argv, ":m:f:h", longOptions, nullptr);
+        if (code == -1)
+            break;
+        const std::string value = optarg ? optarg : "";
+        if (code == 'h') {
+            std::cout << helpText();
+            return exitClean;
+        }
+        if (code == optVersion) {
+            std::cout << "polyvet-check " POLYVET_VERSION "\n";
+            return exitClean;
+        }
+        if (takeReportOption(code, value, command) || takeEntryOption(code, value, optarg != nullptr, command))
+            continue;
+        // The argument getopt_long stopped at: the one before optind, or the
+        // one it is still inside of (a cluster of short ones).
+        const int at = std::clamp(optind > before ? optind - 1 : before, 1, argc - 1);
+        std::string arg = argv[at];
+        const int refused = code == ':' || code == '?' ? optopt : code;
+        if (!arg.starts_with("--") && refused > 0 && refused < 256)
+            arg = std::string("-") + static_cast<char>(refused);
+        throw EUsage(refusedOption(arg, refused, code == ':'));
+    }
+    for (int i = optind; i < argc; ++i)
+        command.Args.emplace_back(argv[i]);
+    return std::nullopt;
+}
+
+// Refuses options that belong to the entry check without it, and settles
+// which catalogue is the original.
+void settleCatalogues(TCommand& command)
+{
+    auto& args = command.Args;
+    if (!command.Entries) {
+        if (command.EntryOptions.CheckHeader || command.EntryOptions.AcceleratorMark)
+            throw EUsage(
+                FormatUIText(L"--check-header and --check-accelerators belong to the entry check: add --entries"));
+        if (command.Original || command.NoOriginal || command.StdinName || command.EntryOptions.Statistics
+            || std::find(args.begin(), args.end(), "-") != args.end())
+            throw EUsage(FormatUIText(L"--original, --no-original, --stdin-name, --statistics, --fail-under and "
+                                      "standard input ('-') belong to the entry check: add --entries"));
+    }
+    if (command.Original)
+        args.insert(args.begin(), *command.Original);
+    // A lone catalogue of the entry check is checked against itself.
+    if (command.Entries && !command.Original && args.size() == 1)
+        command.NoOriginal = true;
+    if (args.empty() || (!command.NoOriginal && args.size() < 2))
+        throw EUsage(FormatUIText(L"an original and at least one translation are needed"));
+    if (std::count(args.begin(), args.end(), "-") > 1)
+        throw EUsage(FormatUIText(L"standard input ('-') can be read only once"));
+}
+
+// Each argument after the original, or every argument when there is none;
+// "-" stands for standard input, never for a folder.
+std::vector<std::string> translationsOf(const TCommand& command)
+{
     std::vector<std::string> translations;
-    try {
-        // Each argument after the original, or every argument when there is
-        // none; "-" stands for standard input, never for a folder.
-        const std::string none;
-        const std::string& originalName = noOriginal ? none : args[0];
-        for (std::size_t a = noOriginal ? 0 : 1; a < args.size(); ++a) {
-            if (args[a] == "-")
-                translations.push_back(args[a]);
-            else
-                addTranslations(args[a], originalName, translations);
-        }
-    } catch (const EUsage& e) {
-        return usageError(e.what());
+    const std::string none;
+    const std::string& originalName = command.NoOriginal ? none : command.Args[0];
+    for (std::size_t a = command.NoOriginal ? 0 : 1; a < command.Args.size(); ++a) {
+        if (command.Args[a] == "-")
+            translations.push_back(command.Args[a]);
+        else
+            addTranslations(command.Args[a], originalName, translations);
     }
+    return translations;
+}
 
-    TKindSet kinds = selected.value_or(allFindingKinds) & ~ignored;
+// Runs the check asked for on the translations; the exit status.
+int runCheck(TCommand& command, const std::vector<std::string>& translations, const TEngineTuning& tuning)
+{
+    const TKindSet kinds = command.Selected.value_or(allFindingKinds) & ~command.Ignored;
+    TEntryCheckOptions& entryOptions = command.EntryOptions;
     entryOptions.Kinds = kinds;
     entryOptions.Tuning = tuning;
-    const auto formatWriter = MakeFindingWriter(format, std::cout, rule);
-    TCliWriter writer(*formatWriter, kinds, rule);
-    if (entries) {
-        entryOptions.Mode = mode;
+    const auto formatWriter = MakeFindingWriter(command.Format, std::cout, command.Rule);
+    TCliWriter writer(*formatWriter, kinds, command.Rule);
+    if (command.Entries) {
+        entryOptions.Mode = command.Mode;
         TEntrySources sources;
-        if (stdinName)
-            sources.StdinName = *stdinName;
-        if (noOriginal)
+        if (command.StdinName)
+            sources.StdinName = *command.StdinName;
+        if (command.NoOriginal)
             CheckEntryCatalogues(translations, entryOptions, writer, nullptr, sources);
         else
-            CheckEntryTranslations(args[0], translations, entryOptions, writer, nullptr, sources);
+            CheckEntryTranslations(command.Args[0], translations, entryOptions, writer, nullptr, sources);
     } else {
         TCheckOptions options;
         options.Tuning = tuning;
-        CheckTranslations(args[0], translations, mode, writer, options);
+        CheckTranslations(command.Args[0], translations, command.Mode, writer, options);
     }
     return writer.Status;
+}
+
+int run(int argc, char** argv, const TEngineTuning& tuning)
+{
+    TCommand command;
+    std::vector<std::string> translations;
+    try {
+        if (const auto status = readOptions(argc, argv, command))
+            return *status;
+        settleCatalogues(command);
+        translations = translationsOf(command);
+    } catch (const EUsage& e) {
+        return usageError(e.what());
+    }
+    return runCheck(command, translations, tuning);
 }
 
 } // namespace
