@@ -515,6 +515,9 @@ private:
     // Moves the parts' finished lines to the list's front, in order, and
     // gives it their jumps.
     void finish(std::vector<TPart>& parts);
+    // Moves the finished lines of each part k to at[k], where they begin in
+    // the joined list (at.back() lines in all).
+    void moveUp(const std::vector<TPart>& parts, const std::vector<std::size_t>& at);
 
     TLineList& FList;
     TLineList::TLines& FLines;
@@ -669,20 +672,64 @@ void TContinuationJoin::joinPart(TPart& part)
         addJump(part, {part.Write, part.BelowOrigin});
 }
 
+// The parts' finished lines, [Write, To) of each, move up to follow one
+// another from the list's top. A part's lines move up by all the lines the
+// parts above it and itself joined away, a gap that grows from part to part.
+// Lines can move together on several threads as long as none is written
+// where a line not yet moved stands: from the first line not yet in place,
+// every line whose place lies within the gap below that line's source. So
+// the lines move in rounds of one gap each; where the gap is too small for
+// threads to be worth it, a part moves on its own as one block.
+void TContinuationJoin::moveUp(const std::vector<TPart>& parts, const std::vector<std::size_t>& at)
+{
+    // A gap of fewer lines than a quarter of a part is moved whole.
+    const std::size_t fewestPerThread = std::max<std::size_t>(1, FPartLines / 4);
+    // Copies the lines whose places are [from, to), which lie before all
+    // their sources.
+    auto copy = [&](std::size_t from, std::size_t to) {
+        std::size_t k = static_cast<std::size_t>(std::upper_bound(at.begin(), at.end(), from) - at.begin()) - 1;
+        for (; from < to; ++k) {
+            const std::size_t end = std::min(to, at[k + 1]);
+            const std::size_t source = parts[k].Write + (from - at[k]);
+            std::memcpy(FLines.data() + from, FLines.data() + source, (end - from) * sizeof(std::string_view));
+            from = end;
+        }
+    };
+    const std::size_t total = at.back();
+    std::size_t k = 0;
+    for (std::size_t place = 0; place < total;) {
+        while (at[k + 1] <= place)
+            ++k;
+        const std::size_t gap = parts[k].Write - at[k];
+        if (gap < fewestPerThread) {
+            // The part's lines in one block, moved whole.
+            const std::size_t end = at[k + 1];
+            if (gap != 0)
+                std::memmove(FLines.data() + place, FLines.data() + place + gap,
+                             (end - place) * sizeof(std::string_view));
+            place = end;
+            continue;
+        }
+        const std::size_t end = std::min(total, place + gap);
+        const std::size_t count = end - place;
+        const std::size_t block = std::max(fewestPerThread, (count + FEngine.Most - 1) / FEngine.Most);
+        RunBlocksOnThreads(FEngine, count, block,
+                           [&](std::size_t from, std::size_t to) { copy(place + from, place + to); });
+        place = end;
+    }
+}
+
 void TContinuationJoin::finish(std::vector<TPart>& parts)
 {
-    // Each part's lines follow those of the parts above it; the lines move
-    // up only, so the parts move in order.
+    // Each part's lines follow those of the parts above it.
     std::vector<std::size_t> at(parts.size() + 1, 0);
     std::vector<std::size_t> jumpsAt(parts.size() + 1, 0);
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const TPart& part = parts[k];
-        const std::size_t count = part.To - part.Write;
-        at[k + 1] = at[k] + count;
+        at[k + 1] = at[k] + (part.To - part.Write);
         jumpsAt[k + 1] = jumpsAt[k] + part.JumpCount;
-        if (part.Write != at[k])
-            std::memmove(FLines.data() + at[k], FLines.data() + part.Write, count * sizeof(std::string_view));
     }
+    moveUp(parts, at);
     FLines.resize(at.back());
     // The jumps in order: each part's from its top down, renumbered.
     auto jumps = UnwrittenArray<TLineList::TNumberJump>(jumpsAt.back());

@@ -94,10 +94,13 @@ std::optional<std::string> loadOne(TLineList& list, const std::string& name, con
         } catch (const EListError&) {
             return FormatUIText(L"the first line is a continuation line");
         }
-        // A line too long to compare cannot be checked.
-        for (const std::string_view line : list.Lines())
-            if (line.size() > TLineCollator::MaxLineLength)
-                return FormatUIText(L"a line is too long to compare");
+        // A line too long to compare cannot be checked. Each line is made of
+        // pieces of the file that no other line has, so none is longer than
+        // the file: only a file longer than that needs the search.
+        if (list.FileBytes().size() > TLineCollator::MaxLineLength)
+            for (const std::string_view line : list.Lines())
+                if (line.size() > TLineCollator::MaxLineLength)
+                    return FormatUIText(L"a line is too long to compare");
         return std::nullopt;
     } catch (...) {
         try {

@@ -228,14 +228,21 @@ bool literalJoin(TLineList& list)
 
 } // namespace
 
-// On one thread, and cut in parts of a line or more on four threads: parts
-// begin wherever a line stops every join, and lists of up to 24 lines have
-// several.
+// On one thread, and cut in parts on four threads: parts begin wherever a
+// line stops every join, and lists of up to 24 lines have several. The
+// parts' lines then move up to follow one another, several stretches at
+// once where the lines joined away above leave room: parts of 64 lines, in
+// lists of up to 2,000, move so in many rounds, and in lists of a few parts
+// of one line each line moves on its own.
 class JoinInParts : public ::testing::TestWithParam<std::size_t>
 {};
 
-INSTANTIATE_TEST_SUITE_P(JoinContinuationLines, JoinInParts, ::testing::Values(std::size_t(0), std::size_t(1)),
-                         [](const auto& param) { return param.param ? "PartsOfOneLine" : "Default"; });
+INSTANTIATE_TEST_SUITE_P(JoinContinuationLines, JoinInParts,
+                         ::testing::Values(std::size_t(0), std::size_t(1), std::size_t(64)), [](const auto& param) {
+                             return param.param == 0 ? "Default"
+                                 : param.param == 1  ? "PartsOfOneLine"
+                                                     : "PartsOf64Lines";
+                         });
 
 TEST_P(JoinInParts, AgreesWithTheLiteralWalkOnRandomLists)
 {
@@ -244,10 +251,11 @@ TEST_P(JoinInParts, AgreesWithTheLiteralWalkOnRandomLists)
         tuning.JoinPartLines = GetParam();
         tuning.Threads = 4;
     }
-    const std::size_t longest = GetParam() ? 25 : 7;
+    const bool longLists = GetParam() > 1;
+    const std::size_t longest = longLists ? 2000 : GetParam() ? 25 : 7;
     std::mt19937 random(20261222);
     const std::string alphabet = "\"\"\"a ";
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < (longLists ? 200 : 20000); ++round) {
         TLines lines(random() % longest);
         for (auto& line : lines) {
             line.resize(random() % 4);
