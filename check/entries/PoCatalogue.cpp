@@ -1666,52 +1666,100 @@ TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&& other) noexcept
     FPluralExpression = std::move(other.FPluralExpression);
     FConverter = std::move(other.FConverter);
     FRefusal = std::move(other.FRefusal);
+    FKeepIndex = other.FKeepIndex;
     return *this;
 }
 
 // The same context and identifier twice, obsolete or not: gettext keeps the
 // first. The keys' hashes were made as the entries were read, and the index
 // is probed a few entries ahead of their memory.
-void TPoCatalogue::RemoveDuplicates()
+void TPoCatalogue::RemoveDuplicates(const TEngineTuning& tuning, const TEngineThreads& engine)
 {
     const std::size_t count = FCount;
     TPoEntry* entries = FFirst;
-    TPoKeyIndex index(entries);
-    index.Reserve(count);
-    constexpr std::size_t ahead = 16;
-    std::vector<bool> duplicate(count, false);
-    bool any = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + ahead < count)
-            index.Prefetch(entries[i + ahead].KeyHash);
-        const TPoEntry& entry = entries[i];
-        if (index.Add(entry.KeyHash, entry.HasContext, entry.Context(), entry.Id, static_cast<std::uint32_t>(i))
-            != TPoKeyIndex::None) {
-            duplicate[i] = true;
-            any = true;
-            FProblems.push_back(
-                {entry.Line, FormatUIText(L"Duplicate entry: the first entry of this identifier counts")});
+    std::vector<std::uint32_t> duplicates;
+    if (FKeepIndex) {
+        TPoKeyIndex index(entries);
+        index.Reserve(count);
+        constexpr std::size_t ahead = 16;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + ahead < count)
+                index.Prefetch(entries[i + ahead].KeyHash);
+            const TPoEntry& entry = entries[i];
+            if (index.Add(entry.KeyHash, entry.HasContext, entry.Context(), entry.Id, static_cast<std::uint32_t>(i))
+                != TPoKeyIndex::None)
+                duplicates.push_back(static_cast<std::uint32_t>(i));
         }
-    }
-    if (!any) {
-        FIndex = std::move(index);
-        return;
+        if (duplicates.empty()) {
+            FIndex = std::move(index);
+            return;
+        }
+    } else {
+        duplicates = DuplicatesByShares(tuning.PoLinesPerPart, engine);
+        if (duplicates.empty())
+            return;
     }
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (duplicate[i])
+    for (std::size_t i = 0, d = 0; i < count; ++i) {
+        if (d < duplicates.size() && duplicates[d] == i) {
+            ++d;
+            FProblems.push_back(
+                {entries[i].Line, FormatUIText(L"Duplicate entry: the first entry of this identifier counts")});
             continue;
+        }
         entries[kept++] = entries[i];
     }
     FCount = kept;
+    std::stable_sort(FProblems.begin(), FProblems.end(),
+                     [](const TPoProblem& a, const TPoProblem& b) { return a.Line < b.Line; });
+    if (!FKeepIndex)
+        return;
     // The index again, of the entries as they stand now.
     FIndex = TPoKeyIndex(entries);
     FIndex.Reserve(kept);
     for (std::size_t i = 0; i < kept; ++i)
         FIndex.Add(entries[i].KeyHash, entries[i].HasContext, entries[i].Context(), entries[i].Id,
                    static_cast<std::uint32_t>(i));
-    std::stable_sort(FProblems.begin(), FProblems.end(),
-                     [](const TPoProblem& a, const TPoProblem& b) { return a.Line < b.Line; });
+}
+
+// The entries that repeat an earlier one's key, in order, for a catalogue
+// that keeps no index: the keys are shared out by their hashes' upper bits,
+// each block of entries on a thread naming the entries of each share, and
+// each share is then indexed on a thread of its own, in the order of the
+// entries, and let go.
+std::vector<std::uint32_t> TPoCatalogue::DuplicatesByShares(std::size_t perShare, const TEngineThreads& engine) const
+{
+    const std::size_t count = FCount;
+    const TPoEntry* entries = FFirst;
+    const unsigned shares = PartsFor(count, perShare, engine.Most);
+    // Of each block of entries, the entries of each share.
+    std::vector<std::vector<std::vector<std::uint32_t>>> named(shares);
+    RunOnThreads(engine, shares, [&](unsigned b) {
+        named[b].resize(shares);
+        for (std::size_t i = count * b / shares; i < count * (b + 1) / shares; ++i)
+            named[b][((entries[i].KeyHash >> 32) * shares) >> 32].push_back(static_cast<std::uint32_t>(i));
+    });
+    std::vector<std::vector<std::uint32_t>> found(shares);
+    RunOnThreads(engine, shares, [&](unsigned k) {
+        std::size_t keys = 0;
+        for (const auto& block : named)
+            keys += block[k].size();
+        TPoKeyIndex index(entries);
+        index.Reserve(keys);
+        for (auto& block : named) {
+            for (const std::uint32_t i : block[k]) {
+                const TPoEntry& entry = entries[i];
+                if (index.Add(entry.KeyHash, entry.HasContext, entry.Context(), entry.Id, i) != TPoKeyIndex::None)
+                    found[k].push_back(i);
+            }
+            std::vector<std::uint32_t>().swap(block[k]);
+        }
+    });
+    std::vector<std::uint32_t> duplicates;
+    for (const auto& share : found)
+        duplicates.insert(duplicates.end(), share.begin(), share.end());
+    std::sort(duplicates.begin(), duplicates.end());
+    return duplicates;
 }
 
 void TPoCatalogue::TReader::ReadLines(const TLines& lines, std::size_t from, std::size_t to)
@@ -1975,7 +2023,7 @@ void TPoCatalogue::Read(TLines&& lines, const TEngineTuning& tuning, const TEngi
     }
     // The lines are read: their memory serves the index.
     lines.Release();
-    RemoveDuplicates();
+    RemoveDuplicates(tuning, engine);
     for (const auto& entry : Entries())
         if (entry.IsHeader()) {
             FHeader = &entry;
@@ -2066,6 +2114,7 @@ void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const T
     const TCatalogueFile file(path);
     auto bytes = file.Bytes();
     TPoCatalogue read;
+    read.FKeepIndex = FKeepIndex;
     const TEngineThreads engine = EngineThreads(tuning, seams);
     read.Read(SplitLines(bytes->Bytes(), tuning, engine), tuning, engine);
     if (seams && seams->AfterReading)

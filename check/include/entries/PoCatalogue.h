@@ -313,6 +313,12 @@ public:
     // Frees the index, for a catalogue that no one looks keys up in (the
     // original of the entry check): KeyIndex() is then empty.
     void ReleaseKeyIndex() { FIndex = TPoKeyIndex(); }
+    // Whether the catalogues this one reads from now on keep their index
+    // (the default). Without it the duplicate entries are found all the
+    // same, each share of the keys by their hashes on a thread of its own
+    // (a share for every PoLinesPerPart entries of the tuning), and
+    // KeyIndex() stays empty.
+    void KeepKeyIndex(bool keep) noexcept { FKeepIndex = keep; }
 
     // The header entry (empty identifier, no context, not obsolete), or null.
     const TPoEntry* Header() const noexcept { return FHeader; }
@@ -354,7 +360,8 @@ private:
     void Join(TParts& parts, std::size_t count);
     bool ReadLaterParts(const TReader& first, TParts& parts, const TLines& lines);
     void ReadWhole(const TLines& lines, std::size_t storageBefore);
-    void RemoveDuplicates();
+    void RemoveDuplicates(const TEngineTuning& tuning, const TEngineThreads& engine);
+    std::vector<std::uint32_t> DuplicatesByShares(std::size_t perShare, const TEngineThreads& engine) const;
     // What TPoTextConverter needs of the converter, once it is opened.
     void PrepareConversion();
 
@@ -366,6 +373,7 @@ private:
     TPoEntry* FFirst = nullptr;
     std::size_t FCount = 0;
     TPoKeyIndex FIndex;
+    bool FKeepIndex = true;
     std::vector<TPoProblem> FProblems;
     std::vector<TPoProblem> FHeaderProblems;
     std::size_t FLineCount = 0;
