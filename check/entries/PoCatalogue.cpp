@@ -1672,33 +1672,30 @@ TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&& other) noexcept
 
 // The same context and identifier twice, obsolete or not: gettext keeps the
 // first. The keys' hashes were made as the entries were read, and the index
-// is probed a few entries ahead of their memory.
-void TPoCatalogue::RemoveDuplicates(const TEngineTuning& tuning, const TEngineThreads& engine)
+// is probed a few entries ahead of their memory. A catalogue that keeps no
+// index lets it go at once.
+void TPoCatalogue::RemoveDuplicates()
 {
     const std::size_t count = FCount;
     TPoEntry* entries = FFirst;
+    TPoKeyIndex index(entries);
+    index.Reserve(count);
+    constexpr std::size_t ahead = 16;
     std::vector<std::uint32_t> duplicates;
-    if (FKeepIndex) {
-        TPoKeyIndex index(entries);
-        index.Reserve(count);
-        constexpr std::size_t ahead = 16;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i + ahead < count)
-                index.Prefetch(entries[i + ahead].KeyHash);
-            const TPoEntry& entry = entries[i];
-            if (index.Add(entry.KeyHash, entry.HasContext, entry.Context(), entry.Id, static_cast<std::uint32_t>(i))
-                != TPoKeyIndex::None)
-                duplicates.push_back(static_cast<std::uint32_t>(i));
-        }
-        if (duplicates.empty()) {
-            FIndex = std::move(index);
-            return;
-        }
-    } else {
-        duplicates = DuplicatesByShares(tuning.PoLinesPerPart, engine);
-        if (duplicates.empty())
-            return;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            index.Prefetch(entries[i + ahead].KeyHash);
+        const TPoEntry& entry = entries[i];
+        if (index.Add(entry.KeyHash, entry.HasContext, entry.Context(), entry.Id, static_cast<std::uint32_t>(i))
+            != TPoKeyIndex::None)
+            duplicates.push_back(static_cast<std::uint32_t>(i));
     }
+    if (duplicates.empty()) {
+        if (FKeepIndex)
+            FIndex = std::move(index);
+        return;
+    }
+    index = TPoKeyIndex();
     std::size_t kept = 0;
     for (std::size_t i = 0, d = 0; i < count; ++i) {
         if (d < duplicates.size() && duplicates[d] == i) {
@@ -1720,46 +1717,6 @@ void TPoCatalogue::RemoveDuplicates(const TEngineTuning& tuning, const TEngineTh
     for (std::size_t i = 0; i < kept; ++i)
         FIndex.Add(entries[i].KeyHash, entries[i].HasContext, entries[i].Context(), entries[i].Id,
                    static_cast<std::uint32_t>(i));
-}
-
-// The entries that repeat an earlier one's key, in order, for a catalogue
-// that keeps no index: the keys are shared out by their hashes' upper bits,
-// each block of entries on a thread naming the entries of each share, and
-// each share is then indexed on a thread of its own, in the order of the
-// entries, and let go.
-std::vector<std::uint32_t> TPoCatalogue::DuplicatesByShares(std::size_t perShare, const TEngineThreads& engine) const
-{
-    const std::size_t count = FCount;
-    const TPoEntry* entries = FFirst;
-    const unsigned shares = PartsFor(count, perShare, engine.Most);
-    // Of each block of entries, the entries of each share.
-    std::vector<std::vector<std::vector<std::uint32_t>>> named(shares);
-    RunOnThreads(engine, shares, [&](unsigned b) {
-        named[b].resize(shares);
-        for (std::size_t i = count * b / shares; i < count * (b + 1) / shares; ++i)
-            named[b][((entries[i].KeyHash >> 32) * shares) >> 32].push_back(static_cast<std::uint32_t>(i));
-    });
-    std::vector<std::vector<std::uint32_t>> found(shares);
-    RunOnThreads(engine, shares, [&](unsigned k) {
-        std::size_t keys = 0;
-        for (const auto& block : named)
-            keys += block[k].size();
-        TPoKeyIndex index(entries);
-        index.Reserve(keys);
-        for (auto& block : named) {
-            for (const std::uint32_t i : block[k]) {
-                const TPoEntry& entry = entries[i];
-                if (index.Add(entry.KeyHash, entry.HasContext, entry.Context(), entry.Id, i) != TPoKeyIndex::None)
-                    found[k].push_back(i);
-            }
-            std::vector<std::uint32_t>().swap(block[k]);
-        }
-    });
-    std::vector<std::uint32_t> duplicates;
-    for (const auto& share : found)
-        duplicates.insert(duplicates.end(), share.begin(), share.end());
-    std::sort(duplicates.begin(), duplicates.end());
-    return duplicates;
 }
 
 void TPoCatalogue::TReader::ReadLines(const TLines& lines, std::size_t from, std::size_t to)
@@ -2023,7 +1980,7 @@ void TPoCatalogue::Read(TLines&& lines, const TEngineTuning& tuning, const TEngi
     }
     // The lines are read: their memory serves the index.
     lines.Release();
-    RemoveDuplicates(tuning, engine);
+    RemoveDuplicates();
     for (const auto& entry : Entries())
         if (entry.IsHeader()) {
             FHeader = &entry;

@@ -226,8 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        && a.PreviousPluralId() == b.PreviousPluralId());
             FUZZ_CHECK(parted.KeyIndex().Find(b.KeyHash, b.HasContext, b.Context(), b.Id) == i);
         }
-        // Without its index, the same entries and faults, the duplicates
-        // found share by share.
+        // Without its index, the same entries and faults.
         TPoCatalogue unindexed;
         unindexed.KeepKeyIndex(false);
         unindexed.SetText(bytes, tuning);

@@ -161,9 +161,9 @@ TEST(PoCatalogue, PartsReadAsInOneGo)
 }
 
 // A catalogue that keeps no key index finds its duplicate entries all the
-// same, the keys shared out by their hashes among threads: the first entry
-// of each key stays, each later one is a fault at its line, whether the keys
-// fall into one share or several, with a context or without, obsolete or not.
+// same: the first entry of each key stays, each later one is a fault at its
+// line, with a context or without, obsolete or not, read in one go or in
+// parts.
 TEST(PoCatalogue, DuplicatesFoundWithoutIndex)
 {
     std::string text = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
@@ -176,21 +176,21 @@ TEST(PoCatalogue, DuplicatesFoundWithoutIndex)
     TPoCatalogue indexed;
     indexed.SetText(text);
     ASSERT_GT(indexed.Problems().size(), 100u);
-    for (const std::size_t perShare : {std::size_t(1) << 20, std::size_t(16)}) {
+    for (const std::size_t linesPerPart : {std::size_t(1) << 20, std::size_t(16)}) {
         TEngineTuning tuning;
-        tuning.PoLinesPerPart = perShare;
+        tuning.PoLinesPerPart = linesPerPart;
         tuning.Threads = 4;
         TPoCatalogue catalogue;
         catalogue.KeepKeyIndex(false);
         catalogue.SetText(text, tuning);
-        ASSERT_EQ(catalogue.Entries().size(), indexed.Entries().size()) << perShare;
+        ASSERT_EQ(catalogue.Entries().size(), indexed.Entries().size()) << linesPerPart;
         for (std::size_t i = 0; i < indexed.Entries().size(); ++i) {
             const TPoEntry& entry = catalogue.Entries()[i];
             EXPECT_TRUE(entry.Line == indexed.Entries()[i].Line && entry.Id == indexed.Entries()[i].Id) << i;
             EXPECT_EQ(catalogue.KeyIndex().Find(entry.KeyHash, entry.HasContext, entry.Context(), entry.Id),
                       TPoKeyIndex::None);
         }
-        ASSERT_EQ(catalogue.Problems().size(), indexed.Problems().size()) << perShare;
+        ASSERT_EQ(catalogue.Problems().size(), indexed.Problems().size()) << linesPerPart;
         for (std::size_t i = 0; i < indexed.Problems().size(); ++i)
             EXPECT_TRUE(catalogue.Problems()[i].Line == indexed.Problems()[i].Line
                         && catalogue.Problems()[i].Message == indexed.Problems()[i].Message)

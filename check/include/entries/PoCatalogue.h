@@ -315,9 +315,8 @@ public:
     void ReleaseKeyIndex() { FIndex = TPoKeyIndex(); }
     // Whether the catalogues this one reads from now on keep their index
     // (the default). Without it the duplicate entries are found all the
-    // same, each share of the keys by their hashes on a thread of its own
-    // (a share for every PoLinesPerPart entries of the tuning), and
-    // KeyIndex() stays empty.
+    // same, by an index let go as soon as they are, and KeyIndex() stays
+    // empty.
     void KeepKeyIndex(bool keep) noexcept { FKeepIndex = keep; }
 
     // The header entry (empty identifier, no context, not obsolete), or null.
@@ -360,8 +359,7 @@ private:
     void Join(TParts& parts, std::size_t count);
     bool ReadLaterParts(const TReader& first, TParts& parts, const TLines& lines);
     void ReadWhole(const TLines& lines, std::size_t storageBefore);
-    void RemoveDuplicates(const TEngineTuning& tuning, const TEngineThreads& engine);
-    std::vector<std::uint32_t> DuplicatesByShares(std::size_t perShare, const TEngineThreads& engine) const;
+    void RemoveDuplicates();
     // What TPoTextConverter needs of the converter, once it is opened.
     void PrepareConversion();
 
