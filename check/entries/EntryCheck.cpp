@@ -18,6 +18,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -572,7 +573,104 @@ struct TFindingRecord {
     std::uint8_t Wording = wHeld;
     bool InOriginal = false;
 };
-using TRecords = std::vector<TFindingRecord>;
+
+// The records of a part of the check, in blocks that grow from a few records
+// to blockMost: a part of many findings grows without copying what it holds
+// and with little room to spare, a part of few takes little.
+class TRecords
+{
+public:
+    class const_iterator
+    {
+    public:
+        const_iterator(const TRecords& list, std::size_t block, std::size_t at) : FList(&list), FBlock(block), FAt(at)
+        {
+        }
+        const TFindingRecord& operator*() const { return FList->FBlocks[FBlock].Records[FAt]; }
+        const_iterator& operator++()
+        {
+            if (++FAt == FList->FBlocks[FBlock].Room) {
+                ++FBlock;
+                FAt = 0;
+            }
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return FBlock == other.FBlock && FAt == other.FAt; }
+
+    private:
+        const TRecords* FList;
+        std::size_t FBlock;
+        std::size_t FAt;
+    };
+
+    void push_back(const TFindingRecord& record)
+    {
+        if (FBlocks.empty() || FLastSize == FBlocks.back().Room)
+            AddBlock();
+        FBlocks.back().Records[FLastSize++] = record;
+        ++FSize;
+    }
+    std::size_t size() const noexcept { return FSize; }
+    const_iterator begin() const { return {*this, 0, 0}; }
+    const_iterator end() const
+    {
+        if (FBlocks.empty())
+            return begin();
+        return FLastSize == FBlocks.back().Room ? const_iterator(*this, FBlocks.size(), 0)
+                                                : const_iterator(*this, FBlocks.size() - 1, FLastSize);
+    }
+
+    // Keeps, of the records from the one at from on, those for which keep
+    // is true, in order; keep sees each of them once, in order.
+    template <typename TKeep>
+    void KeepFrom(std::size_t from, TKeep keep)
+    {
+        std::size_t kept = from;
+        for (std::size_t at = from; at < FSize; ++at) {
+            const TFindingRecord record = At(at);
+            if (keep(record))
+                At(kept++) = record;
+        }
+        Truncate(kept);
+    }
+
+private:
+    static constexpr std::size_t blockLeast = 16;
+    static constexpr std::size_t blockMost = 4096;
+    struct TBlock {
+        std::unique_ptr<TFindingRecord[]> Records;
+        std::size_t Room;
+    };
+    void AddBlock()
+    {
+        const std::size_t room = FBlocks.empty() ? blockLeast : std::min(FBlocks.back().Room * 2, blockMost);
+        FBlocks.push_back({std::make_unique<TFindingRecord[]>(room), room});
+        FLastSize = 0;
+    }
+    // The record at, among the last blocks (every block but the last is full).
+    TFindingRecord& At(std::size_t at)
+    {
+        std::size_t block = FBlocks.size() - 1;
+        std::size_t start = FSize - FLastSize;
+        while (at < start)
+            start -= FBlocks[--block].Room;
+        return FBlocks[block].Records[at - start];
+    }
+    void Truncate(std::size_t size)
+    {
+        while (FBlocks.size() > 1 && FSize - FLastSize > size) {
+            FSize -= FLastSize;
+            FBlocks.pop_back();
+            FLastSize = FBlocks.back().Room;
+        }
+        FLastSize -= FSize - size;
+        FSize = size;
+    }
+
+    std::vector<TBlock> FBlocks;
+    std::size_t FLastSize = 0; // records in the last block
+    std::size_t FSize = 0;
+};
 
 TFindingRecord entryRecord(TEntryFindingKind kind, TWording wording, std::size_t entry, std::size_t other = 0)
 {
@@ -1057,8 +1155,7 @@ void silence(TEntrySuppressions& suppressions, TRecords& findings, std::size_t f
             }
         return false;
     };
-    findings.erase(std::remove_if(findings.begin() + static_cast<std::ptrdiff_t>(from), findings.end(), named),
-                   findings.end());
+    findings.KeepFrom(from, [&](const TFindingRecord& finding) { return !named(finding); });
 }
 
 } // namespace
@@ -1118,7 +1215,7 @@ private:
     void LookUp();
     std::vector<std::uint64_t> MissingHashes() const;
     void IndexCaseless();
-    std::uint32_t SimilarEntry(const TPoEntry& entry, TComparable& comparable) const;
+    std::uint32_t SimilarEntry(const TPoEntry& entry, TComparable& comparable, TLineCollator::THasher& hasher) const;
     void CheckEntryBlocks();
     void CheckBlock(unsigned k, std::size_t from, std::size_t to);
     bool InForce(int kind) const;
@@ -1401,9 +1498,9 @@ void TEntryPass::IndexCaseless()
 
 // The entry of the translation, first by its line, whose key is the
 // missing entry's with other letter case; None when there is none.
-std::uint32_t TEntryPass::SimilarEntry(const TPoEntry& entry, TComparable& comparable) const
+std::uint32_t TEntryPass::SimilarEntry(const TPoEntry& entry, TComparable& comparable,
+                                       TLineCollator::THasher& hasher) const
 {
-    TLineCollator::THasher hasher(FCollator);
     const std::string_view id = comparable.Original(entry.Id, TComparable::cuId);
     const std::string_view context = comparable.Original(entry.Context(), TComparable::cuContext);
     const std::uint64_t hash = hasher.Hash(id);
@@ -1438,6 +1535,9 @@ void TEntryPass::CheckBlock(unsigned k, std::size_t from, std::size_t to)
 {
     TComparable comparable(FOriginal, FTranslated);
     TEntryChecker checker(FOptions, FCollator, FForms, comparable);
+    // One hasher for the block: its first line that the collator's tables
+    // leave to ICU opens an iterator it keeps.
+    TLineCollator::THasher hasher(FCollator);
     TRecords& out = FChecked.Parts[1 + k];
     for (std::size_t e = from; e < to; ++e) {
         const TPoEntry& entry = FSources[e];
@@ -1445,7 +1545,7 @@ void TEntryPass::CheckBlock(unsigned k, std::size_t from, std::size_t to)
             continue;
         const std::uint32_t match = FMatches[e];
         if (match == TPoKeyIndex::None) {
-            TFindingRecord record = entryRecord(efMissing, wMissing, e, SimilarEntry(entry, comparable));
+            TFindingRecord record = entryRecord(efMissing, wMissing, e, SimilarEntry(entry, comparable, hasher));
             record.InOriginal = true;
             out.push_back(record);
             continue;
@@ -1455,15 +1555,12 @@ void TEntryPass::CheckBlock(unsigned k, std::size_t from, std::size_t to)
         // Alone, a catalogue's untranslated and fuzzy entries are work
         // still to do, not faults.
         if (FOptions.Alone)
-            out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
-                                     [](const TFindingRecord& finding) {
-                                         return finding.Kind == efUntranslated || finding.Kind == efFuzzy;
-                                     }),
-                      out.end());
+            out.KeepFrom(first, [](const TFindingRecord& finding) {
+                return finding.Kind != efUntranslated && finding.Kind != efFuzzy;
+            });
         if (TEntrySuppressions* own = SuppressionsOf(match))
             silence(*own, out, first, FOptions.Alone);
     }
-    out.shrink_to_fit();
     FOriginalUnknown[k] = checker.OriginalUnknown;
     FTranslatedUnknown[k] = checker.TranslatedUnknown;
 }

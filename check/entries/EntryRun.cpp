@@ -62,10 +62,10 @@ void CheckEntryTranslations(const std::string& originalName, const std::vector<s
     const TEngineThreads threads = EngineThreads(options.Tuning, options.Seams);
     RunOnThreads(threads, translatedNames.empty() ? 1 : 2, [&](unsigned k) {
         if (k == 0) {
+            // The check looks the original's keys up in the translation only.
+            original.KeepKeyIndex(false);
             originalLoad = load(originalName, original, collator, sources, options);
             originalLoad.Charset = DeclaredCharset(original.FileBytes());
-            // The check looks the original's keys up in the translation only.
-            original.ReleaseKeyIndex();
         } else
             translatedLoad[0] = load(translatedNames[0], translated[0], collator, sources, options);
     });

@@ -1666,12 +1666,14 @@ TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&& other) noexcept
     FPluralExpression = std::move(other.FPluralExpression);
     FConverter = std::move(other.FConverter);
     FRefusal = std::move(other.FRefusal);
+    FKeepIndex = other.FKeepIndex;
     return *this;
 }
 
 // The same context and identifier twice, obsolete or not: gettext keeps the
 // first. The keys' hashes were made as the entries were read, and the index
-// is probed a few entries ahead of their memory.
+// is probed a few entries ahead of their memory. A catalogue that keeps no
+// index lets it go at once.
 void TPoCatalogue::RemoveDuplicates()
 {
     const std::size_t count = FCount;
@@ -1679,39 +1681,42 @@ void TPoCatalogue::RemoveDuplicates()
     TPoKeyIndex index(entries);
     index.Reserve(count);
     constexpr std::size_t ahead = 16;
-    std::vector<bool> duplicate(count, false);
-    bool any = false;
+    std::vector<std::uint32_t> duplicates;
     for (std::size_t i = 0; i < count; ++i) {
         if (i + ahead < count)
             index.Prefetch(entries[i + ahead].KeyHash);
         const TPoEntry& entry = entries[i];
         if (index.Add(entry.KeyHash, entry.HasContext, entry.Context(), entry.Id, static_cast<std::uint32_t>(i))
-            != TPoKeyIndex::None) {
-            duplicate[i] = true;
-            any = true;
-            FProblems.push_back(
-                {entry.Line, FormatUIText(L"Duplicate entry: the first entry of this identifier counts")});
-        }
+            != TPoKeyIndex::None)
+            duplicates.push_back(static_cast<std::uint32_t>(i));
     }
-    if (!any) {
-        FIndex = std::move(index);
+    if (duplicates.empty()) {
+        if (FKeepIndex)
+            FIndex = std::move(index);
         return;
     }
+    index = TPoKeyIndex();
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (duplicate[i])
+    for (std::size_t i = 0, d = 0; i < count; ++i) {
+        if (d < duplicates.size() && duplicates[d] == i) {
+            ++d;
+            FProblems.push_back(
+                {entries[i].Line, FormatUIText(L"Duplicate entry: the first entry of this identifier counts")});
             continue;
+        }
         entries[kept++] = entries[i];
     }
     FCount = kept;
+    std::stable_sort(FProblems.begin(), FProblems.end(),
+                     [](const TPoProblem& a, const TPoProblem& b) { return a.Line < b.Line; });
+    if (!FKeepIndex)
+        return;
     // The index again, of the entries as they stand now.
     FIndex = TPoKeyIndex(entries);
     FIndex.Reserve(kept);
     for (std::size_t i = 0; i < kept; ++i)
         FIndex.Add(entries[i].KeyHash, entries[i].HasContext, entries[i].Context(), entries[i].Id,
                    static_cast<std::uint32_t>(i));
-    std::stable_sort(FProblems.begin(), FProblems.end(),
-                     [](const TPoProblem& a, const TPoProblem& b) { return a.Line < b.Line; });
 }
 
 void TPoCatalogue::TReader::ReadLines(const TLines& lines, std::size_t from, std::size_t to)
@@ -2066,6 +2071,7 @@ void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const T
     const TCatalogueFile file(path);
     auto bytes = file.Bytes();
     TPoCatalogue read;
+    read.FKeepIndex = FKeepIndex;
     const TEngineThreads engine = EngineThreads(tuning, seams);
     read.Read(SplitLines(bytes->Bytes(), tuning, engine), tuning, engine);
     if (seams && seams->AfterReading)

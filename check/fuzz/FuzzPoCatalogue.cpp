@@ -226,6 +226,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        && a.PreviousPluralId() == b.PreviousPluralId());
             FUZZ_CHECK(parted.KeyIndex().Find(b.KeyHash, b.HasContext, b.Context(), b.Id) == i);
         }
+        // Without its index, the same entries and faults.
+        TPoCatalogue unindexed;
+        unindexed.KeepKeyIndex(false);
+        unindexed.SetText(bytes, tuning);
+        FUZZ_CHECK(unindexed.Entries().size() == catalogue.Entries().size());
+        FUZZ_CHECK(unindexed.Problems().size() == catalogue.Problems().size());
+        for (std::size_t i = 0; i < unindexed.Problems().size(); ++i)
+            FUZZ_CHECK(unindexed.Problems()[i].Line == catalogue.Problems()[i].Line
+                       && unindexed.Problems()[i].Message == catalogue.Problems()[i].Message);
+        for (std::size_t i = 0; i < unindexed.Entries().size(); ++i)
+            FUZZ_CHECK(unindexed.Entries()[i].Line == catalogue.Entries()[i].Line
+                       && unindexed.Entries()[i].KeyHash == catalogue.Entries()[i].KeyHash);
         FUZZ_CHECK(parted.HeaderProblems().size() == catalogue.HeaderProblems().size());
         FUZZ_CHECK(parted.Charset() == catalogue.Charset() && parted.NeedsConversion() == catalogue.NeedsConversion());
         FUZZ_CHECK(parted.PluralCount() == catalogue.PluralCount()

@@ -160,6 +160,44 @@ TEST(PoCatalogue, PartsReadAsInOneGo)
     }
 }
 
+// A catalogue that keeps no key index finds its duplicate entries all the
+// same: the first entry of each key stays, each later one is a fault at its
+// line, with a context or without, obsolete or not, read in one go or in
+// parts.
+TEST(PoCatalogue, DuplicatesFoundWithoutIndex)
+{
+    std::string text = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    for (int i = 0; i < 300; ++i) {
+        const std::string id = "\"id " + std::to_string(i % 97) + "\"";
+        if (i % 5 == 0)
+            text += "msgctxt \"c\"\n";
+        text += (i % 7 == 3 ? "#~ msgid " + id + "\n#~ msgstr \"x\"\n\n" : "msgid " + id + "\nmsgstr \"x\"\n\n");
+    }
+    TPoCatalogue indexed;
+    indexed.SetText(text);
+    ASSERT_GT(indexed.Problems().size(), 100u);
+    for (const std::size_t linesPerPart : {std::size_t(1) << 20, std::size_t(16)}) {
+        TEngineTuning tuning;
+        tuning.PoLinesPerPart = linesPerPart;
+        tuning.Threads = 4;
+        TPoCatalogue catalogue;
+        catalogue.KeepKeyIndex(false);
+        catalogue.SetText(text, tuning);
+        ASSERT_EQ(catalogue.Entries().size(), indexed.Entries().size()) << linesPerPart;
+        for (std::size_t i = 0; i < indexed.Entries().size(); ++i) {
+            const TPoEntry& entry = catalogue.Entries()[i];
+            EXPECT_TRUE(entry.Line == indexed.Entries()[i].Line && entry.Id == indexed.Entries()[i].Id) << i;
+            EXPECT_EQ(catalogue.KeyIndex().Find(entry.KeyHash, entry.HasContext, entry.Context(), entry.Id),
+                      TPoKeyIndex::None);
+        }
+        ASSERT_EQ(catalogue.Problems().size(), indexed.Problems().size()) << linesPerPart;
+        for (std::size_t i = 0; i < indexed.Problems().size(); ++i)
+            EXPECT_TRUE(catalogue.Problems()[i].Line == indexed.Problems()[i].Line
+                        && catalogue.Problems()[i].Message == indexed.Problems()[i].Message)
+                << i;
+    }
+}
+
 // The index's cost is bounded whatever the hashes are (a crafted catalogue
 // can give thousands of identifiers one std::hash): a key probes a few
 // slots at most, and keys that find neither room nor their equal there are

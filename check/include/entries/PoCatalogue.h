@@ -313,6 +313,11 @@ public:
     // Frees the index, for a catalogue that no one looks keys up in (the
     // original of the entry check): KeyIndex() is then empty.
     void ReleaseKeyIndex() { FIndex = TPoKeyIndex(); }
+    // Whether the catalogues this one reads from now on keep their index
+    // (the default). Without it the duplicate entries are found all the
+    // same, by an index let go as soon as they are, and KeyIndex() stays
+    // empty.
+    void KeepKeyIndex(bool keep) noexcept { FKeepIndex = keep; }
 
     // The header entry (empty identifier, no context, not obsolete), or null.
     const TPoEntry* Header() const noexcept { return FHeader; }
@@ -366,6 +371,7 @@ private:
     TPoEntry* FFirst = nullptr;
     std::size_t FCount = 0;
     TPoKeyIndex FIndex;
+    bool FKeepIndex = true;
     std::vector<TPoProblem> FProblems;
     std::vector<TPoProblem> FHeaderProblems;
     std::size_t FLineCount = 0;
