@@ -1040,7 +1040,7 @@ void TFindingWords::WordTranslated(const TFindingRecord& record, TEntryFinding& 
 void TFindingWords::WordForm(const TFindingRecord& record, const TPoEntry& target, TEntryFinding& out)
 {
     const bool rest = record.Wording >= wFormRest;
-    const unsigned problem = record.Wording - (rest ? wFormRest : wFormOne);
+    const auto problem = static_cast<unsigned>(record.Wording - (rest ? wFormRest : wFormOne));
     const std::size_t k = record.Other;
     out.Line = k < target.FormLines.size() ? target.FormLines[k] : target.StringLine;
     const TFormProblemText& text = formProblemTexts[problem];

@@ -8,9 +8,11 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
+#include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -161,6 +163,29 @@ namespace {
 bool fitsKey(std::string_view context, std::string_view id)
 {
     return context.size() <= UINT32_MAX && id.size() <= UINT32_MAX;
+}
+
+// Appends UTF-16 text to out as UTF-8, each unpaired surrogate as U+FFFD
+// (ICU's conversion, in pieces that ICU's 32-bit sizes can take and that
+// never end between the two halves of a pair).
+void appendUtf8(std::u16string_view wide, std::string& out)
+{
+    constexpr std::size_t piece = std::size_t(1) << 20;
+    while (!wide.empty()) {
+        std::size_t take = std::min(wide.size(), piece);
+        if (take < wide.size() && wide[take - 1] >= 0xD800 && wide[take - 1] <= 0xDBFF)
+            --take;
+        const std::size_t at = out.size();
+        out.resize(at + 3 * take); // three bytes at most for each unit
+        std::int32_t written = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        u_strToUTF8WithSub(out.data() + at, static_cast<std::int32_t>(3 * take), &written, wide.data(),
+                           static_cast<std::int32_t>(take), 0xFFFD, nullptr, &status);
+        if (U_FAILURE(status))
+            throw std::runtime_error(u_errorName(status));
+        out.resize(at + static_cast<std::size_t>(written));
+        wide.remove_prefix(take);
+    }
 }
 
 } // namespace
@@ -649,28 +674,11 @@ struct TEntrySink {
 class TPoCatalogue::TLines
 {
 public:
-    // Of huge pages, and left unwritten as the list grows: the threads that
+    // On huge pages and left unwritten as the list grows: the threads that
     // split the text write every line, each the first to touch its pages.
-    template <typename T>
-    struct TAllocator : THugePageAllocator<T> {
-        template <typename U>
-        struct rebind {
-            using other = TAllocator<U>;
-        };
-        TAllocator() noexcept = default;
-        template <typename U>
-        TAllocator(const TAllocator<U>&) noexcept
-        {
-        }
-        template <typename U>
-        void construct(U* p) noexcept
-        {
-            ::new (static_cast<void*>(p)) U;
-        }
-    };
     using TPacked = std::uint32_t;
-    using TPackedList = std::vector<TPacked, TAllocator<TPacked>>;
-    using TViewList = std::vector<std::string_view, TAllocator<std::string_view>>;
+    using TPackedList = THugeArray<TPacked>;
+    using TViewList = THugeArray<std::string_view>;
 
     TLines(std::string_view text, TPackedList packed)
         : FBase(text.data()), FLastEnd(text.size() - (text.ends_with('\n') ? 1 : 0)), FPacked(std::move(packed)),
@@ -2179,17 +2187,7 @@ std::string_view TPoTextConverter::Convert(std::string_view text, std::string& b
     if (U_FAILURE(status))
         return text;
     const auto size = static_cast<std::size_t>(got);
-    buffer.reserve(size * 3);
-    for (std::size_t i = 0; i < size;) {
-        UChar32 c = 0;
-        U16_NEXT(FWide.data(), i, size, c);
-        if (U_IS_SURROGATE(c))
-            c = 0xFFFD;
-        std::uint8_t bytes[4];
-        std::int32_t n = 0;
-        U8_APPEND_UNSAFE(bytes, n, c);
-        buffer.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
-    }
+    appendUtf8(std::u16string_view(FWide.data(), size), buffer);
     return buffer;
 }
 
@@ -2213,16 +2211,6 @@ std::string TPoCatalogue::Comparable(std::string_view text) const
         return std::string(text);
     wide.resize(static_cast<std::size_t>(got));
     std::string out;
-    out.reserve(wide.size() * 3);
-    for (std::size_t i = 0; i < wide.size();) {
-        UChar32 c = 0;
-        U16_NEXT(wide.data(), i, wide.size(), c);
-        if (U_IS_SURROGATE(c))
-            c = 0xFFFD;
-        std::uint8_t buffer[4];
-        std::int32_t n = 0;
-        U8_APPEND_UNSAFE(buffer, n, c);
-        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
-    }
+    appendUtf8(wide, out);
     return out;
 }

@@ -310,9 +310,6 @@ public:
     // The entries by context and identifier, as written; the values are
     // indexes into Entries().
     const TPoKeyIndex& KeyIndex() const noexcept { return FIndex; }
-    // Frees the index, for a catalogue that no one looks keys up in (the
-    // original of the entry check): KeyIndex() is then empty.
-    void ReleaseKeyIndex() { FIndex = TPoKeyIndex(); }
     // Whether the catalogues this one reads from now on keep their index
     // (the default). Without it the duplicate entries are found all the
     // same, by an index let go as soon as they are, and KeyIndex() stays
