@@ -21,25 +21,15 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from timing import run_measured  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 CORES = {"8": "0-7", "2": "0,1"}
 
 
-def run(command, cores):
-    """Wall and CPU seconds and peak MiB of one run."""
-    env = dict(os.environ, LANG="de_DE.UTF-8")
-    env.pop("LC_ALL", None)
-    start = time.perf_counter()
-    process = subprocess.Popen(["taskset", "-c", cores] + command, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, env=env)
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
-        raise RuntimeError(f"{' '.join(command)} failed")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
 
 
 def spread(values):
@@ -73,11 +63,11 @@ def main():
                     builds = {name: [str(build), "--entries", f"--format={args.format}", ko, kt]
                               for name, build in (("old", args.old), ("new", args.new))}
                     for command in builds.values():
-                        run(command, cores)
+                        run_measured(command, cores)
                     results = {"old": [], "new": []}
                     for _ in range(args.rounds):
                         for name, command in builds.items():
-                            results[name].append(run(command, cores))
+                            results[name].append(run_measured(command, cores))
                     old, new = results["old"], results["new"]
 
                     def median(rows, i):

@@ -30,6 +30,9 @@ import sys
 import tempfile
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from timing import generate  # noqa: E402
+
 ROOT = Path(__file__).resolve().parent.parent
 COLLATION_ENV = {"LANG": "de_DE.UTF-8", "LC_ALL": "", "LC_COLLATE": ""}
 BEGIN = "<!-- written by bench/run-benchmarks.py -->"
@@ -84,12 +87,6 @@ def json_of(command, env=None):
     return json.loads(out.strip().splitlines()[-1])
 
 
-def generate(build, work, entries):
-    original = work / f"original-{entries}.po"
-    translated = work / f"translated-{entries}.po"
-    if not (original.exists() and translated.exists()):
-        subprocess.run([build / "bench/polyvet-bench-gen", str(entries), original, translated], check=True)
-    return original, translated
 
 
 def header_only(translated, target):

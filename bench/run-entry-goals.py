@@ -22,11 +22,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from timing import write_section  # noqa: E402
+from timing import run_measured, write_section  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 BEGIN = "<!-- written by bench/run-entry-goals.py -->"
@@ -35,18 +34,6 @@ CORES = {"8": "0-7", "2": "0,1"}
 KINDS = ["", "formats", "latin1", "latin1-utf8", "untranslated", "missing", "findings"]
 
 
-def run(command, cores):
-    """Wall and CPU seconds and peak MiB of one run."""
-    env = dict(os.environ, LANG="de_DE.UTF-8")
-    env.pop("LC_ALL", None)
-    start = time.perf_counter()
-    process = subprocess.Popen(["taskset", "-c", cores] + command, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, env=env)
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
-        raise RuntimeError(f"{' '.join(command)} failed")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
 
 
 def main():
@@ -80,10 +67,10 @@ def main():
             for cores_name, cores in CORES.items():
                 results = {name: [] for name in commands}
                 for command in commands.values():
-                    run(command, cores)
+                    run_measured(command, cores)
                 for _ in range(args.rounds):
                     for name, command in commands.items():
-                        results[name].append(run(command, cores))
+                        results[name].append(run_measured(command, cores))
                 load = os.getloadavg()[0]
 
                 def med(name, i):

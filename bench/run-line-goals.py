@@ -33,7 +33,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from timing import write_section  # noqa: E402
+from timing import generate, write_section  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 ENV = {"LANG": "de_DE.UTF-8", "LC_ALL": "", "LC_COLLATE": "", "LC_MESSAGES": ""}
@@ -74,12 +74,6 @@ def rotate(commands, rounds):
     return {name: medians(values) for name, values in runs.items()}
 
 
-def generate(build, work, entries):
-    original = work / f"original-{entries}.po"
-    translated = work / f"translated-{entries}.po"
-    if not (original.exists() and translated.exists()):
-        subprocess.run([build / "bench/polyvet-bench-gen", str(entries), original, translated], check=True)
-    return original, translated
 
 
 def checks(builds, modes, original, translated):

@@ -1,7 +1,8 @@
 """For the benchmark runners: wall times of whole commands (one run, and
 several commands taken in turn in every round so that a change in the
-machine's load falls on all of them alike), and a runner's own section of
-docs/BENCHMARKS.md written in place."""
+machine's load falls on all of them alike), one run's wall and CPU time and
+peak memory on given cores, the generator's pair of a size, and a runner's
+own section of docs/BENCHMARKS.md written in place."""
 import os
 import statistics
 import subprocess
@@ -43,3 +44,27 @@ def write_section(page, begin, end, text):
     else:
         doc = doc.rstrip("\n") + "\n\n" + text
     page.write_text(doc, encoding="utf-8")
+
+
+def run_measured(command, cores):
+    """Wall and CPU seconds and peak MiB of one run on the cores given (as
+    taskset -c takes them), under LANG=de_DE.UTF-8; exit status 0 or 1."""
+    env = dict(os.environ, LANG="de_DE.UTF-8")
+    env.pop("LC_ALL", None)
+    start = time.perf_counter()
+    process = subprocess.Popen(["taskset", "-c", cores] + command, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, env=env)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) not in (0, 1):
+        raise RuntimeError(f"{' '.join(str(c) for c in command)} failed")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+
+
+def generate(build, work, entries):
+    """The generator's pair of this many entries in work, written once."""
+    original = work / f"original-{entries}.po"
+    translated = work / f"translated-{entries}.po"
+    if not (original.exists() and translated.exists()):
+        subprocess.run([build / "bench/polyvet-bench-gen", str(entries), original, translated], check=True)
+    return original, translated
