@@ -61,6 +61,38 @@ struct TBraceRules {
 TFormatFault CompareArguments(const TBraceDirectives& identifier, const TBraceDirectives& form, bool mayOmitCount,
                               const TBraceRules& rules);
 
+// The same for a language's parse of each text, as TFormatLanguage::Compare
+// takes them.
+inline TFormatFault CompareArguments(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount,
+                                     const TBraceRules& rules)
+{
+    return CompareArguments(static_cast<const TBraceDirectives&>(identifier),
+                            static_cast<const TBraceDirectives&>(form), mayOmitCount, rules);
+}
+
+// Walks the replacement fields of a text written as C++'s std::format and
+// Rust's format! write them: a doubled brace stands for itself, a lone '}'
+// makes the text no format string, and field(p) reads the field whose '{'
+// stands just before p, giving the position after the field or npos where
+// the field is invalid. False for a text that is no format string.
+template <typename TField>
+bool ScanFields(std::string_view text, TField field)
+{
+    const std::size_t size = text.size();
+    for (std::size_t p = text.find_first_of("{}"); p != std::string_view::npos; p = text.find_first_of("{}", p)) {
+        if (p + 1 < size && text[p + 1] == text[p]) {
+            p += 2;
+            continue;
+        }
+        if (text[p] == '}')
+            return false;
+        p = field(p + 1);
+        if (p == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
 // The key of an argument number given in decimal digits: without leading
 // zeros.
 std::string NumberKey(std::string_view digits);

@@ -228,8 +228,7 @@ public:
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override
     {
         static constexpr TBraceRules rules{servesEqual, countFills, false};
-        return CompareArguments(static_cast<const TBraceDirectives&>(identifier),
-                                static_cast<const TBraceDirectives&>(form), mayOmitCount, rules);
+        return CompareArguments(identifier, form, mayOmitCount, rules);
     }
 };
 

@@ -199,8 +199,7 @@ public:
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override
     {
         static constexpr TBraceRules rules{servesAlways, fillsAlways, false};
-        return CompareArguments(static_cast<const TBraceDirectives&>(identifier),
-                                static_cast<const TBraceDirectives&>(form), mayOmitCount, rules);
+        return CompareArguments(identifier, form, mayOmitCount, rules);
     }
 };
 

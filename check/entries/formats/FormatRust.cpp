@@ -45,19 +45,7 @@ public:
 
     bool Parse()
     {
-        const std::size_t size = FText.size();
-        for (std::size_t p = FText.find_first_of("{}"); p != std::string_view::npos; p = FText.find_first_of("{}", p)) {
-            if (p + 1 < size && FText[p + 1] == FText[p]) {
-                p += 2;
-                continue;
-            }
-            if (FText[p] == '}')
-                return false;
-            p = Field(p + 1);
-            if (p == std::string_view::npos)
-                return false;
-        }
-        return true;
+        return ScanFields(FText, [this](std::size_t p) { return Field(p); });
     }
 
 private:
@@ -141,8 +129,7 @@ public:
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override
     {
         static constexpr TBraceRules rules{servesAlways, fillsAlways, false};
-        return CompareArguments(static_cast<const TBraceDirectives&>(identifier),
-                                static_cast<const TBraceDirectives&>(form), mayOmitCount, rules);
+        return CompareArguments(identifier, form, mayOmitCount, rules);
     }
 };
 
