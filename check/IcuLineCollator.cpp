@@ -123,6 +123,13 @@ TIcuLineCollator::~TIcuLineCollator()
     ucol_close(FCollator);
 }
 
+void TIcuLineCollator::PrepareElements() const noexcept
+{
+    UErrorCode status = U_ZERO_ERROR;
+    if (UCollationElements* elements = ucol_openElements(FCollator, nullptr, 0, &status))
+        ucol_closeElements(elements);
+}
+
 void TIcuLineCollator::DecodeLine(std::string_view line, std::u16string& out)
 {
     if (line.size() > MaxLineLength)

@@ -10,9 +10,20 @@ TLineCollator::TLineCollator(std::unique_ptr<const TIcuLineCollator> icu,
                              std::unique_ptr<const TCollationTables> tables)
     : FIcu(std::move(icu)), FTables(std::move(tables))
 {
+    // Lines the tables leave, and the tables' own pages above the first
+    // ones, go through element iterators; most runs meet one. Without a
+    // thread to spare it is prepared when first needed, as before.
+    try {
+        FPreparing = std::thread([icu = FIcu.get()] { icu->PrepareElements(); });
+    } catch (...) {
+    }
 }
 
-TLineCollator::~TLineCollator() = default;
+TLineCollator::~TLineCollator()
+{
+    if (FPreparing.joinable())
+        FPreparing.join();
+}
 
 std::shared_ptr<const TLineCollator> TLineCollator::Create(std::string_view locale)
 {

@@ -56,6 +56,13 @@ public:
     // The ICU collator, for the tables that shortcut it.
     const UCollator* Collator() const noexcept { return FCollator; }
 
+    // Opens and closes an element iterator once: ICU makes the tables its
+    // iterators share (a walk over the whole collation, some milliseconds)
+    // when the first is opened, and every thread that opens one meanwhile
+    // waits. Done early on a thread of its own, that walk overlaps other
+    // work. A failure is left to the iterator that meets it later.
+    void PrepareElements() const noexcept;
+
     // Hashes lines for one thread at a time; must not outlive its collator.
     class THasher
     {

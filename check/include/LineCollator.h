@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 class TCollationTables;
 
@@ -89,4 +90,7 @@ public:
 private:
     std::unique_ptr<const TIcuLineCollator> FIcu;
     std::unique_ptr<const TCollationTables> FTables; // destroyed before FIcu, whose collator they read
+    // Prepares FIcu's element iterators while the collator's user reads its
+    // files (PrepareElements); joined first on destruction.
+    std::thread FPreparing;
 };
