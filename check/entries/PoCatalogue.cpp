@@ -1824,20 +1824,33 @@ void TPoCatalogue::Clear()
 }
 
 // The first part holds the header, whose charset tells how the rest is
-// read; the rest is read in parts on several threads when it is large.
+// read, and is read before the others start: it is kept short. The rest is
+// cut in up to twice as many parts as there are threads, so that a thread
+// done with other work (the other catalogue, read beside this one) takes
+// the parts still waiting instead of leaving one thread to read alone.
 std::vector<std::size_t> TPoCatalogue::PartCuts(const TLines& lines, std::size_t linesPerPart, unsigned most)
 {
-    const unsigned parts = PartsFor(lines.size(), linesPerPart, most);
+    const std::size_t n = lines.size();
+    const unsigned parts = PartsFor(n, linesPerPart, most > 1 ? 2 * most : 1);
     std::vector<std::size_t> cuts{0};
-    for (unsigned k = 1; k < parts; ++k) {
-        std::size_t i = std::max(cuts.back() + 1, k * (lines.size() / parts));
-        while (i < lines.size() && !beginsPart(lines, i))
+    // The first line at or after i, past the last cut, where a part may begin.
+    auto cutAt = [&](std::size_t i) {
+        i = std::max(cuts.back() + 1, i);
+        while (i < n && !beginsPart(lines, i))
             ++i;
-        if (i >= lines.size())
-            break;
-        cuts.push_back(i);
+        return i;
+    };
+    constexpr std::size_t firstPartLines = 512;
+    if (parts > 1) {
+        const std::size_t first = cutAt(std::min(n / parts, firstPartLines));
+        for (unsigned k = 0; first < n && k + 1 < parts; ++k) {
+            const std::size_t i = cutAt(first + k * ((n - first) / (parts - 1)));
+            if (i >= n)
+                break;
+            cuts.push_back(i);
+        }
     }
-    cuts.push_back(lines.size());
+    cuts.push_back(n);
     return cuts;
 }
 
