@@ -53,21 +53,24 @@ void CheckEntryTranslations(const std::string& originalName, const std::vector<s
                             const TEntryCheckOptions& options, TFindingWriter& writer,
                             std::shared_ptr<const TLineCollator> collator, const TEntrySources& sources)
 {
-    if (!collator)
-        collator = TLineCollator::UserDefault();
     TPoCatalogue original;
     TCatalogueLoad originalLoad;
     TPoCatalogue translated[2];
     TCatalogueLoad translatedLoad[2];
     const TEngineThreads threads = EngineThreads(options.Tuning, options.Seams);
-    RunOnThreads(threads, translatedNames.empty() ? 1 : 2, [&](unsigned k) {
+    // The collator, which reading does not need, is made beside the reading
+    // of the first catalogues.
+    const std::shared_ptr<const TLineCollator> given = collator;
+    RunOnThreads(threads, translatedNames.empty() ? 2 : 3, [&](unsigned k) {
         if (k == 0) {
             // The check looks the original's keys up in the translation only.
             original.KeepKeyIndex(false);
-            originalLoad = load(originalName, original, collator, sources, options);
+            originalLoad = load(originalName, original, given, sources, options);
             originalLoad.Charset = DeclaredCharset(original.FileBytes());
-        } else
-            translatedLoad[0] = load(translatedNames[0], translated[0], collator, sources, options);
+        } else if (k == 1 && !translatedNames.empty())
+            translatedLoad[0] = load(translatedNames[0], translated[0], given, sources, options);
+        else if (!given)
+            collator = TLineCollator::UserDefault();
     });
     writer.Begin(originalLoad, translatedNames.size());
     bool originalNoted = false;
@@ -99,19 +102,23 @@ void CheckEntryCatalogues(const std::vector<std::string>& names, const TEntryChe
                           TFindingWriter& writer, std::shared_ptr<const TLineCollator> collator,
                           const TEntrySources& sources)
 {
-    if (!collator)
-        collator = TLineCollator::UserDefault();
     TCatalogueLoad absent;
     absent.Loaded = true;
     absent.Absent = true;
     TEntryCheckOptions alone = options;
     alone.Alone = true;
-    writer.Begin(absent, names.size());
     TPoCatalogue catalogue[2];
     TCatalogueLoad loads[2];
     const TEngineThreads threads = EngineThreads(options.Tuning, options.Seams);
-    if (!names.empty())
-        loads[0] = load(names[0], catalogue[0], collator, sources, options);
+    // The collator is made beside the reading of the first catalogue.
+    const std::shared_ptr<const TLineCollator> given = collator;
+    RunOnThreads(threads, 2, [&](unsigned k) {
+        if (k == 0 && !names.empty())
+            loads[0] = load(names[0], catalogue[0], given, sources, options);
+        else if (k == 1 && !given)
+            collator = TLineCollator::UserDefault();
+    });
+    writer.Begin(absent, names.size());
     for (std::size_t t = 0; t < names.size(); ++t) {
         const std::size_t now = t % 2;
         const std::size_t next = 1 - now;
