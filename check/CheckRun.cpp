@@ -3,6 +3,7 @@
 #include "CatalogueText.h"
 #include "DeclaredCharset.h"
 #include "FileOpenError.h"
+#include "HoldUntilExit.h"
 #include "HugePages.h"
 #include "LineCollator.h"
 #include "LineLookup.h"
@@ -355,9 +356,11 @@ void refuseChangedCatalogues(const TLineList& untranslated, const TLineList& tra
 // compares parameters under the mode, adding a finding for each problem. An
 // error met for a line is raised once the findings of the lines before it
 // are added. known, when given, has the identifier lines found, and hashed
-// too when it says so.
+// too when it says so. With leaveToExit the translation's index is left to
+// the process's exit.
 void walk(const TLineList& untranslated, const TLineList& translated, const std::string& untranslatedName, int mode,
-          const TIdentifierLines* known, const TCheckOptions& options, TCheckPhases* phases, TTranslationCheck& check)
+          const TIdentifierLines* known, const TCheckOptions& options, bool leaveToExit, TCheckPhases* phases,
+          TTranslationCheck& check)
 {
     TIdentifierLines own;
     if (!known)
@@ -384,6 +387,10 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
         walk.WalkBlock(from, to, problems[from / block], failure);
     });
     emitInOrder(problems, failure.At(), check);
+    if (leaveToExit) {
+        HoldUntilExit(std::move(lookup));
+        HoldUntilExit(std::move(ownHashes));
+    }
     refuseChangedCatalogues(untranslated, translated, untranslatedName, check);
     failure.Rethrow();
 }
@@ -474,12 +481,23 @@ public:
     // reaches it.
     void Write(TFindingWriter& writer);
 
+    // With the options' LeaveToExit, leaves the original and its identifier
+    // lines to the process's exit.
+    void LeaveToExit();
+
 private:
     void loadOriginal() noexcept;
     void waitForOriginal();
     // Checks the next translation not yet taken; false when none is left.
     bool checkNext() noexcept;
     TTranslationCheck checkTranslation(std::size_t i);
+    // Whether translation i is among the last ones the parts take, whose
+    // memory is left to the exit when the options say so: so many at most
+    // are held at once anyway.
+    bool leftToExit(std::size_t i) const noexcept
+    {
+        return FOptions.LeaveToExit && i + FParts >= FTranslatedNames.size();
+    }
     void addPhases(const TCheckPhases& local);
     TCheckPhases* phases(TCheckPhases& local) const noexcept { return FOptions.Phases ? &local : nullptr; }
 
@@ -499,6 +517,7 @@ private:
     std::mutex FLock;
     std::condition_variable FOriginalLoaded;
     bool FOriginalDone = false;
+    unsigned FParts = 1; // the parts that take translations
     std::atomic<std::size_t> FNext{0};
     std::vector<std::optional<TTranslationCheck>> FDone;
     std::vector<std::exception_ptr> FFailed;
@@ -511,6 +530,7 @@ void TTranslationsRun::Run()
     const auto parts = smallRun(FUntranslatedName, FTranslatedNames, FOptions.Tuning)
         ? 1u
         : static_cast<unsigned>(std::min<std::size_t>(n + 1, std::max(2u, threads.Most)));
+    FParts = parts;
     // With several translations, or threads to spare while one loads, the
     // identifier lines are hashed while the translations load.
     FHashEarly = n > 1 || threads.Most > parts;
@@ -531,9 +551,20 @@ void TTranslationsRun::Write(TFindingWriter& writer)
         if (FFailed[i])
             std::rethrow_exception(FFailed[i]);
         writer.Translation(*FDone[i]);
+        if (FOptions.LeaveToExit)
+            HoldUntilExit(std::move(*FDone[i]));
         FDone[i].reset();
     }
     writer.End();
+}
+
+void TTranslationsRun::LeaveToExit()
+{
+    if (!FOptions.LeaveToExit)
+        return;
+    HoldUntilExit(std::move(FUntranslated));
+    if (FIdentifiers)
+        HoldUntilExit(std::move(*FIdentifiers));
 }
 
 void TTranslationsRun::addPhases(const TCheckPhases& local)
@@ -588,12 +619,14 @@ TTranslationCheck TTranslationsRun::checkTranslation(std::size_t i)
         check.Checked = true;
         try {
             walk(FUntranslated, translated, FUntranslatedName, FMode, FIdentifiers ? &*FIdentifiers : nullptr, FOptions,
-                 phases(local), check);
+                 leftToExit(i), phases(local), check);
         } catch (...) {
             check.Error = std::current_exception();
         }
     }
     addPhases(local);
+    if (leftToExit(i))
+        HoldUntilExit(std::move(translated));
     return check;
 }
 
@@ -618,4 +651,5 @@ void CheckTranslations(const std::string& untranslatedName, const std::vector<st
     TTranslationsRun run(untranslatedName, translatedNames, mode, options);
     run.Run();
     run.Write(writer);
+    run.LeaveToExit();
 }

@@ -674,6 +674,8 @@ int runCheck(TCommand& command, const std::vector<std::string>& translations, co
     TEntryCheckOptions& entryOptions = command.EntryOptions;
     entryOptions.Kinds = kinds;
     entryOptions.Tuning = tuning;
+    // The program ends once the report is written.
+    entryOptions.LeaveToExit = true;
     const auto formatWriter = MakeFindingWriter(command.Format, std::cout, command.Rule);
     TCliWriter writer(*formatWriter, kinds, command.Rule);
     if (command.Entries) {
@@ -688,6 +690,7 @@ int runCheck(TCommand& command, const std::vector<std::string>& translations, co
     } else {
         TCheckOptions options;
         options.Tuning = tuning;
+        options.LeaveToExit = true;
         CheckTranslations(command.Args[0], translations, command.Mode, writer, options);
     }
     return writer.Status;

@@ -2,6 +2,7 @@
 
 #include "DeclaredCharset.h"
 #include "Findings.h"
+#include "HoldUntilExit.h"
 #include "LineCollator.h"
 #include "Messages.h"
 #include "Parallel.h"
@@ -92,10 +93,16 @@ void CheckEntryTranslations(const std::string& originalName, const std::vector<s
             originalNoted = check.Checked;
         // The findings are worded from the catalogues as they are written.
         writer.Translation(check);
+        if (options.LeaveToExit && t + 1 == translatedNames.size()) {
+            HoldUntilExit(std::move(check));
+            HoldUntilExit(std::move(translated[now]));
+        }
         check = TTranslationCheck();
         translated[now] = TPoCatalogue();
     }
     writer.End();
+    if (options.LeaveToExit)
+        HoldUntilExit(std::move(original));
 }
 
 void CheckEntryCatalogues(const std::vector<std::string>& names, const TEntryCheckOptions& options,
@@ -130,6 +137,10 @@ void CheckEntryCatalogues(const std::vector<std::string>& names, const TEntryChe
                 loads[next] = load(names[t + 1], catalogue[next], collator, sources, options);
         });
         writer.Translation(check);
+        if (options.LeaveToExit && t + 1 == names.size()) {
+            HoldUntilExit(std::move(check));
+            HoldUntilExit(std::move(catalogue[now]));
+        }
         check = TTranslationCheck();
         catalogue[now] = TPoCatalogue();
     }

@@ -33,6 +33,10 @@ struct TCheckOptions {
     TEngineTuning Tuning = {};
     // The faults a test puts into the run; null outside the tests.
     const TTestSeams* Seams = nullptr;
+    // The process ends right after the run: what the run holds at its end
+    // (the original, the last translations and their indexes, the findings
+    // once written) is left to the system (HoldUntilExit), not freed.
+    bool LeaveToExit = false;
 };
 
 struct TCheckResult {

@@ -1,4 +1,5 @@
 #include "CheckRun.h"
+#include "HoldUntilExit.h"
 #include "LineCollator.h"
 #include "ParameterCheck.h"
 #include "TestFiles.h"
@@ -244,4 +245,26 @@ TEST_F(CheckRun, MeasuringChangesNothingAndSkipsPhasesThatDidNotRun)
     CheckCatalogues((FDir.Path() / "missing.po").string(), translation, pcmNumbered, report, {nullptr, &failed});
     EXPECT_EQ(failed.Index.count(), 0);
     EXPECT_EQ(failed.Walk.count(), 0);
+}
+
+TEST(HoldUntilExit, KeepsWhatItIsGivenAndLeavesTheMovedFromAlone)
+{
+    // A count of the destructions of the values and of what they were
+    // moved from, each noted by whether it held anything.
+    struct TCounted {
+        int* Full;
+        int* Empty;
+        bool Holds = true;
+        TCounted(int* full, int* empty) : Full(full), Empty(empty) {}
+        TCounted(TCounted&& other) noexcept : Full(other.Full), Empty(other.Empty) { other.Holds = false; }
+        ~TCounted() { ++*(Holds ? Full : Empty); }
+    };
+    int full = 0;
+    int empty = 0;
+    {
+        TCounted value(&full, &empty);
+        HoldUntilExit(std::move(value));
+    }
+    EXPECT_EQ(full, 0);  // the kept one lives on
+    EXPECT_EQ(empty, 1); // what it was moved from went at the end of its scope
 }

@@ -193,25 +193,31 @@ TEST(Findings, SeveralTranslationsComeInTheOrderGivenEachAsAlone)
         translations.push_back(i % 7 == 3 ? (dir.Path() / "missing.po").string()
                                           : dir.Write("t" + std::to_string(i) + ".po", text));
     }
-    TKeptRun run;
-    {
-        TCheckOptions sideBySide = rootOptions;
-        sideBySide.Tuning.OneThreadBelowBytes = 0; // small as they are, on the engine's threads
-        CheckTranslations(original, translations, pcmPrintf, run, sideBySide);
-    }
-    ASSERT_TRUE(run.Ended);
-    EXPECT_TRUE(run.Original.Loaded);
-    EXPECT_EQ(run.Expected, translations.size());
-    ASSERT_EQ(run.Checks.size(), translations.size());
-    for (std::size_t i = 0; i < translations.size(); ++i) {
-        TKeptRun alone;
-        CheckTranslations(original, {translations[i]}, pcmPrintf, alone, rootOptions);
-        const auto& check = run.Checks[i];
-        EXPECT_EQ(check.Catalogue.File, translations[i]);
-        EXPECT_EQ(check.Catalogue.Loaded, alone.Checks[0].Catalogue.Loaded);
-        EXPECT_EQ(check.IssueCount, alone.Checks[0].IssueCount) << i;
-        EXPECT_EQ(render(TOutputFormat::Text, alone), render(TOutputFormat::Text, run.Original, {check})) << i;
-        EXPECT_EQ(CheckStatus(run.Original, check), i % 7 == 3 ? 2 : i % 3 == 1 ? 1 : 0) << i;
+    // Leaving the last translations, the original and the findings to the
+    // process's exit (as polyvet-check does) changes nothing of the checks.
+    for (const bool leaveToExit : {false, true}) {
+        TKeptRun run;
+        {
+            TCheckOptions sideBySide = rootOptions;
+            sideBySide.Tuning.OneThreadBelowBytes = 0; // small as they are, on the engine's threads
+            sideBySide.LeaveToExit = leaveToExit;
+            CheckTranslations(original, translations, pcmPrintf, run, sideBySide);
+        }
+        ASSERT_TRUE(run.Ended);
+        EXPECT_TRUE(run.Original.Loaded);
+        EXPECT_EQ(run.Expected, translations.size());
+        ASSERT_EQ(run.Checks.size(), translations.size());
+        for (std::size_t i = 0; i < translations.size(); ++i) {
+            TKeptRun alone;
+            CheckTranslations(original, {translations[i]}, pcmPrintf, alone, rootOptions);
+            const auto& check = run.Checks[i];
+            EXPECT_EQ(check.Catalogue.File, translations[i]);
+            EXPECT_EQ(check.Catalogue.Loaded, alone.Checks[0].Catalogue.Loaded);
+            EXPECT_EQ(check.IssueCount, alone.Checks[0].IssueCount) << i;
+            EXPECT_EQ(render(TOutputFormat::Text, alone), render(TOutputFormat::Text, run.Original, {check}))
+                << i << " " << leaveToExit;
+            EXPECT_EQ(CheckStatus(run.Original, check), i % 7 == 3 ? 2 : i % 3 == 1 ? 1 : 0) << i;
+        }
     }
 }
 

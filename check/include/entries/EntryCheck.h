@@ -33,6 +33,9 @@ struct TEntryCheckOptions {
     // (null outside the tests).
     TEngineTuning Tuning = {};
     const TTestSeams* Seams = nullptr;
+    // The process ends right after the run: the catalogues and findings the
+    // run holds at its end are left to the system (HoldUntilExit), not freed.
+    bool LeaveToExit = false;
 };
 
 // Suppressions: a translator comment of an entry of the translation
