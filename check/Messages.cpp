@@ -21,7 +21,13 @@ void appendArg(std::string& out, const TMessageArg& arg)
 std::string fill(const std::string& format, std::initializer_list<TMessageArg> args)
 {
     std::string out;
-    out.reserve(format.size() + 64);
+    // Room for the format and every argument once, as most formats use
+    // them: the text is then written in place, without growing.
+    std::size_t room = format.size() + 24 * args.size();
+    for (const TMessageArg& arg : args)
+        if (const auto* text = std::get_if<std::string_view>(&arg))
+            room += text->size();
+    out.reserve(room);
     std::size_t next = 0; // the argument of the next conversion without a number
     for (std::size_t i = 0; i < format.size(); ++i) {
         // The text up to the next '%' as it stands.
