@@ -13,6 +13,7 @@
 #include "ParameterCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -117,6 +118,9 @@ struct TProblem {
     std::size_t J;
     TFinding Finding;
 };
+
+// How many findings of each kind.
+using TKindCounts = std::array<std::size_t, findingKindCount>;
 
 // The original's identifier lines, where they stand and, when Hashed,
 // their hashes, made once for the walks of all translations.
@@ -317,23 +321,67 @@ std::unique_ptr<TLineLookup> indexTranslation(const TLineList& translated, const
     return std::make_unique<TLineLookup>(translated, options);
 }
 
-// Moves the problems found before the first failure into the check, in the
-// catalogue's order.
-void emitInOrder(std::vector<std::vector<TProblem>>& problems, std::size_t failedAt, TTranslationCheck& check)
+// The findings of a walk, kept where its blocks found them: those before
+// the first failure, in the catalogue's order. Nothing is moved into one
+// list, which for a translation with many findings would be a long stretch
+// on one thread at the end of the run.
+class TWalkFindings final : public TFindingSource
 {
-    // Room for all of them at once: a growing list would copy its findings
-    // into ever new memory.
-    std::size_t count = 0;
-    for (const auto& found : problems)
-        count += found.size();
-    check.Findings.reserve(check.Findings.size() + count);
-    for (auto& found : problems)
-        for (TProblem& problem : found) {
-            if (problem.J >= failedAt)
-                return;
-            ++check.IssueCount;
-            check.Findings.push_back(std::move(problem.Finding));
+public:
+    // blocks[b] holds the problems of block b, counts[b] how many of each
+    // kind; those at and after failedAt are left out.
+    TWalkFindings(std::vector<std::vector<TProblem>> blocks, std::span<const TKindCounts> counts, std::size_t failedAt)
+        : FBlocks(std::move(blocks)), FFailedAt(failedAt)
+    {
+        for (std::size_t b = 0; b < FBlocks.size(); ++b) {
+            const auto& found = FBlocks[b];
+            if (found.empty() || found.back().J < failedAt) {
+                for (unsigned k = 0; k < findingKindCount; ++k)
+                    FCounts[k] += counts[b][k];
+                continue;
+            }
+            for (const TProblem& problem : found)
+                if (problem.J < failedAt)
+                    ++FCounts[problem.Finding.Kind];
+            break;
         }
+    }
+
+    const std::array<std::size_t, findingKindCount>& KindCounts() const noexcept override { return FCounts; }
+
+    void Visit(TKindSet kinds, const std::function<void(const TFinding&)>& visit) const override
+    {
+        for (const auto& found : FBlocks)
+            for (const TProblem& problem : found) {
+                if (problem.J >= FFailedAt)
+                    return;
+                if (kinds & KindBit(problem.Finding.Kind))
+                    visit(problem.Finding);
+            }
+    }
+
+    std::size_t Count() const noexcept
+    {
+        std::size_t count = 0;
+        for (const std::size_t n : FCounts)
+            count += n;
+        return count;
+    }
+
+private:
+    std::vector<std::vector<TProblem>> FBlocks;
+    std::size_t FFailedAt;
+    std::array<std::size_t, findingKindCount> FCounts{};
+};
+
+// Gives the check the problems found before the first failure.
+void keepFindings(std::vector<std::vector<TProblem>> problems, std::span<const TKindCounts> counts,
+                  std::size_t failedAt, TTranslationCheck& check)
+{
+    auto found = std::make_shared<const TWalkFindings>(std::move(problems), counts, failedAt);
+    check.IssueCount += static_cast<std::int32_t>(found->Count());
+    if (found->Count() != 0)
+        check.Source = std::move(found);
 }
 
 // A mapped catalogue that another process cut short while it was checked
@@ -347,6 +395,7 @@ void refuseChangedCatalogues(const TLineList& untranslated, const TLineList& tra
     if (change == TFileChange::None)
         return;
     check.Findings.clear();
+    check.Source.reset();
     check.IssueCount = 0;
     throw EFileChangedError(originalChange != TFileChange::None ? untranslatedName : check.Catalogue.File,
                             FileChangeReason(change));
@@ -380,13 +429,18 @@ void walk(const TLineList& untranslated, const TLineList& translated, const std:
                      lookup.get());
     const std::size_t n = untranslated.Lines().size();
     const std::size_t block = std::max<std::size_t>(1, options.Tuning.WalkBlock);
-    std::vector<std::vector<TProblem>> problems((n + block - 1) / block);
+    const std::size_t blocks = (n + block - 1) / block;
+    std::vector<std::vector<TProblem>> problems(blocks);
+    std::vector<TKindCounts> counts(blocks);
     TFirstFailure failure(n);
     const TEngineThreads threads = EngineThreads(options.Tuning, options.Seams);
     RunBlocksOnThreads(threads, n, block, [&](std::size_t from, std::size_t to) {
-        walk.WalkBlock(from, to, problems[from / block], failure);
+        const std::size_t b = from / block;
+        walk.WalkBlock(from, to, problems[b], failure);
+        for (const TProblem& problem : problems[b])
+            ++counts[b][problem.Finding.Kind];
     });
-    emitInOrder(problems, failure.At(), check);
+    keepFindings(std::move(problems), counts, failure.At(), check);
     if (leaveToExit) {
         HoldUntilExit(std::move(lookup));
         HoldUntilExit(std::move(ownHashes));
