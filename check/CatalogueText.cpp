@@ -2,6 +2,7 @@
 
 #include "FileOpen.h"
 #include "LineCollator.h"
+#include "LineSplit.h"
 #include "Messages.h"
 #include "Parallel.h"
 #include "TestSeams.h"
@@ -18,10 +19,6 @@
 #include <thread>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 EListError::EListError(TLineIndex index)
     : std::out_of_range(FormatUIText(L"List index out of bounds (%d)", {std::int64_t(index)})), FIndex(index)
 {
@@ -29,155 +26,19 @@ EListError::EListError(TLineIndex index)
 
 namespace {
 
-// The first byte from p on that is CR, LF or NUL, or end.
-const char* findLineEnd(const char* p, const char* const end)
-{
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i nul = _mm_setzero_si128();
-    while (end - p >= 16) {
-        __m128i block;
-        std::memcpy(&block, p, sizeof block);
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
-                                          _mm_cmpeq_epi8(block, nul));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (mask)
-            return p + std::countr_zero(mask);
-        p += 16;
-    }
-#endif
-    while (p != end && *p != '\r' && *p != '\n' && *p != '\0')
-        ++p;
-    return p;
-}
-
+// The lines of bytes appended to lines: counted, then written in place.
+// False when the bytes changed between the two passes: lines then holds as
+// many more lines as were counted, all empty.
 template <typename TLines>
-void splitPiece(std::string_view bytes, TLines& lines)
+bool splitPiece(std::string_view bytes, TLines& lines)
 {
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    // Catalogue lines are rarely shorter than this on average; reserving
-    // spares the copies of a growing list.
-    lines.reserve(lines.size() + bytes.size() / 24 + 1);
-    while (p != end && *p != '\0') {
-        const char* start = p;
-        p = findLineEnd(p, end);
-        lines.emplace_back(start, static_cast<std::size_t>(p - start));
-        if (p != end && *p == '\r')
-            ++p;
-        if (p != end && *p == '\n')
-            ++p;
-    }
-}
-
-// The set bits of a 16-bit mask, without a library call where the target
-// has no population count instruction.
-inline unsigned bitCount16(unsigned x) noexcept
-{
-    x = x - ((x >> 1) & 0x5555u);
-    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-    x = (x + (x >> 4)) & 0x0F0Fu;
-    return (x + (x >> 8)) & 0x1Fu;
-}
-
-// What the split of a piece will give: its number of lines, and whether a
-// zero byte ends the text within it.
-struct TPieceCount {
-    std::size_t Lines = 0;
-    bool EndsText = false;
-};
-
-// Counts the lines of bytes without making them: every LF ends a line, so
-// does every CR that no LF follows, and so do the last bytes before the end
-// or a zero byte when no line end stands last.
-TPieceCount countPiece(std::string_view bytes)
-{
-    const char* const start = bytes.data();
-    const char* const limit = start + bytes.size();
-    const char* p = start;
-    const char* end = limit; // until a zero byte is found
-    TPieceCount count;
-    std::size_t lines = 0;
-    bool crBefore = false; // the byte before p is a CR
-#if defined(__SSE2__)
-    // LFs are counted bytewise in 16 lanes (each lane counts up to 255
-    // blocks before the lanes are added up); only blocks that hold a CR, or
-    // follow one, look at the masks.
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
-    __m128i lanes = zero;
-    unsigned inLanes = 0;
-    auto addLanes = [&] {
-        const __m128i sums = _mm_sad_epu8(lanes, zero);
-        lines += static_cast<std::size_t>(_mm_cvtsi128_si32(sums))
-            + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
-        lanes = zero;
-        inLanes = 0;
-    };
-    // A block with a zero byte in it is left to the bytewise count.
-    while (end - p >= 16) {
-        __m128i block;
-        std::memcpy(&block, p, sizeof block);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)) != 0)
-            break;
-        const __m128i lfHits = _mm_cmpeq_epi8(block, lf);
-        lanes = _mm_sub_epi8(lanes, lfHits);
-        if (++inLanes == 255)
-            addLanes();
-        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
-        if (crs != 0 || crBefore) {
-            const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(lfHits));
-            const unsigned crBeforeLone = crBefore && !(lfs & 1u) ? 1u : 0u;
-            const unsigned lone = crs & ~(lfs >> 1) & 0x7FFFu; // the last CR waits for the next block
-            lines += static_cast<std::size_t>(bitCount16(lone)) + crBeforeLone;
-            crBefore = (crs >> 15) & 1u;
-        }
-        p += 16;
-    }
-    addLanes();
-#endif
-    if (const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(end - p)))
-        end = static_cast<const char*>(nul);
-    count.EndsText = end != limit;
-    if (end == start)
-        return count;
-    for (; p != end; ++p) {
-        if (crBefore && *p != '\n')
-            ++lines;
-        crBefore = *p == '\r';
-        if (*p == '\n')
-            ++lines;
-    }
-    if (crBefore)
-        ++lines;
-    else if (end[-1] != '\n')
-        ++lines;
-    count.Lines = lines;
-    return count;
-}
-
-// Writes the lines of bytes to out, at most room of them; the number
-// written, or room + 1 when more lines follow. Bytes that did not change
-// since they were counted give exactly their count.
-std::size_t fillPiece(std::string_view bytes, std::string_view* out, std::size_t room)
-{
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    std::size_t written = 0;
-    while (p != end && *p != '\0') {
-        if (written == room)
-            return room + 1;
-        const char* start = p;
-        p = findLineEnd(p, end);
-        out[written++] = std::string_view(start, static_cast<std::size_t>(p - start));
-        if (p != end && *p == '\r')
-            ++p;
-        if (p != end && *p == '\n')
-            ++p;
-    }
-    return written;
+    const std::size_t before = lines.size();
+    const std::size_t count = LineSplit::Count(bytes).Lines;
+    lines.resize(before + count);
+    if (LineSplit::Fill(bytes, lines.data() + before, count) == count)
+        return true;
+    std::fill(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(), std::string_view());
+    return false;
 }
 
 // A large text is split in pieces on several threads: each piece's lines are
@@ -193,10 +54,8 @@ bool splitText(std::string_view bytes, TLines& lines, const TEngineTuning& tunin
     const std::size_t pieceSize = std::max<std::size_t>(1, tuning.SplitPieceSize);
     const TEngineThreads engine = EngineThreads(tuning, seams);
     const auto threads = static_cast<unsigned>(std::min<std::size_t>(engine.Most, bytes.size() / pieceSize));
-    if (threads <= 1) {
-        splitPiece(bytes, lines);
-        return true;
-    }
+    if (threads <= 1)
+        return splitPiece(bytes, lines);
 
     std::vector<std::size_t> cuts{0};
     for (unsigned t = 1; t < threads; ++t) {
@@ -212,8 +71,8 @@ bool splitText(std::string_view bytes, TLines& lines, const TEngineTuning& tunin
     auto piece = [&](std::size_t k) { return bytes.substr(cuts[k], cuts[k + 1] - cuts[k]); };
 
     std::size_t pieces = cuts.size() - 1;
-    std::vector<TPieceCount> counts(pieces);
-    RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) { counts[k] = countPiece(piece(k)); });
+    std::vector<LineSplit::TPieceCount> counts(pieces);
+    RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) { counts[k] = LineSplit::Count(piece(k)); });
     std::vector<std::size_t> offsets(pieces + 1, lines.size());
     for (std::size_t k = 0; k < pieces; ++k) {
         offsets[k + 1] = offsets[k] + counts[k].Lines;
@@ -236,7 +95,7 @@ bool splitText(std::string_view bytes, TLines& lines, const TEngineTuning& tunin
     RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) {
         std::string_view* const out = lines.data() + offsets[k];
         const std::size_t room = offsets[k + 1] - offsets[k];
-        const std::size_t written = fillPiece(piece(k), out, room);
+        const std::size_t written = LineSplit::Fill(piece(k), out, room);
         if (written != room) {
             std::fill(out, out + room, std::string_view());
             same = false;

@@ -244,6 +244,7 @@ THugeArray<std::uint64_t> TLineLookup::HashReusing(const TLineCollator& collator
 {
     constexpr std::size_t anchorEvery = 32;
     constexpr std::size_t lookAhead = 4;
+    constexpr std::size_t bytesAhead = 8;
     constexpr std::uint32_t none = 0xFFFFFFFFu;
     const std::size_t anchors = (known.size() + anchorEvery - 1) / anchorEvery;
     const std::size_t mask = std::bit_ceil(std::max<std::size_t>(16, 4 * anchors)) - 1;
@@ -276,6 +277,12 @@ THugeArray<std::uint64_t> TLineLookup::HashReusing(const TLineCollator& collator
             TLineCollator::THasher hasher(collator);
             std::size_t next = known.size(); // the known line after the one found last
             for (std::size_t i = from; i < to; ++i) {
+                // The bytes compared a few lines on, where the lines and the
+                // known lines keep in step, are asked for early.
+                if (i + bytesAhead < to && next + bytesAhead < known.size()) {
+                    PrefetchAt(lineOf(i + bytesAhead).data());
+                    PrefetchAt(known[next + bytesAhead].data());
+                }
                 const std::string_view line = lineOf(i);
                 std::size_t found = known.size();
                 for (std::size_t k = next; k < std::min(known.size(), next + lookAhead); ++k)
@@ -521,6 +528,15 @@ void TLineLookup::MatchInBatches(std::span<const std::string_view> lines, std::s
         if (failure)
             std::rethrow_exception(failure);
     }
+}
+
+void TLineLookup::PrefetchAt(const void* at) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(at);
+#else
+    (void)at;
+#endif
 }
 
 void TLineLookup::Prefetch(std::uint64_t hash) const noexcept

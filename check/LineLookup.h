@@ -115,6 +115,7 @@ private:
     template <typename TSlotOf, typename TSame>
     static TSlotOf* Decide(TSlotOf* base, const TRegion& region, std::uint64_t h, TSame same);
     void Prefetch(std::uint64_t hash) const noexcept;
+    static void PrefetchAt(const void* at) noexcept;
     // FirstMatches, taking line i's hash from hashOf(i).
     template <typename THashOf>
     void MatchInBatches(std::span<const std::string_view> lines, std::span<TLineIndex> first, THashOf hashOf) const;

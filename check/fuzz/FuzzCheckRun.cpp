@@ -2,13 +2,15 @@
 // its shape ("Loading original..." first; it ends after a load failure, or
 // with "Finished." and a summary whose count is the number of problem lines)
 // and must be the report of a plain run made of the step-by-step split and
-// join, the first-match scan and ParametersMatch. The engine's thresholds
+// join, the first-match scan and ParametersMatch. The fast test of
+// identifier lines is held to the plain one on every line. The engine's thresholds
 // are small, so that the split, the index and the walk share their work out
 // on these small files as on large ones; some inputs give the index's lines
 // crowded hashes or one hash for all.
 
 #include "EngineTuning.h"
 #include "FuzzRun.h"
+#include "IdentifierLines.h"
 #include "TestSeams.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -60,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mode = input.ConsumeIntegralInRange<int>(-1, 3);
     const std::string original = input.ConsumeRandomLengthString(size);
     const std::string translated = input.ConsumeRemainingBytesAsString();
+    // The fast test of identifier lines answers as the plain one.
+    for (const std::string* text : {&original, &translated})
+        for (const auto& line : ref::SplitLines(*text))
+            FUZZ_CHECK(IdentifierLines::IsBlocks(line) == IdentifierLines::IsPlain(line));
 
     // Now and then a catalogue that is not there, to walk the failure path.
     const bool originalMissing = (flags & 0x0F) == 1;

@@ -1,6 +1,7 @@
 // The line split and the line lookup. The first byte picks a collation, the
-// rest is a catalogue's content. Holds SplitCatalogueText and
-// TLineList::SetText against the step-by-step split, TLineLookup against the
+// rest is a catalogue's content. Holds SplitCatalogueText,
+// TLineList::SetText and both of the split's fills against the step-by-step
+// split, TLineLookup against the
 // first-match scan of TLineList::IndexOf, and the collator's tables against
 // the plain ICU collator.
 
@@ -8,6 +9,7 @@
 #include "IcuLineCollator.h"
 #include "LineCollatorTables.h"
 #include "LineLookup.h"
+#include "LineSplit.h"
 
 #include <array>
 #include <cstddef>
@@ -31,6 +33,20 @@ void checkSplit(std::string_view bytes, const std::vector<std::string>& expected
         FUZZ_CHECK(lines[i].data() >= previousEnd);
         FUZZ_CHECK(lines[i].data() + lines[i].size() <= bytes.data() + bytes.size());
         previousEnd = lines[i].data() + lines[i].size();
+    }
+
+    // The plain fill and the fast one give the counted lines, and stop alike
+    // with room for fewer.
+    const auto count = LineSplit::Count(bytes);
+    FUZZ_CHECK(count.Lines == expected.size());
+    for (const std::size_t room : {count.Lines, count.Lines / 3}) {
+        std::vector<std::string_view> plain(room + 1);
+        std::vector<std::string_view> blocks(room + 1);
+        const std::size_t written = LineSplit::FillPlain(bytes, plain.data(), room);
+        FUZZ_CHECK(written == (room == count.Lines ? room : room + 1));
+        FUZZ_CHECK(LineSplit::FillBlocks(bytes, blocks.data(), room) == written);
+        for (std::size_t i = 0; i < room; ++i)
+            FUZZ_CHECK(plain[i] == expected[i] && blocks[i].data() == plain[i].data() && blocks[i] == plain[i]);
     }
 
     // Appending keeps what the vector held.

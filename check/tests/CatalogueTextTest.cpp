@@ -1,5 +1,6 @@
 #include "CatalogueText.h"
 #include "LineCollator.h"
+#include "LineSplit.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,48 @@ TEST(LineSplit, LoadFromFileSplitsTheSameWay)
         list.Append("previous");
         list.LoadFromFile(dir.Write("case.po", c.Bytes));
         EXPECT_EQ(linesOf(list), c.Lines) << c.Name;
+    }
+}
+
+// The split's two fills give the same lines as the count says, from any
+// bytes: the table's, line ends and zero bytes on either side of the fast
+// fill's 64-byte blocks, and random texts of every length up to a few
+// blocks; with room for fewer lines, both stop alike.
+TEST(LineSplit, BothFillsGiveTheCountedLines)
+{
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (const auto& c : splitCases)
+        cases.emplace_back(c.Name, c.Bytes);
+    for (const std::size_t at : {0, 1, 15, 16, 62, 63, 64, 65, 127, 128}) {
+        for (const std::string& end : {"\r\n"s, "\r"s, "\n"s, "\n\r"s, "\r\r"s, "\0"s, "\r\0"s}) {
+            std::string bytes(at, 'x');
+            bytes += end;
+            cases.emplace_back("at " + std::to_string(at), bytes);
+            cases.emplace_back("at " + std::to_string(at) + " then text", bytes + "tail\n");
+        }
+    }
+    std::mt19937 random(11);
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\0', '"'};
+    for (std::size_t size = 0; size < 300; ++size)
+        for (int round = 0; round < 3; ++round) {
+            std::string bytes;
+            for (std::size_t i = 0; i < size; ++i)
+                bytes += alphabet[random() % (round == 0 ? 4 : sizeof alphabet)];
+            cases.emplace_back("random of " + std::to_string(size), bytes);
+        }
+    for (const auto& [name, bytes] : cases) {
+        const LineSplit::TPieceCount count = LineSplit::Count(bytes);
+        EXPECT_EQ(count.EndsText, bytes.find('\0') != std::string::npos) << name;
+        for (const std::size_t room : {count.Lines, count.Lines / 2}) {
+            std::vector<std::string_view> plain(room + 1, "unwritten");
+            std::vector<std::string_view> blocks(room + 1, "unwritten");
+            const std::size_t written = LineSplit::FillPlain(bytes, plain.data(), room);
+            EXPECT_EQ(written, room == count.Lines ? room : room + 1) << name;
+            EXPECT_EQ(LineSplit::FillBlocks(bytes, blocks.data(), room), written) << name;
+            EXPECT_EQ(blocks.back(), "unwritten") << name;
+            for (std::size_t i = 0; i < room; ++i)
+                EXPECT_TRUE(blocks[i] == plain[i] && blocks[i].data() == plain[i].data()) << name << " line " << i;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "CheckRun.h"
 #include "HoldUntilExit.h"
+#include "IdentifierLines.h"
 #include "LineCollator.h"
 #include "ParameterCheck.h"
 #include "TestFiles.h"
@@ -190,6 +191,41 @@ TEST_F(CheckRun, WhichLinesAreExaminedAndHowTheyAreCut)
         const std::string summary = c.Problems.empty() ? "Check found no problems"
                                                        : "Found " + std::to_string(c.Problems.size()) + " issue(s)";
         EXPECT_EQ(Check(c.Original, c.Translation), Walked(c.Problems, summary)) << c.Name;
+    }
+}
+
+// Both tests of identifier lines agree, on the keyword at every place of
+// lines as long as a few of the fast test's blocks, next to other quotes,
+// cut short or broken by one byte, and on the bare header line.
+TEST(IdentifierLines, BothTestsAgree)
+{
+    std::vector<std::pair<std::string, bool>> cases = {
+        {"", false},
+        {"msgid \"\"", false},
+        {"msgid \"\" ", true},
+        {"msgid \"", true},
+        {"msgid", false},
+        {"\"msgid \"", true},
+        {"#~ msgid \"x\"", true},
+        {"msgid_plural \"x\"", false},
+        {"MSGID \"x\"", false},
+    };
+    // Beside the table, lines whose answer is that of the plain rule: the
+    // keyword anywhere, the bare header line excepted.
+    auto rule = [](const std::string& line) { return line != "msgid \"\"" && line.find("msgid \"") != line.npos; };
+    for (const std::size_t at : {0, 1, 5, 6, 9, 10, 15, 16, 17, 25, 26, 31, 32, 33, 40}) {
+        for (const std::size_t after : {0, 1, 8, 20}) {
+            const std::string tail(after, after % 2 ? '"' : 'y');
+            for (const std::string& filler : {std::string(at, '"'), std::string(at, 'x')})
+                for (const char* middle : {"msgid \"", "msgid_\"", "msgi \"", "msgid ", "sgid \""}) {
+                    const std::string line = filler + middle + tail;
+                    cases.emplace_back(line, rule(line));
+                }
+        }
+    }
+    for (const auto& [line, expected] : cases) {
+        EXPECT_EQ(IdentifierLines::IsPlain(line), expected) << line;
+        EXPECT_EQ(IdentifierLines::IsBlocks(line), expected) << line;
     }
 }
 
