@@ -253,12 +253,19 @@ THugeArray<std::uint64_t> TLineLookup::HashReusing(const TLineCollator& collator
     // known line looks at anchorProbes slots at most and is left out of the
     // table when they are taken, and a line not found within them is hashed.
     constexpr std::size_t anchorProbes = 8;
+    // The anchors' keys are made on the threads (each reads its line's
+    // bytes, cold in the caches), then placed in order on this one.
+    auto keys = UnwrittenArray<std::uint64_t>(anchors);
+    RunBlocksOnThreads(FEngine, anchors, 4096, [&](std::size_t from, std::size_t to) {
+        for (std::size_t a = from; a < to; ++a)
+            keys[a] = bytesKey(known[a * anchorEvery]);
+    });
     std::vector<std::uint32_t> table(mask + 1, none);
-    for (std::size_t k = 0; k < known.size(); k += anchorEvery) {
-        std::size_t slot = bytesKey(known[k]) & mask;
+    for (std::size_t a = 0; a < anchors; ++a) {
+        std::size_t slot = keys[a] & mask;
         for (std::size_t probe = 0; probe < anchorProbes; ++probe, slot = (slot + 1) & mask)
             if (table[slot] == none) {
-                table[slot] = static_cast<std::uint32_t>(k);
+                table[slot] = static_cast<std::uint32_t>(a * anchorEvery);
                 break;
             }
     }
