@@ -296,10 +296,13 @@ bool entryKeyFits(const TPoEntry& entry)
 // a counting sort by region, each part counting and placing the entries of
 // one stretch.
 struct TPoKeyIndex::TRegionOrder {
+    // Twelve bytes: one for each entry.
+#pragma pack(push, 4)
     struct TPlaced {
         std::uint64_t Hash;
         std::uint32_t Entry;
     };
+#pragma pack(pop)
     THugeArray<TPlaced> Order;      // region by region
     std::vector<std::size_t> Start; // where each region's begin, then their number
     bool AnyLong = false;           // entries whose keys are too long for the slots
@@ -313,7 +316,6 @@ TPoKeyIndex::TRegionOrder TPoKeyIndex::OrderByRegion(std::size_t count, const TE
     auto stretchOf = [&](unsigned c) {
         return std::pair(std::min(count, c * stretch), std::min(count, (c + 1) * stretch));
     };
-    auto hashes = UnwrittenArray<std::uint64_t>(count);
     auto regionOf = UnwrittenArray<std::uint8_t>(count);
     std::vector<std::size_t> place(std::size_t(parts) * regions, 0); // [stretch * regions + region]
     std::vector<char> anyLong(parts, 0);
@@ -324,7 +326,6 @@ TPoKeyIndex::TRegionOrder TPoKeyIndex::OrderByRegion(std::size_t count, const TE
             const TPoEntry& entry = FEntries[i];
             const bool fits = entryKeyFits(entry);
             const auto r = static_cast<std::uint8_t>(fits ? RegionOf(entry.KeyHash) : longKey);
-            hashes[i] = entry.KeyHash;
             regionOf[i] = r;
             if (fits)
                 ++counts[r];
@@ -347,7 +348,7 @@ TPoKeyIndex::TRegionOrder TPoKeyIndex::OrderByRegion(std::size_t count, const TE
         const auto [from, to] = stretchOf(c);
         for (std::size_t i = from; i < to; ++i)
             if (regionOf[i] != longKey)
-                order.Order[next[regionOf[i]]++] = {hashes[i], static_cast<std::uint32_t>(i)};
+                order.Order[next[regionOf[i]]++] = {FEntries[i].KeyHash, static_cast<std::uint32_t>(i)};
     });
     return order;
 }
