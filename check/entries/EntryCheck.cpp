@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -1306,17 +1308,25 @@ void TEntryPass::CatalogueFindings()
             silence(*own, out, headerFrom, FOptions.Alone);
 }
 
+// The translation's entries read in blocks on the engine's threads, each
+// block's suppressions then put after the previous block's.
 void TEntryPass::ReadSuppressions()
 {
-    for (std::uint32_t i = 0; i < FTargets.size(); ++i) {
-        if (FTargets[i].Comments.empty())
-            continue;
-        TEntrySuppressions item;
-        item.Entry = i;
-        readSuppressions(FTargets[i], item.Kinds);
-        if (!item.Kinds.empty())
-            FSuppressed.push_back(std::move(item));
-    }
+    std::vector<std::vector<TEntrySuppressions>> blocks(PartsFor(FTargets.size(), 4096, FThreads.Most));
+    inParts(FThreads, FTargets.size(), [&](unsigned k, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (FTargets[i].Comments.empty())
+                continue;
+            TEntrySuppressions item;
+            item.Entry = static_cast<std::uint32_t>(i);
+            readSuppressions(FTargets[i], item.Kinds);
+            if (!item.Kinds.empty())
+                blocks[k].push_back(std::move(item));
+        }
+    });
+    for (auto& block : blocks)
+        FSuppressed.insert(FSuppressed.end(), std::make_move_iterator(block.begin()),
+                           std::make_move_iterator(block.end()));
 }
 
 TEntrySuppressions* TEntryPass::SuppressionsOf(std::size_t target)
@@ -1377,12 +1387,22 @@ void TEntryPass::IndexConvertedKeys()
 }
 
 // A translation of plural entries needs the header's plural forms.
+// The entries are looked at in blocks on the engine's threads, where the
+// header gives no plural forms.
 void TEntryPass::PluralHeaderFinding()
 {
-    const bool anyPlural = std::any_of(FTargets.begin(), FTargets.end(), [](const TPoEntry& entry) {
-        return !entry.Obsolete && entry.HasPlural && !entry.IsHeader();
+    if (FForms.Count)
+        return;
+    std::atomic<bool> anyPlural{false};
+    inParts(FThreads, FTargets.size(), [&](unsigned, std::size_t from, std::size_t to) {
+        const bool found = std::any_of(FTargets.begin() + static_cast<std::ptrdiff_t>(from),
+                                       FTargets.begin() + static_cast<std::ptrdiff_t>(to), [](const TPoEntry& entry) {
+                                           return !entry.Obsolete && entry.HasPlural && !entry.IsHeader();
+                                       });
+        if (found)
+            anyPlural.store(true, std::memory_order_relaxed);
     });
-    if (!anyPlural || FForms.Count)
+    if (!anyPlural.load())
         return;
     FChecked.Held.push_back({efMalformed,
                              false,

@@ -16,6 +16,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -64,7 +65,7 @@ void TPoKeyIndex::Reserve(std::size_t keys)
         FKeys.reserve(keys);
         AdviseHugePages(FKeys.data() + FKeys.size(), (FKeys.capacity() - FKeys.size()) * sizeof(TKey));
     }
-    std::size_t slots = 16;
+    std::size_t slots = std::size_t(16) << FRegionBits;
     while (slots < keys * 2)
         slots *= 2;
     if (slots <= FSlots.size())
@@ -137,18 +138,23 @@ void TPoKeyIndex::Place(std::uint32_t k)
         FSpill.emplace(TSpillKey{key.HasContext, key.ContextText(), key.IdText()}, k);
 }
 
+std::size_t TPoKeyIndex::FirstSlot(std::uint64_t hash) const noexcept
+{
+    const std::size_t size = FSlots.size() >> FRegionBits;
+    return RegionOf(hash) * size + (hash & (size - 1));
+}
+
 void TPoKeyIndex::Prefetch(std::uint64_t hash) const
 {
     if (!FSlots.empty())
-        __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+        __builtin_prefetch(&FSlots[FirstSlot(hash)]);
 }
 
 std::size_t TPoKeyIndex::Slot(const TKey& key) const
 {
-    const std::size_t mask = FSlots.size() - 1;
     const auto tag = static_cast<std::uint32_t>(key.Hash >> 32);
-    std::size_t i = key.Hash & mask;
-    for (std::size_t probe = 0; probe < probeLimit; ++probe, i = (i + 1) & mask) {
+    std::size_t i = FirstSlot(key.Hash);
+    for (std::size_t probe = 0; probe < probeLimit; ++probe, i = NextSlot(i)) {
         const std::uint32_t k = FSlots[i].Key;
         if (k == None)
             return i;
@@ -271,6 +277,165 @@ std::uint32_t TPoKeyIndex::Find(std::uint64_t hash, bool hasContext, std::string
     }
     const std::uint32_t k = FSlots[slot].Key;
     return k == None ? None : Value(k);
+}
+
+namespace {
+
+// Where an entry's key falls: the key too long for the slots.
+constexpr std::uint8_t longKey = 0xFF;
+
+bool entryKeyFits(const TPoEntry& entry)
+{
+    return fitsKey(entry.HasContext ? entry.Context() : std::string_view(), entry.Id);
+}
+
+} // namespace
+
+// The entries of each region in order, with their hashes, so that filling
+// a region reads the records of none but the entries whose keys it compares:
+// a counting sort by region, each part counting and placing the entries of
+// one stretch.
+struct TPoKeyIndex::TRegionOrder {
+    // Twelve bytes: one for each entry.
+#pragma pack(push, 4)
+    struct TPlaced {
+        std::uint64_t Hash;
+        std::uint32_t Entry;
+    };
+#pragma pack(pop)
+    THugeArray<TPlaced> Order;      // region by region
+    std::vector<std::size_t> Start; // where each region's begin, then their number
+    bool AnyLong = false;           // entries whose keys are too long for the slots
+};
+
+TPoKeyIndex::TRegionOrder TPoKeyIndex::OrderByRegion(std::size_t count, const TEngineThreads& engine,
+                                                     unsigned parts) const
+{
+    const std::size_t regions = std::size_t(1) << FRegionBits;
+    const std::size_t stretch = (count + parts - 1) / parts;
+    auto stretchOf = [&](unsigned c) {
+        return std::pair(std::min(count, c * stretch), std::min(count, (c + 1) * stretch));
+    };
+    auto regionOf = UnwrittenArray<std::uint8_t>(count);
+    std::vector<std::size_t> place(std::size_t(parts) * regions, 0); // [stretch * regions + region]
+    std::vector<char> anyLong(parts, 0);
+    RunOnThreads(engine, parts, [&](unsigned c) {
+        std::size_t* const counts = place.data() + std::size_t(c) * regions;
+        const auto [from, to] = stretchOf(c);
+        for (std::size_t i = from; i < to; ++i) {
+            const TPoEntry& entry = FEntries[i];
+            const bool fits = entryKeyFits(entry);
+            const auto r = static_cast<std::uint8_t>(fits ? RegionOf(entry.KeyHash) : longKey);
+            regionOf[i] = r;
+            if (fits)
+                ++counts[r];
+            else
+                anyLong[c] = 1;
+        }
+    });
+    TRegionOrder order{{}, std::vector<std::size_t>(regions + 1), false};
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < regions; ++r) {
+        order.Start[r] = at;
+        for (unsigned c = 0; c < parts; ++c)
+            at += std::exchange(place[std::size_t(c) * regions + r], at);
+    }
+    order.Start[regions] = at;
+    order.AnyLong = std::find(anyLong.begin(), anyLong.end(), 1) != anyLong.end();
+    order.Order = UnwrittenArray<TRegionOrder::TPlaced>(at);
+    RunOnThreads(engine, parts, [&](unsigned c) {
+        std::size_t* const next = place.data() + std::size_t(c) * regions;
+        const auto [from, to] = stretchOf(c);
+        for (std::size_t i = from; i < to; ++i)
+            if (regionOf[i] != longKey)
+                order.Order[next[regionOf[i]]++] = {FEntries[i].KeyHash, static_cast<std::uint32_t>(i)};
+    });
+    return order;
+}
+
+// Add of an entry's key into its region, whose thread alone writes there,
+// with the region's own spill: the probes of Slot, which read the entry
+// only where a tag matches.
+std::uint32_t TPoKeyIndex::AddInRegion(std::uint64_t hash, std::uint32_t entry,
+                                       std::map<TSpillKey, std::uint32_t>& spill)
+{
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    std::size_t i = FirstSlot(hash);
+    for (std::size_t probe = 0; probe < probeLimit; ++probe, i = NextSlot(i)) {
+        const std::uint32_t k = FSlots[i].Key;
+        if (k == None) {
+            FSlots[i] = {entry, tag};
+            return None;
+        }
+        if (FSlots[i].Tag == tag && Equal(k, KeyAt(entry)))
+            return Value(k);
+    }
+    const TKey key = KeyAt(entry);
+    const auto [at, added] = spill.emplace(TSpillKey{key.HasContext, key.ContextText(), key.IdText()}, entry);
+    return added ? None : Value(at->second);
+}
+
+void TPoKeyIndex::AddLongKeys(std::size_t count, std::vector<std::uint32_t>& duplicates)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const TPoEntry& entry = FEntries[i];
+        if (entryKeyFits(entry))
+            continue;
+        const std::string_view context = entry.HasContext ? entry.Context() : std::string_view();
+        if (AddLong({entry.HasContext, context, entry.Id}, static_cast<std::uint32_t>(i)) != None)
+            duplicates.push_back(static_cast<std::uint32_t>(i));
+        else
+            ++FSize;
+    }
+}
+
+std::vector<std::uint32_t> TPoKeyIndex::AddEntries(std::size_t count, const TEngineThreads& engine, unsigned parts)
+{
+    std::vector<std::uint32_t> duplicates;
+    constexpr std::size_t ahead = 16; // slots are asked for this many entries early
+    if (parts <= 1 || count < 2) {
+        Reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + ahead < count)
+                Prefetch(FEntries[i + ahead].KeyHash);
+            const TPoEntry& entry = FEntries[i];
+            if (Add(entry.KeyHash, entry.HasContext, entry.Context(), entry.Id, static_cast<std::uint32_t>(i)) != None)
+                duplicates.push_back(static_cast<std::uint32_t>(i));
+        }
+        return duplicates;
+    }
+    // Four regions or so for each thread, at most 128 of them.
+    FRegionBits = std::min(7u, static_cast<unsigned>(std::bit_width(std::bit_ceil(parts) - 1)) + 2);
+    const std::size_t regions = std::size_t(1) << FRegionBits;
+    FSlots = UnwrittenArray<TSlot>(std::max(regions * 16, std::bit_ceil(2 * count)));
+    const TRegionOrder order = OrderByRegion(count, engine, parts);
+    std::vector<std::vector<std::uint32_t>> found(regions);
+    std::vector<std::map<TSpillKey, std::uint32_t>> spills(regions);
+    RunBlocksOnThreads(
+        engine, regions, 1,
+        [&](std::size_t r, std::size_t) {
+            const std::size_t size = FSlots.size() >> FRegionBits;
+            std::fill_n(FSlots.data() + r * size, size, TSlot{None, 0});
+            const auto* const placed = order.Order.data();
+            const std::size_t end = order.Start[r + 1];
+            for (std::size_t k = order.Start[r]; k < end; ++k) {
+                if (k + ahead < end)
+                    Prefetch(placed[k + ahead].Hash);
+                if (AddInRegion(placed[k].Hash, placed[k].Entry, spills[r]) != None)
+                    found[r].push_back(placed[k].Entry);
+            }
+        },
+        parts);
+    FSize = order.Start[regions];
+    for (std::size_t r = 0; r < regions; ++r) {
+        FSize -= found[r].size();
+        FSpill.merge(spills[r]);
+        duplicates.insert(duplicates.end(), found[r].begin(), found[r].end());
+    }
+    if (order.AnyLong)
+        AddLongKeys(count, duplicates);
+    std::sort(duplicates.begin(), duplicates.end());
+    return duplicates;
 }
 
 struct TPoCatalogue::TConverter {
@@ -656,11 +821,6 @@ struct TEntrySink {
         }
         Spill.push_back(entry);
         return Spill.back();
-    }
-    bool AnyHeader() const
-    {
-        auto header = [](const TPoEntry& e) { return e.IsHeader(); };
-        return std::any_of(Region, Region + Count, header) || std::any_of(Spill.begin(), Spill.end(), header);
     }
 };
 
@@ -1679,25 +1839,15 @@ TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&& other) noexcept
 }
 
 // The same context and identifier twice, obsolete or not: gettext keeps the
-// first. The keys' hashes were made as the entries were read, and the index
-// is probed a few entries ahead of their memory. A catalogue that keeps no
+// first. The keys' hashes were made as the entries were read; a large
+// catalogue's index is built on several threads. A catalogue that keeps no
 // index lets it go at once.
-void TPoCatalogue::RemoveDuplicates()
+void TPoCatalogue::RemoveDuplicates(const TEngineTuning& tuning, const TEngineThreads& engine)
 {
-    const std::size_t count = FCount;
+    const unsigned parts = PartsFor(FCount, tuning.PoKeysPerPart, engine.Most);
     TPoEntry* entries = FFirst;
     TPoKeyIndex index(entries);
-    index.Reserve(count);
-    constexpr std::size_t ahead = 16;
-    std::vector<std::uint32_t> duplicates;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + ahead < count)
-            index.Prefetch(entries[i + ahead].KeyHash);
-        const TPoEntry& entry = entries[i];
-        if (index.Add(entry.KeyHash, entry.HasContext, entry.Context(), entry.Id, static_cast<std::uint32_t>(i))
-            != TPoKeyIndex::None)
-            duplicates.push_back(static_cast<std::uint32_t>(i));
-    }
+    const std::vector<std::uint32_t> duplicates = index.AddEntries(FCount, engine, parts);
     if (duplicates.empty()) {
         if (FKeepIndex)
             FIndex = std::move(index);
@@ -1705,7 +1855,7 @@ void TPoCatalogue::RemoveDuplicates()
     }
     index = TPoKeyIndex();
     std::size_t kept = 0;
-    for (std::size_t i = 0, d = 0; i < count; ++i) {
+    for (std::size_t i = 0, d = 0; i < FCount; ++i) {
         if (d < duplicates.size() && duplicates[d] == i) {
             ++d;
             FProblems.push_back(
@@ -1721,10 +1871,7 @@ void TPoCatalogue::RemoveDuplicates()
         return;
     // The index again, of the entries as they stand now.
     FIndex = TPoKeyIndex(entries);
-    FIndex.Reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i)
-        FIndex.Add(entries[i].KeyHash, entries[i].HasContext, entries[i].Context(), entries[i].Id,
-                   static_cast<std::uint32_t>(i));
+    FIndex.AddEntries(kept, engine, PartsFor(kept, tuning.PoKeysPerPart, engine.Most));
 }
 
 void TPoCatalogue::TReader::ReadLines(const TLines& lines, std::size_t from, std::size_t to)
@@ -1938,10 +2085,8 @@ bool TPoCatalogue::ReadLaterParts(const TReader& first, TParts& parts, const TLi
         else
             part.Finish(std::max<std::size_t>(lines.size(), 1));
     });
-    const bool anyLaterHeader = std::any_of(parts.Sinks.begin() + 1, parts.Sinks.end(),
-                                            [](const TEntrySink& sink) { return sink.AnyHeader(); });
-    if (!std::all_of(resumable.begin(), resumable.end(), [](char ok) { return ok != 0; })
-        || (!first.SawHeader() && anyLaterHeader))
+    // A part that saw a header is not resumable: no later part holds one.
+    if (!std::all_of(resumable.begin(), resumable.end(), [](char ok) { return ok != 0; }))
         return false;
     Join(parts, parts.Count());
     for (std::size_t k = 0; k < later; ++k) {
@@ -2001,7 +2146,7 @@ void TPoCatalogue::Read(TLines&& lines, const TEngineTuning& tuning, const TEngi
     }
     // The lines are read: their memory serves the index.
     lines.Release();
-    RemoveDuplicates();
+    RemoveDuplicates(tuning, engine);
     for (const auto& entry : Entries())
         if (entry.IsHeader()) {
             FHeader = &entry;

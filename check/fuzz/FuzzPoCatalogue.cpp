@@ -199,11 +199,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(converter.Convert(bytes, buffer) == catalogue.Comparable(bytes));
     }
 
-    // Read in parts of a few lines on several threads, the same entries
-    // and faults.
+    // Read in parts of a few lines, its duplicates searched in regions of
+    // the index, on several threads: the same entries and faults.
     {
         TEngineTuning tuning;
         tuning.PoLinesPerPart = 2;
+        tuning.PoKeysPerPart = 2;
         tuning.SplitPieceSize = 64;
         tuning.Threads = 3;
         TPoCatalogue parted;

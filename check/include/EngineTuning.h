@@ -17,6 +17,9 @@ struct TEngineTuning {
     // The PO reader: a catalogue is read in parts of at least this many
     // lines on several threads.
     std::size_t PoLinesPerPart = 16384;
+    // The PO reader's duplicate search and key index: built in regions on
+    // several threads, a thread for at least this many entries.
+    std::size_t PoKeysPerPart = 8192;
     // The join of continuation lines: a line list is joined in parts of at
     // least this many lines on several threads.
     std::size_t JoinPartLines = std::size_t(1) << 16;

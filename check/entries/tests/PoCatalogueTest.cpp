@@ -3,11 +3,13 @@
 // the entries themselves is held against gettext's library elsewhere.
 
 #include "entries/PoCatalogue.h"
+#include "Parallel.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,128 @@ TEST(PoKeyIndex, KeysOfCrowdedHashesAreFoundAndKeptApart)
             else
                 EXPECT_EQ(index.SpillCount(), 0u) << row.Name;
         }
+}
+
+// The duplicate search of a large catalogue runs in regions of the index on
+// several threads: the first entry of each key stays, each later one is a
+// fault at its line in the order of the lines, and the index answers for
+// every key as the search on one thread does, with duplicates that lie in
+// different parts, obsolete ones, contexts (an empty one is a context) and
+// keys that end a catalogue.
+TEST(PoCatalogue, DuplicatesFoundOnThreadsAsOnOne)
+{
+    const std::string header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+    auto entry = [](const std::string& id, const char* context = nullptr, bool obsolete = false) {
+        const std::string mark = obsolete ? "#~ " : "";
+        std::string text = context ? mark + "msgctxt \"" + context + "\"\n" : "";
+        return text + mark + "msgid \"" + id + "\"\n" + mark + "msgstr \"x\"\n\n";
+    };
+    auto many = [&](int count, const std::function<std::string(int)>& each) {
+        std::string text = header;
+        for (int i = 0; i < count; ++i)
+            text += each(i);
+        return text;
+    };
+    const struct {
+        const char* Name;
+        std::string Text;
+    } rows[] = {
+        {"no duplicates", many(400, [&](int i) { return entry("id " + std::to_string(i)); })},
+        {"every key again after all keys", many(400, [&](int i) { return entry("id " + std::to_string(i % 200)); })},
+        {"each key twice in a row", many(400, [&](int i) { return entry("id " + std::to_string(i / 2)); })},
+        {"contexts, an empty one among them, and obsolete entries",
+         many(600,
+              [&](int i) {
+                  const char* contexts[] = {nullptr, "", "c", "id 1"};
+                  return entry("id " + std::to_string(i % 53), contexts[i % 4], i % 7 == 3);
+              })},
+        {"an obsolete entry first, then a live one",
+         many(300, [&](int i) { return entry("id " + std::to_string(i % 150), nullptr, i < 150); })},
+        {"one key over and over", many(300, [&](int i) { return entry(i % 3 ? "same" : "id " + std::to_string(i)); })},
+    };
+    for (const auto& row : rows) {
+        TPoCatalogue plain;
+        plain.SetText(row.Text);
+        for (const unsigned threads : {2u, 3u, 8u}) {
+            TEngineTuning tuning;
+            tuning.PoKeysPerPart = 2;
+            tuning.PoLinesPerPart = 64;
+            tuning.Threads = threads;
+            TPoCatalogue parted;
+            parted.SetText(row.Text, tuning);
+            ASSERT_EQ(parted.Problems().size(), plain.Problems().size()) << row.Name << threads;
+            for (std::size_t i = 0; i < plain.Problems().size(); ++i)
+                EXPECT_TRUE(parted.Problems()[i].Line == plain.Problems()[i].Line
+                            && parted.Problems()[i].Message == plain.Problems()[i].Message)
+                    << row.Name << threads << " problem " << i;
+            ASSERT_EQ(parted.Entries().size(), plain.Entries().size()) << row.Name << threads;
+            for (std::size_t i = 0; i < plain.Entries().size(); ++i) {
+                const TPoEntry& a = plain.Entries()[i];
+                const TPoEntry& b = parted.Entries()[i];
+                EXPECT_TRUE(a.Line == b.Line && a.Id == b.Id && a.Context() == b.Context()) << row.Name << i;
+                EXPECT_EQ(parted.KeyIndex().Find(b.KeyHash, b.HasContext, b.Context(), b.Id), i) << row.Name << i;
+                // The same identifier with a context, or without one, is
+                // found where one-thread search finds it, or not at all.
+                const std::string_view other = b.HasContext ? std::string_view() : std::string_view("c");
+                const std::uint64_t hash = TPoKeyIndex::Hash(!b.HasContext, other, b.Id);
+                EXPECT_EQ(parted.KeyIndex().Find(hash, !b.HasContext, other, b.Id),
+                          plain.KeyIndex().Find(hash, !b.HasContext, other, a.Id))
+                    << row.Name << i;
+            }
+        }
+    }
+}
+
+// AddEntries in regions, on several threads, against Add of each entry in
+// turn, where hashes crowd: every hash in one region, or all one hash, so
+// that keys meet in their slots and spill, and each key comes back later as
+// a duplicate, with a context or without.
+TEST(PoKeyIndex, EntriesAddedInRegionsAsOneByOne)
+{
+    const struct {
+        const char* Name;
+        std::uint64_t (*Hash)(std::uint32_t key);
+    } rows[] = {
+        {"spread hashes", [](std::uint32_t key) { return TPoKeyIndex::Hash(false, {}, std::to_string(key)); }},
+        {"one region", [](std::uint32_t key) { return std::uint64_t(key) * 0x9e3779b9u & 0xffffffffu; }},
+        {"one hash for all", [](std::uint32_t) { return std::uint64_t(42); }},
+        {"a region's slots, tags apart", [](std::uint32_t key) { return std::uint64_t(key % 7) << 32 | 5; }},
+    };
+    constexpr std::uint32_t keys = 700;
+    std::vector<std::string> ids;
+    for (std::uint32_t key = 0; key < keys; ++key)
+        ids.push_back("id " + std::to_string(key));
+    TPoRare context;
+    context.Context = "c";
+    for (const auto& row : rows) {
+        // Keys 0 to keys - 1, three times over, in an order of their own; a key
+        // is its identifier and whether it has the context.
+        std::vector<TPoEntry> entries(3 * keys);
+        for (std::uint32_t i = 0; i < entries.size(); ++i) {
+            const std::uint32_t key = (i * 7919u) % keys;
+            TPoEntry& entry = entries[i];
+            entry.Line = i + 1;
+            entry.HasContext = key % 3 == 0;
+            entry.Rare = entry.HasContext ? &context : nullptr;
+            entry.Id = ids[key];
+            entry.KeyHash = row.Hash(key);
+        }
+        TPoKeyIndex plain(entries.data());
+        const std::vector<std::uint32_t> duplicates = plain.AddEntries(entries.size(), TEngineThreads{1}, 1);
+        EXPECT_EQ(duplicates.size(), 2 * keys) << row.Name;
+        for (const unsigned parts : {2u, 3u, 8u}) {
+            TPoKeyIndex parted(entries.data());
+            EXPECT_EQ(parted.AddEntries(entries.size(), TEngineThreads{parts}, parts), duplicates) << row.Name << parts;
+            for (std::uint32_t key = 0; key < keys; ++key)
+                for (const bool hasContext : {false, true}) {
+                    const std::string_view c = hasContext ? context.Context : std::string_view();
+                    EXPECT_EQ(parted.Find(row.Hash(key), hasContext, c, ids[key]),
+                              plain.Find(row.Hash(key), hasContext, c, ids[key]))
+                        << row.Name << parts << " key " << key;
+                }
+            EXPECT_EQ(parted.Find(row.Hash(1), false, {}, "no such id"), TPoKeyIndex::None) << row.Name;
+        }
+    }
 }
 
 TEST(PoCatalogue, OtherCharsetsCompareConverted)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogueText.h"
+#include "HugePages.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -189,6 +190,15 @@ public:
                       std::uint32_t value);
     std::uint32_t Find(std::uint64_t hash, bool hasContext, std::string_view context, std::string_view id) const;
 
+    // Of an index of entries' keys, still empty: adds the key of each of
+    // the first count entries, with the entry's index as its value, in the
+    // order of the entries, and gives back those whose key an earlier entry
+    // has, in order. On one thread (parts 1) by Add, entry by entry; on more,
+    // in regions of the slots chosen by the hashes' top bits, each filled by
+    // one of up to parts of the engine's threads, which takes its entries in
+    // order: the same keys with the same values, and the same answers.
+    std::vector<std::uint32_t> AddEntries(std::size_t count, const TEngineThreads& engine, unsigned parts);
+
     // How many keys are kept in the spill (for the tests).
     std::size_t SpillCount() const noexcept { return FSpill.size(); }
 
@@ -208,6 +218,20 @@ private:
         std::string_view IdText() const { return {Id, IdSize}; }
     };
     static constexpr std::size_t probeLimit = 64;
+    // The slots are 2^FRegionBits regions of equal size: a key probes only
+    // in the region of its hash's top bits (the first slot of its hash, and
+    // those after it, wrapping around at the region's end).
+    unsigned FRegionBits = 0;
+    std::size_t FirstSlot(std::uint64_t hash) const noexcept;
+    std::size_t NextSlot(std::size_t slot) const noexcept
+    {
+        const std::size_t mask = (FSlots.size() >> FRegionBits) - 1;
+        return (slot & ~mask) | ((slot + 1) & mask);
+    }
+    std::size_t RegionOf(std::uint64_t hash) const noexcept
+    {
+        return FRegionBits ? static_cast<std::size_t>(hash >> (64 - FRegionBits)) : 0;
+    }
     // The slot that holds a key equal to the given one, or the free slot
     // where it belongs, among the first probeLimit of its hash; the number
     // of slots when neither is among them (the key belongs in the spill).
@@ -234,7 +258,7 @@ private:
         std::uint32_t Key; // as Kept tells, an index into FKeys or of the entries; None when free
         std::uint32_t Tag; // the key's hash, its upper half
     };
-    std::vector<TSlot> FSlots;
+    THugeArray<TSlot> FSlots;
     // The spill's keys by context (none before any) and identifier.
     struct TSpillKey {
         bool HasContext;
@@ -254,6 +278,11 @@ private:
     // Add and Find of a key too long for a TKey.
     std::uint32_t AddLong(const TSpillKey& key, std::uint32_t value);
     std::uint32_t FindLong(const TSpillKey& key) const;
+    // The steps of AddEntries on several threads.
+    struct TRegionOrder;
+    TRegionOrder OrderByRegion(std::size_t count, const TEngineThreads& engine, unsigned parts) const;
+    std::uint32_t AddInRegion(std::uint64_t hash, std::uint32_t entry, std::map<TSpillKey, std::uint32_t>& spill);
+    void AddLongKeys(std::size_t count, std::vector<std::uint32_t>& duplicates);
 };
 
 // A fault of the catalogue's text, at its line.
@@ -356,7 +385,7 @@ private:
     void Join(TParts& parts, std::size_t count);
     bool ReadLaterParts(const TReader& first, TParts& parts, const TLines& lines);
     void ReadWhole(const TLines& lines, std::size_t storageBefore);
-    void RemoveDuplicates();
+    void RemoveDuplicates(const TEngineTuning& tuning, const TEngineThreads& engine);
     // What TPoTextConverter needs of the converter, once it is opened.
     void PrepareConversion();
 
