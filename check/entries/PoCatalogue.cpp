@@ -1436,6 +1436,7 @@ void TPoCatalogue::TReader::UseHeader(const TPoEntry& header)
     if (header.Forms.empty())
         return;
     const std::string_view text = header.Forms.front();
+    FCatalogue.FFieldsLine = header.StringLine;
     const std::size_t charsetAt = text.find("charset=");
     if (charsetAt != std::string_view::npos) {
         std::size_t end = charsetAt + 8;
@@ -1829,6 +1830,7 @@ TPoCatalogue& TPoCatalogue::operator=(TPoCatalogue&& other) noexcept
     FHeaderProblems = std::move(other.FHeaderProblems);
     FLineCount = std::exchange(other.FLineCount, 0);
     FHeader = std::exchange(other.FHeader, nullptr);
+    FFieldsLine = std::exchange(other.FFieldsLine, 0);
     FCharset = std::move(other.FCharset);
     FPluralCount = std::exchange(other.FPluralCount, std::nullopt);
     FPluralExpression = std::move(other.FPluralExpression);
@@ -1963,6 +1965,7 @@ void TPoCatalogue::Clear()
     FProblems.clear();
     FHeaderProblems.clear();
     FHeader = nullptr;
+    FFieldsLine = 0;
     FCharset.clear();
     FPluralCount.reset();
     FPluralExpression.clear();

@@ -279,6 +279,28 @@ TEST(EntryCheck, PluralExpressionsBeyondNplurals)
     }
 }
 
+// A header dropped as a duplicate of an earlier, obsolete entry of the
+// same empty identifier still gave the plural forms read after it: a fault
+// of its expression is told at its line, not at a line 0.
+TEST(EntryCheck, APluralFaultOfADroppedHeaderNamesItsLine)
+{
+    TPoCatalogue a;
+    TPoCatalogue b;
+    a.SetText(header + "msgid \"a\"\nmsgstr \"\"\n");
+    b.SetText("#~ msgid \"\"\n#~ msgstr \"\"\n\nmsgid \"\"\nmsgstr \"\"\n"
+              "\"Plural-Forms: nplurals=2; plural=n +;\\n\"\n\nmsgid \"a\"\nmsgstr \"b\"\n");
+    const auto findings = CheckEntries(a, b, {}, *TLineCollator::Create("C"));
+    bool told = false;
+    for (const auto& finding : findings) {
+        EXPECT_GE(finding.Line, 1u) << describe(findings);
+        if (finding.Text == "The header's plural expression is not valid: n +") {
+            told = true;
+            EXPECT_EQ(finding.Line, 5u);
+        }
+    }
+    EXPECT_TRUE(told) << describe(findings);
+}
+
 // A fault of the original's own: its identifiers disagree on newlines.
 TEST(EntryCheck, IdentifiersThatDisagreeOnNewlines)
 {

@@ -352,8 +352,11 @@ public:
     // The header's Plural-Forms: nplurals and the plural expression.
     std::optional<int> PluralCount() const noexcept { return FPluralCount; }
     const std::string& PluralExpression() const noexcept { return FPluralExpression; }
-    // Line of the Plural-Forms header field's entry (the header's msgstr).
-    std::size_t HeaderLine() const noexcept { return FHeader ? FHeader->StringLine : 0; }
+    // Line of the Plural-Forms header field's entry (the header's msgstr):
+    // of the header, or, where that was dropped as a duplicate of an
+    // earlier entry (an obsolete one), of the header whose fields the
+    // reader took; 0 when it read none.
+    std::size_t HeaderLine() const noexcept { return FHeader ? FHeader->StringLine : FFieldsLine; }
 
     // The text in UTF-8, for comparison: converted from the catalogue's
     // charset, unchanged when that is UTF-8, ASCII or unnamed. Bytes the
@@ -402,6 +405,7 @@ private:
     std::vector<TPoProblem> FHeaderProblems;
     std::size_t FLineCount = 0;
     const TPoEntry* FHeader = nullptr;
+    std::size_t FFieldsLine = 0; // the line of the header whose fields were taken
     std::string FCharset;
     std::optional<int> FPluralCount;
     std::string FPluralExpression;
