@@ -1,4 +1,5 @@
 #include "entries/PoCatalogue.h"
+#include "entries/PoScan.h"
 
 #include "LineCollator.h"
 #include "FileOpen.h"
@@ -379,41 +380,6 @@ std::uint64_t loadWord(const char* p)
     if constexpr (std::endian::native == std::endian::big)
         word = __builtin_bswap64(word);
     return word;
-}
-
-// The high bit of each byte of the word that equals the byte b, exact up to
-// the first such byte (bits above it may be set wrongly).
-std::uint64_t bytesEqual(std::uint64_t word, unsigned char b)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    const std::uint64_t x = word ^ (ones * b);
-    return (x - ones) & ~x & (ones << 7);
-}
-
-// Whether a byte may end a string's piece or stand out in it: a quote, a
-// backslash, a zero byte (which ends the decoded text) or the context
-// separator.
-bool stopsString(char c)
-{
-    return c == '"' || c == '\\' || c == '\0' || c == '\x04';
-}
-
-// The position of the first byte in text from pos on that stopsString, or
-// its size: eight bytes at a time.
-std::size_t findStringStop(std::string_view text, std::size_t pos)
-{
-    const char* data = text.data();
-    while (pos + 8 <= text.size()) {
-        const std::uint64_t word = loadWord(data + pos);
-        const std::uint64_t hits = bytesEqual(word, '"') | bytesEqual(word, '\\') | bytesEqual(word, '\0')
-            | bytesEqual(word, '\x04');
-        if (hits)
-            return pos + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
-        pos += 8;
-    }
-    while (pos < text.size() && !stopsString(data[pos]))
-        ++pos;
-    return pos;
 }
 
 // The position of the first byte from pos on that is not ASCII, or the size.
@@ -828,8 +794,9 @@ private:
     void LexString(std::string_view line, std::size_t& pos, TToken& token);
     void LexComment(std::string_view line, std::size_t pos, TToken& token);
     void LexOther(std::string_view line, std::size_t& pos, bool previous, TToken& token);
-    void ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped, bool& special);
-    void CheckString(const TToken& token, bool special);
+    void ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped, bool& special,
+                    bool& high);
+    void CheckString(const TToken& token, bool special, bool high);
     void UseHeader(const TPoEntry& header);
     void UseCharset(std::size_t line);
     void UsePluralForms(std::string_view plural, std::size_t line);
@@ -867,8 +834,8 @@ private:
 void* TPoCatalogue::TReader::Room(std::size_t size, std::size_t alignment)
 {
     // Blocks begin aligned for any item; within one, items are aligned as
-    // they need.
-    std::size_t pad = (alignment - reinterpret_cast<std::uintptr_t>(FBlock) % alignment) % alignment;
+    // they need (a power of two).
+    std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(FBlock)) & (alignment - 1);
     if (size + pad > FBlockLeft) {
         const std::size_t blockSize = std::max<std::size_t>(size, 64 * 1024);
         FStorage->push_back(std::make_unique_for_overwrite<char[]>(blockSize));
@@ -987,15 +954,16 @@ bool validUtf8(std::string_view text)
 // The string's bytes from pos, just after its opening quote, to its
 // closing quote or the line's end, where pos then stands. Escapes are
 // decoded into FEscaped as they come; escaped tells whether there were any,
-// and special whether the decoded text may hold a zero byte or the context
-// separator.
+// special whether the decoded text may hold a zero byte or the context
+// separator, and high whether the bytes may hold one of 0x80 or above.
 void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped,
-                                       bool& special)
+                                       bool& special, bool& high)
 {
     bool badEscape = false;
     // In a charset of two-byte characters, bytes are passed a character
     // at a time; a trailing byte may be any byte.
     special = FMultiByte != mbNone;
+    high = FMultiByte != mbNone;
     std::size_t plainFrom = pos; // bytes from here on are still to be copied when escaped
     while (pos < line.size()) {
         const char c = line[pos];
@@ -1004,7 +972,8 @@ void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, 
         if (c != '\\') {
             if (FMultiByte == mbNone) { // straight to the next byte that stops a string
                 special = special || c == '\0' || c == '\x04';
-                pos = findStringStop(line, pos + 1);
+                high = high || static_cast<unsigned char>(c) >= 0x80;
+                pos = TPoFastScan::FindStringStop(line, pos + 1, high);
             } else {
                 pos += characterLength(FMultiByte, reinterpret_cast<const unsigned char*>(line.data()) + pos,
                                        line.size() - pos);
@@ -1027,15 +996,16 @@ void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, 
 }
 
 // Faults of a string's bytes: the context separator, and bytes that are
-// not text of the catalogue's charset.
-void TPoCatalogue::TReader::CheckString(const TToken& token, bool special)
+// not text of the catalogue's charset (of which ASCII bytes alone always
+// are).
+void TPoCatalogue::TReader::CheckString(const TToken& token, bool special, bool high)
 {
     if (special && token.Decoded.find('\x04') != std::string_view::npos)
         Problem(token.Line, FormatUIText(L"Context separator (byte 4) within a string"));
-    if (FStrict && !FStrict->Readable(token.Text))
+    if (high && FStrict && !FStrict->Readable(token.Text))
         Problem(token.Line, FormatUIText(L"Invalid multibyte sequence in a string"));
     // The bytes as written: an escape may well make bytes of another charset.
-    if (FCheckUtf8 && !validUtf8(token.Text))
+    if (high && FCheckUtf8 && !validUtf8(token.Text))
         Problem(token.Line, FormatUIText(L"Invalid UTF-8 sequence in a string"));
 }
 
@@ -1044,7 +1014,8 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
     const std::size_t start = ++pos; // after the opening quote
     bool escaped = false;
     bool special = false;
-    ScanString(line, pos, token, escaped, special);
+    bool high = false;
+    ScanString(line, pos, token, escaped, special, high);
     const std::size_t end = pos;
     if (pos < line.size())
         ++pos; // the closing quote
@@ -1056,7 +1027,7 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
     const std::string_view decoded = escaped ? std::string_view(FEscaped) : token.Text;
     token.Decoded = special ? decoded.substr(0, decoded.find('\0')) : decoded;
     token.Escaped = escaped;
-    CheckString(token, special);
+    CheckString(token, special, high);
 }
 
 namespace {
@@ -1065,24 +1036,25 @@ namespace {
 // name.
 TTokenKind wordKind(std::string_view word, bool previous)
 {
-    // By the size first: each comparison is then of a known size.
+    // By the size first: each comparison is then of a known size, which
+    // compiles to a load or two and no call.
     switch (word.size()) {
     case 5:
-        if (word == "msgid")
+        if (std::memcmp(word.data(), "msgid", 5) == 0)
             return previous ? tPrevMsgid : tMsgid;
         break;
     case 6:
-        if (word == "msgstr")
+        if (std::memcmp(word.data(), "msgstr", 6) == 0)
             return previous ? tName : tMsgstr;
-        if (word == "domain")
+        if (std::memcmp(word.data(), "domain", 6) == 0)
             return previous ? tName : tDomain;
         break;
     case 7:
-        if (word == "msgctxt")
+        if (std::memcmp(word.data(), "msgctxt", 7) == 0)
             return previous ? tPrevMsgctxt : tMsgctxt;
         break;
     case 12:
-        if (word == "msgid_plural")
+        if (std::memcmp(word.data(), "msgid_plural", 12) == 0)
             return previous ? tPrevMsgidPlural : tMsgidPlural;
         break;
     default:
@@ -1999,22 +1971,27 @@ void TPoCatalogue::Read(TLines&& lines, const TEngineTuning& tuning, const TEngi
 namespace {
 
 // Writes the lines of a piece, from its beginning, as views or as offsets
-// from the text's base.
-template <typename TLine>
+// from the text's base, at most room of them; the number written.
+template <typename TScan, typename TLine>
 std::size_t fillLines(const char* base, std::string_view piece, TLine* out, std::size_t room)
 {
-    const char* p = piece.data();
-    const char* const end = p + piece.size();
     std::size_t written = 0;
-    while (p != end && written < room) {
-        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        const char* const stop = lf ? static_cast<const char*>(lf) : end;
+    std::size_t start = 0; // of the line the next feed ends
+    auto put = [&](std::size_t end) {
         if constexpr (std::is_same_v<TLine, std::string_view>)
-            out[written++] = std::string_view(p, static_cast<std::size_t>(stop - p));
+            out[written++] = piece.substr(start, end - start);
         else
-            out[written++] = static_cast<std::uint32_t>(p - base);
-        p = lf ? stop + 1 : end;
-    }
+            out[written++] = static_cast<std::uint32_t>(piece.data() + start - base);
+        start = end + 1;
+    };
+    if (room == 0)
+        return 0;
+    TScan::EachFeed(piece, [&](std::size_t at) {
+        put(at);
+        return written < room && start < piece.size();
+    });
+    if (written < room && start < piece.size())
+        put(piece.size());
     return written;
 }
 
@@ -2041,8 +2018,7 @@ TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes, const TEng
     std::vector<std::size_t> offsets(pieces + 1, 0);
     RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) {
         const std::string_view text = piece(k);
-        const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-        offsets[k + 1] = feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+        offsets[k + 1] = TPoFastScan::CountFeeds(text) + (!text.empty() && text.back() != '\n' ? 1 : 0);
     });
     for (std::size_t k = 0; k < pieces; ++k)
         offsets[k + 1] += offsets[k];
@@ -2053,7 +2029,7 @@ TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes, const TEng
         lines.resize(offsets.back());
         RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) {
             const std::size_t room = offsets[k + 1] - offsets[k];
-            const std::size_t written = fillLines(bytes.data(), piece(k), lines.data() + offsets[k], room);
+            const std::size_t written = fillLines<TPoFastScan>(bytes.data(), piece(k), lines.data() + offsets[k], room);
             // Lines the bytes no longer hold (they changed since they were
             // counted) are empty, at the piece's end.
             TLine empty{};
