@@ -506,6 +506,13 @@ bool asciiCompatible(UConverter* converter)
     return true;
 }
 
+// The count bytes of text from from on, where the caller knows text holds
+// them: a view without substr's check, which is not inlined.
+std::string_view bytesAt(std::string_view text, std::size_t from, std::size_t count)
+{
+    return {text.data() + from, count};
+}
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
@@ -636,7 +643,8 @@ struct TEntrySink {
 // alone where the text is below 4 GiB (a quarter of the memory of a view),
 // else as views. A line ends before the byte ahead of the next line's start,
 // its line feed; the last one at the end of the text, before a line feed
-// there.
+// there. Beside them, a byte for each line that is 1 where the line began
+// with the keyword msgid as it was split (see beginsWithMsgid).
 class TPoCatalogue::TLines
 {
 public:
@@ -645,13 +653,17 @@ public:
     using TPacked = std::uint32_t;
     using TPackedList = THugeArray<TPacked>;
     using TViewList = THugeArray<std::string_view>;
+    using TMarkList = THugeArray<std::uint8_t>;
 
-    TLines(std::string_view text, TPackedList packed)
+    TLines(std::string_view text, TPackedList packed, TMarkList msgid)
         : FBase(text.data()), FLastEnd(text.size() - (text.ends_with('\n') ? 1 : 0)), FPacked(std::move(packed)),
-          FCount(FPacked.size())
+          FMsgid(std::move(msgid)), FCount(FPacked.size())
     {
     }
-    explicit TLines(TViewList views) : FViews(std::move(views)), FCount(FViews.size()), FByViews(true) {}
+    TLines(TViewList views, TMarkList msgid)
+        : FViews(std::move(views)), FMsgid(std::move(msgid)), FCount(FViews.size()), FByViews(true)
+    {
+    }
 
     std::size_t size() const noexcept { return FCount; }
     // Frees the list; size() stays as it was.
@@ -659,6 +671,7 @@ public:
     {
         TPackedList().swap(FPacked);
         TViewList().swap(FViews);
+        TMarkList().swap(FMsgid);
     }
     std::string_view operator[](std::size_t i) const noexcept
     {
@@ -670,12 +683,18 @@ public:
         const std::size_t end = i + 1 < FCount ? FPacked[i + 1] - std::size_t(FPacked[i + 1] > start) : FLastEnd;
         return {FBase + start, end > start ? end - start : 0};
     }
+    // How many of the lines from from to to began with the keyword msgid.
+    std::size_t MsgidLines(std::size_t from, std::size_t to) const noexcept
+    {
+        return TPoFastScan::CountByte({reinterpret_cast<const char*>(FMsgid.data()) + from, to - from}, '\x01');
+    }
 
 private:
     const char* FBase = nullptr;
     std::size_t FLastEnd = 0;
     TPackedList FPacked;
     TViewList FViews;
+    TMarkList FMsgid;
     std::size_t FCount = 0;
     bool FByViews = false;
 };
@@ -982,7 +1001,7 @@ void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, 
         }
         if (!std::exchange(escaped, true))
             FEscaped.clear();
-        FEscaped.append(line.substr(plainFrom, pos - plainFrom));
+        FEscaped.append(bytesAt(line, plainFrom, pos - plainFrom));
         ++pos;
         char value = ' ';
         if (!decodeEscape(line, pos, value) && !std::exchange(badEscape, true))
@@ -992,7 +1011,7 @@ void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, 
         plainFrom = pos;
     }
     if (escaped)
-        FEscaped.append(line.substr(plainFrom, pos - plainFrom));
+        FEscaped.append(bytesAt(line, plainFrom, pos - plainFrom));
 }
 
 // Faults of a string's bytes: the context separator, and bytes that are
@@ -1021,7 +1040,7 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
         ++pos; // the closing quote
     else
         Problem(token.Line, FormatUIText(L"End of line within a string"));
-    token.Text = line.substr(start, end - start);
+    token.Text = bytesAt(line, start, end - start);
     // A zero byte ends the piece for gettext and the runtime, escaped or
     // as it stands.
     const std::string_view decoded = escaped ? std::string_view(FEscaped) : token.Text;
@@ -1084,7 +1103,7 @@ void TPoCatalogue::TReader::LexComment(std::string_view line, std::size_t pos, T
             Problem(token.Line, FormatUIText(L"Invalid multibyte sequence"));
     }
     token.Kind = tComment;
-    token.Text = line.substr(pos);
+    token.Text = bytesAt(line, pos, line.size() - pos);
 }
 
 // The word, number, bracket or stray character at pos, which pos then
@@ -1096,7 +1115,7 @@ void TPoCatalogue::TReader::LexOther(std::string_view line, std::size_t& pos, bo
     if (isWordStart(c)) {
         while (pos < line.size() && isWordChar(line[pos]))
             ++pos;
-        token.Text = line.substr(start, pos - start);
+        token.Text = bytesAt(line, start, pos - start);
         token.Kind = wordKind(token.Text, previous);
     } else if (c >= '0' && c <= '9') {
         long value = 0;
@@ -1104,14 +1123,14 @@ void TPoCatalogue::TReader::LexOther(std::string_view line, std::size_t& pos, bo
             if (value < 1000000000L)
                 value = value * 10 + (line[pos] - '0');
         token.Kind = tNumber;
-        token.Text = line.substr(start, pos - start);
+        token.Text = bytesAt(line, start, pos - start);
         token.Number = value;
     } else if (c == '[' || c == ']') {
         token.Kind = c == '[' ? tOpen : tClose;
         ++pos;
     } else {
         token.Kind = tJunk;
-        token.Text = line.substr(pos, 1);
+        token.Text = bytesAt(line, pos, 1);
         pos += characterLength(FMultiByte, reinterpret_cast<const unsigned char*>(line.data()) + pos,
                                line.size() - pos);
     }
@@ -1178,7 +1197,7 @@ void TPoCatalogue::TReader::TakeFlags(std::string_view comment)
         while (pos < comment.size() && comment[pos] != ',' && !isBlank(comment[pos]) && comment[pos] != '\n')
             ++pos;
         if (pos > start)
-            FPendingFlags.push_back(comment.substr(start, pos - start));
+            FPendingFlags.push_back(bytesAt(comment, start, pos - start));
     }
 }
 
@@ -1351,7 +1370,7 @@ void TPoCatalogue::TReader::Idle(const TToken& token)
         if (token.Text.size() >= 2 && token.Text[1] == ',')
             TakeFlags(token.Text);
         else if (!token.Obsolete && (token.Text.size() == 1 || isBlank(token.Text[1])))
-            FPendingComments.push_back({token.Line, token.Text.substr(1)});
+            FPendingComments.push_back({token.Line, bytesAt(token.Text, 1, token.Text.size() - 1)});
         FState = sIdle;
         return;
     case tDomain:
@@ -1814,7 +1833,8 @@ std::vector<std::size_t> TPoCatalogue::PartCuts(const TLines& lines, std::size_t
 }
 
 // Room in one array for the entries of each part, as many as the part has
-// lines that begin with a msgid keyword: as catalogues are written, that is
+// lines that begin with a msgid keyword (marked as the text was split): as
+// catalogues are written, that is
 // one per entry, and the parts' entries then lie side by side as they are
 // read. A part with more keeps the rest in a list of its own, and the
 // entries are then copied together. Without memory for the array, every
@@ -1823,12 +1843,8 @@ void TPoCatalogue::MakeRoom(TParts& parts, const TLines& lines)
 {
     const std::size_t count = parts.Count();
     std::vector<std::size_t> offsets(count + 1, 0);
-    RunOnThreads(parts.Engine, static_cast<unsigned>(count), [&](unsigned k) {
-        std::size_t room = 0;
-        for (std::size_t i = parts.Cuts[k]; i < parts.Cuts[k + 1]; ++i)
-            room += beginsWithMsgid(lines[i]);
-        offsets[k + 1] = room;
-    });
+    for (std::size_t k = 0; k < count; ++k)
+        offsets[k + 1] = lines.MsgidLines(parts.Cuts[k], parts.Cuts[k + 1]);
     for (std::size_t k = 0; k < count; ++k)
         offsets[k + 1] += offsets[k];
     try {
@@ -1971,17 +1987,20 @@ void TPoCatalogue::Read(TLines&& lines, const TEngineTuning& tuning, const TEngi
 namespace {
 
 // Writes the lines of a piece, from its beginning, as views or as offsets
-// from the text's base, at most room of them; the number written.
+// from the text's base, at most room of them, and marks those that begin
+// with the keyword msgid; the number written.
 template <typename TScan, typename TLine>
-std::size_t fillLines(const char* base, std::string_view piece, TLine* out, std::size_t room)
+std::size_t fillLines(const char* base, std::string_view piece, TLine* out, std::uint8_t* msgid, std::size_t room)
 {
     std::size_t written = 0;
     std::size_t start = 0; // of the line the next feed ends
     auto put = [&](std::size_t end) {
+        const std::string_view line = bytesAt(piece, start, end - start);
         if constexpr (std::is_same_v<TLine, std::string_view>)
-            out[written++] = piece.substr(start, end - start);
+            out[written] = line;
         else
-            out[written++] = static_cast<std::uint32_t>(piece.data() + start - base);
+            out[written] = static_cast<std::uint32_t>(line.data() - base);
+        msgid[written++] = beginsWithMsgid(line);
         start = end + 1;
     };
     if (room == 0)
@@ -2018,34 +2037,40 @@ TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes, const TEng
     std::vector<std::size_t> offsets(pieces + 1, 0);
     RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) {
         const std::string_view text = piece(k);
-        offsets[k + 1] = TPoFastScan::CountFeeds(text) + (!text.empty() && text.back() != '\n' ? 1 : 0);
+        offsets[k + 1] = TPoFastScan::CountByte(text, '\n') + (!text.empty() && text.back() != '\n' ? 1 : 0);
     });
     for (std::size_t k = 0; k < pieces; ++k)
         offsets[k + 1] += offsets[k];
+    TLines::TMarkList msgid;
     auto fill = [&](auto& lines) {
         using TLine = typename std::remove_reference_t<decltype(lines)>::value_type;
         lines.reserve(offsets.back());
         AdviseHugePages(lines.data(), offsets.back() * sizeof(TLine));
         lines.resize(offsets.back());
+        msgid.reserve(offsets.back());
+        AdviseHugePages(msgid.data(), offsets.back());
+        msgid.resize(offsets.back());
         RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) {
             const std::size_t room = offsets[k + 1] - offsets[k];
-            const std::size_t written = fillLines<TPoFastScan>(bytes.data(), piece(k), lines.data() + offsets[k], room);
+            const std::size_t written = fillLines<TPoFastScan>(bytes.data(), piece(k), lines.data() + offsets[k],
+                                                               msgid.data() + offsets[k], room);
             // Lines the bytes no longer hold (they changed since they were
             // counted) are empty, at the piece's end.
             TLine empty{};
             if constexpr (std::is_same_v<TLine, TLines::TPacked>)
                 empty = static_cast<TLine>(cuts[k + 1]);
             std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], empty);
+            std::fill(msgid.data() + offsets[k] + written, msgid.data() + offsets[k + 1], std::uint8_t(0));
         });
     };
     if (bytes.size() <= UINT32_MAX) {
         TLines::TPackedList lines;
         fill(lines);
-        return TLines(bytes, std::move(lines));
+        return TLines(bytes, std::move(lines), std::move(msgid));
     }
     TLines::TViewList lines;
     fill(lines);
-    return TLines(std::move(lines));
+    return TLines(std::move(lines), std::move(msgid));
 }
 
 void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator,

@@ -2,7 +2,7 @@
 
 // The byte scans of the PO reader, two ways with one interface: TPoPlainScan
 // looks at a byte at a time, TPoSse2Scan at blocks of 16 (64 for the line
-// feeds) through SSE2's byte compares and their bit masks. TPoFastScan is
+// feeds' offsets) through SSE2's byte compares and their bit masks. TPoFastScan is
 // the one the reader uses; the tests and the catalogue fuzzer hold it equal
 // to the plain one.
 
@@ -25,13 +25,13 @@ inline bool PoStopsString(char c) noexcept
 }
 
 struct TPoPlainScan {
-    // The number of line feeds in text.
-    static std::size_t CountFeeds(std::string_view text) noexcept
+    // The number of bytes of text that are b.
+    static std::size_t CountByte(std::string_view text, char b) noexcept
     {
-        std::size_t feeds = 0;
+        std::size_t count = 0;
         for (const char c : text)
-            feeds += c == '\n';
-        return feeds;
+            count += c == b;
+        return count;
     }
 
     // Calls take(at) with the offset of each line feed of text in turn, until
@@ -57,24 +57,24 @@ struct TPoPlainScan {
 
 #if defined(__SSE2__)
 struct TPoSse2Scan {
-    static std::size_t CountFeeds(std::string_view text) noexcept
+    static std::size_t CountByte(std::string_view text, char b) noexcept
     {
         const char* p = text.data();
         const char* const end = p + text.size();
-        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i wanted = _mm_set1_epi8(b);
         const __m128i zero = _mm_setzero_si128();
-        std::size_t feeds = 0;
-        // Each byte lane counts the feeds of up to 255 blocks; the lanes are
+        std::size_t count = 0;
+        // Each byte lane counts the hits of up to 255 blocks; the lanes are
         // then added up.
         while (end - p >= 16) {
             __m128i lanes = zero;
             for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16)
-                lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(Load(p), lf));
+                lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(Load(p), wanted));
             const __m128i sums = _mm_sad_epu8(lanes, zero);
-            feeds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums))
+            count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums))
                 + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
         }
-        return feeds + TPoPlainScan::CountFeeds({p, static_cast<std::size_t>(end - p)});
+        return count + TPoPlainScan::CountByte({p, static_cast<std::size_t>(end - p)}, b);
     }
 
     template <typename TTake>

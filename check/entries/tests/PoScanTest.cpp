@@ -27,7 +27,8 @@ std::vector<std::size_t> feeds(std::string_view text, std::size_t most)
 void expectSameScans(std::string_view text)
 {
     SCOPED_TRACE(::testing::PrintToString(std::string(text)));
-    EXPECT_EQ(TPoFastScan::CountFeeds(text), TPoPlainScan::CountFeeds(text));
+    for (const char b : {'\n', '\x01', '\xFF'})
+        EXPECT_EQ(TPoFastScan::CountByte(text, b), TPoPlainScan::CountByte(text, b)) << "of " << int(b);
     for (const std::size_t most : {std::size_t(1), std::size_t(3), text.size() + 1})
         EXPECT_EQ(feeds<TPoFastScan>(text, most), feeds<TPoPlainScan>(text, most));
     for (std::size_t pos = 0; pos <= text.size(); ++pos) {
@@ -64,6 +65,8 @@ TEST(PoScan, FastScansFindWhatThePlainOnesFind)
         // blocks.
         std::string(63, 'x') + "\n" + "\n" + std::string(62, 'y') + "\n" + "z\n",
         std::string(200, '\n'),
+        // More than 255 blocks of hits, the most one byte lane counts.
+        std::string(16 * 300 + 5, '\x01'),
     };
     for (const auto& text : cases)
         expectSameScans(text);
@@ -72,7 +75,7 @@ TEST(PoScan, FastScansFindWhatThePlainOnesFind)
 TEST(PoScan, FastScansAgreeOnRandomBytes)
 {
     // Bytes drawn mostly from those the scans stop at or tell apart.
-    const char alphabet[] = {'a', ' ', '"', '\\', '\n', '\0', '\x04', '\x7F', '\x80', '\xC3', '\xFF'};
+    const char alphabet[] = {'a', ' ', '"', '\\', '\n', '\0', '\x01', '\x04', '\x7F', '\x80', '\xC3', '\xFF'};
     std::mt19937 random(20240601);
     for (int round = 0; round < 300; ++round) {
         std::string text(random() % 300, 'a');
