@@ -960,6 +960,12 @@ bool validUtf8(std::string_view text)
             i = static_cast<std::int32_t>(skipAscii(p, static_cast<std::size_t>(i), static_cast<std::size_t>(length)));
             continue;
         }
+        // A lead byte of two and a trailing byte: a character of U+0080 to
+        // U+07FF, the most frequent after ASCII, always well formed.
+        if (p[i] >= 0xC2 && p[i] <= 0xDF && i + 1 < length && (p[i + 1] & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
         UChar32 ch = 0;
         U8_NEXT(p, i, length, ch);
         if (ch < 0)
@@ -1204,7 +1210,13 @@ void TPoCatalogue::TReader::TakeFlags(std::string_view comment)
 void TPoCatalogue::TReader::StartEntry(const TToken& token)
 {
     FEntry = TPoEntry{};
-    FRare = TPoRare{};
+    // What few entries have is cleared in full only after one that had any
+    // of it: an entry without any can have set no more than an empty
+    // context or plural identifier.
+    if (FRare.Any())
+        FRare = TPoRare{};
+    else
+        FRare.Context = FRare.PluralId = {};
     FEntry.Obsolete = token.Obsolete;
     FFlags.swap(FPendingFlags);
     FPendingFlags.clear();
@@ -1759,20 +1771,20 @@ void reserveEntries(std::vector<TPoEntry>& entries, std::size_t count)
     AdviseHugePages(entries.data() + entries.size(), (entries.capacity() - entries.size()) * sizeof(TPoEntry));
 }
 
+// A line that begins with the keyword msgid, obsolete or not, as nearly
+// every entry's does. The split asks it of every line.
+inline bool beginsWithMsgid(std::string_view line)
+{
+    std::size_t at = line.size() >= 2 && line[0] == '#' && line[1] == '~' ? 2 : 0;
+    while (at < line.size() && isBlank(line[at]))
+        ++at;
+    const std::size_t left = line.size() - at;
+    return left >= 5 && std::memcmp(line.data() + at, "msgid", 5) == 0 && (left == 5 || !isWordChar(line[at + 5]));
+}
+
 // Where a large catalogue may be cut into parts read side by side: a line
 // that begins an entry (a comment, msgctxt or msgid) right after an empty
 // line, which no backslash joins to anything.
-// A line that begins with the keyword msgid, obsolete or not, as nearly
-// every entry's does.
-bool beginsWithMsgid(std::string_view line)
-{
-    if (line.starts_with("#~"))
-        line.remove_prefix(2);
-    while (!line.empty() && isBlank(line.front()))
-        line.remove_prefix(1);
-    return line.starts_with("msgid") && (line.size() == 5 || !isWordChar(line[5]));
-}
-
 template <typename TList>
 bool beginsPart(const TList& lines, std::size_t i)
 {
