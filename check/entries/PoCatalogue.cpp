@@ -518,14 +518,23 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool isWordStart(char c)
+constexpr bool isWordStart(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
 }
 
+// The bytes of a word after its first, by their value: one load for each
+// byte of a keyword.
+constexpr std::array<bool, 256> wordChars = [] {
+    std::array<bool, 256> chars{};
+    for (int c = 0; c < 256; ++c)
+        chars[static_cast<std::size_t>(c)] = isWordStart(static_cast<char>(c)) || (c >= '0' && c <= '9');
+    return chars;
+}();
+
 bool isWordChar(char c)
 {
-    return isWordStart(c) || (c >= '0' && c <= '9');
+    return wordChars[static_cast<unsigned char>(c)];
 }
 
 bool isOctal(char c)
@@ -592,6 +601,18 @@ struct TStringList {
         FirstEscaped = false;
     }
     void Add(const TToken& token)
+    {
+        // Most lists are of one piece that needed no decoding.
+        if (Pieces == 0 && !token.Escaped) {
+            FirstDecoded = token.Decoded;
+            FirstRaw = token.Text;
+            FirstEscaped = false;
+            Pieces = 1;
+            return;
+        }
+        AddPiece(token);
+    }
+    void AddPiece(const TToken& token)
     {
         if (Pieces == 0) {
             FirstDecoded = token.Decoded;
@@ -793,8 +814,20 @@ private:
     void TakeFlags(std::string_view comment);
     void SeeObsolete(const TToken& token);
     std::string_view Store(std::string_view text);
-    // Room of the given size and alignment in the catalogue's storage.
-    void* Room(std::size_t size, std::size_t alignment);
+    // Room of the given size and alignment (a power of two) in the
+    // catalogue's storage: in the current block where it fits, which is
+    // inlined, else in a new one.
+    void* Room(std::size_t size, std::size_t alignment)
+    {
+        const std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(FBlock)) & (alignment - 1);
+        if (size + pad > FBlockLeft)
+            return NewBlock(size);
+        char* out = FBlock + pad;
+        FBlock += pad + size;
+        FBlockLeft -= pad + size;
+        return out;
+    }
+    void* NewBlock(std::size_t size);
     template <typename T>
     TPoList<T> KeepList(const std::vector<T>& items)
     {
@@ -803,7 +836,11 @@ private:
         if (items.size() > UINT32_MAX)
             throw std::bad_alloc();
         void* room = Room(items.size() * sizeof(T), alignof(T));
-        std::memcpy(room, items.data(), items.size() * sizeof(T));
+        // Most lists hold one item: copied without a call.
+        if (items.size() == 1)
+            std::memcpy(room, items.data(), sizeof(T));
+        else
+            std::memcpy(room, items.data(), items.size() * sizeof(T));
         return {static_cast<const T*>(room), static_cast<std::uint32_t>(items.size())};
     }
     std::string_view Finished(TStringList& list);
@@ -850,22 +887,15 @@ private:
     std::size_t FBlockLeft = 0;
 };
 
-void* TPoCatalogue::TReader::Room(std::size_t size, std::size_t alignment)
+// Blocks begin aligned for any item; within one, items are aligned as they
+// need.
+void* TPoCatalogue::TReader::NewBlock(std::size_t size)
 {
-    // Blocks begin aligned for any item; within one, items are aligned as
-    // they need (a power of two).
-    std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(FBlock)) & (alignment - 1);
-    if (size + pad > FBlockLeft) {
-        const std::size_t blockSize = std::max<std::size_t>(size, 64 * 1024);
-        FStorage->push_back(std::make_unique_for_overwrite<char[]>(blockSize));
-        FBlock = FStorage->back().get();
-        FBlockLeft = blockSize;
-        pad = 0;
-    }
-    char* out = FBlock + pad;
-    FBlock += pad + size;
-    FBlockLeft -= pad + size;
-    return out;
+    const std::size_t blockSize = std::max<std::size_t>(size, 64 * 1024);
+    FStorage->push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+    FBlock = FStorage->back().get() + size;
+    FBlockLeft = blockSize - size;
+    return FStorage->back().get();
 }
 
 std::string_view TPoCatalogue::TReader::Store(std::string_view text)
