@@ -1857,20 +1857,36 @@ void TPoCatalogue::Clear()
 }
 
 // The first part holds the header, whose charset tells how the rest is
-// read; the rest is read in parts on several threads when it is large.
+// read, and is read before the others: it is kept short (a sixteenth of a
+// part's least length, or of an even share where that is less, and at
+// least the first entry after the header), and the rest is read in as many
+// parts, side by side, as the text is large enough for.
 std::vector<std::size_t> TPoCatalogue::PartCuts(const TLines& lines, std::size_t linesPerPart, unsigned most)
 {
-    const unsigned parts = PartsFor(lines.size(), linesPerPart, most);
+    const std::size_t count = lines.size();
+    const unsigned parts = PartsFor(count, linesPerPart, most);
     std::vector<std::size_t> cuts{0};
-    for (unsigned k = 1; k < parts; ++k) {
-        std::size_t i = std::max(cuts.back() + 1, k * (lines.size() / parts));
-        while (i < lines.size() && !beginsPart(lines, i))
+    // The first line from i on, after the last cut, where a part may begin,
+    // or the line count.
+    auto cutFrom = [&](std::size_t i) {
+        i = std::max(i, cuts.back() + 1);
+        while (i < count && !beginsPart(lines, i))
             ++i;
-        if (i >= lines.size())
+        return i;
+    };
+    if (parts > 1) {
+        const std::size_t first = cutFrom(cutFrom(std::min(count / parts, linesPerPart / 16)) + 1);
+        if (first < count)
+            cuts.push_back(first);
+    }
+    const std::size_t from = cuts.back();
+    for (unsigned k = 1; k < parts && cuts.size() > 1; ++k) {
+        const std::size_t i = cutFrom(from + k * ((count - from) / parts));
+        if (i >= count)
             break;
         cuts.push_back(i);
     }
-    cuts.push_back(lines.size());
+    cuts.push_back(count);
     return cuts;
 }
 
