@@ -704,6 +704,8 @@ public:
         const std::size_t end = i + 1 < FCount ? FPacked[i + 1] - std::size_t(FPacked[i + 1] > start) : FLastEnd;
         return {FBase + start, end > start ? end - start : 0};
     }
+    // Frees the marks, which MakeRoom alone reads.
+    void ReleaseMarks() noexcept { TMarkList().swap(FMsgid); }
     // How many of the lines from from to to began with the keyword msgid.
     std::size_t MsgidLines(std::size_t from, std::size_t to) const noexcept
     {
@@ -2009,6 +2011,7 @@ void TPoCatalogue::Read(TLines&& lines, const TEngineTuning& tuning, const TEngi
     parts.Engine = engine;
     parts.Cuts = PartCuts(lines, tuning.PoLinesPerPart, engine.Most);
     MakeRoom(parts, lines);
+    lines.ReleaseMarks();
 
     TReader reader(*this, parts.Sinks[0]);
     reader.ReadLines(lines, 0, parts.Cuts[1]);
