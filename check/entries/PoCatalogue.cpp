@@ -1,4 +1,5 @@
 #include "entries/PoCatalogue.h"
+#include "entries/PoScan.h"
 
 #include "LineCollator.h"
 #include "FileOpen.h"
@@ -546,41 +547,6 @@ std::uint64_t loadWord(const char* p)
     return word;
 }
 
-// The high bit of each byte of the word that equals the byte b, exact up to
-// the first such byte (bits above it may be set wrongly).
-std::uint64_t bytesEqual(std::uint64_t word, unsigned char b)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    const std::uint64_t x = word ^ (ones * b);
-    return (x - ones) & ~x & (ones << 7);
-}
-
-// Whether a byte may end a string's piece or stand out in it: a quote, a
-// backslash, a zero byte (which ends the decoded text) or the context
-// separator.
-bool stopsString(char c)
-{
-    return c == '"' || c == '\\' || c == '\0' || c == '\x04';
-}
-
-// The position of the first byte in text from pos on that stopsString, or
-// its size: eight bytes at a time.
-std::size_t findStringStop(std::string_view text, std::size_t pos)
-{
-    const char* data = text.data();
-    while (pos + 8 <= text.size()) {
-        const std::uint64_t word = loadWord(data + pos);
-        const std::uint64_t hits = bytesEqual(word, '"') | bytesEqual(word, '\\') | bytesEqual(word, '\0')
-            | bytesEqual(word, '\x04');
-        if (hits)
-            return pos + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
-        pos += 8;
-    }
-    while (pos < text.size() && !stopsString(data[pos]))
-        ++pos;
-    return pos;
-}
-
 // The position of the first byte from pos on that is not ASCII, or the size.
 std::size_t skipAscii(const std::uint8_t* p, std::size_t pos, std::size_t size)
 {
@@ -705,19 +671,35 @@ bool asciiCompatible(UConverter* converter)
     return true;
 }
 
+// The count bytes of text from from on, where the caller knows text holds
+// them: a view without substr's check, which is not inlined.
+std::string_view bytesAt(std::string_view text, std::size_t from, std::size_t count)
+{
+    return {text.data() + from, count};
+}
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool isWordStart(char c)
+constexpr bool isWordStart(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
 }
 
+// The bytes of a word after its first, by their value: one load for each
+// byte of a keyword.
+constexpr std::array<bool, 256> wordChars = [] {
+    std::array<bool, 256> chars{};
+    for (int c = 0; c < 256; ++c)
+        chars[static_cast<std::size_t>(c)] = isWordStart(static_cast<char>(c)) || (c >= '0' && c <= '9');
+    return chars;
+}();
+
 bool isWordChar(char c)
 {
-    return isWordStart(c) || (c >= '0' && c <= '9');
+    return wordChars[static_cast<unsigned char>(c)];
 }
 
 bool isOctal(char c)
@@ -785,6 +767,18 @@ struct TStringList {
     }
     void Add(const TToken& token)
     {
+        // Most lists are of one piece that needed no decoding.
+        if (Pieces == 0 && !token.Escaped) {
+            FirstDecoded = token.Decoded;
+            FirstRaw = token.Text;
+            FirstEscaped = false;
+            Pieces = 1;
+            return;
+        }
+        AddPiece(token);
+    }
+    void AddPiece(const TToken& token)
+    {
         if (Pieces == 0) {
             FirstDecoded = token.Decoded;
             FirstRaw = token.Text;
@@ -830,7 +824,8 @@ struct TEntrySink {
 // alone where the text is below 4 GiB (a quarter of the memory of a view),
 // else as views. A line ends before the byte ahead of the next line's start,
 // its line feed; the last one at the end of the text, before a line feed
-// there.
+// there. Beside them, a byte for each line that is 1 where the line began
+// with the keyword msgid as it was split (see beginsWithMsgid).
 class TPoCatalogue::TLines
 {
 public:
@@ -839,13 +834,17 @@ public:
     using TPacked = std::uint32_t;
     using TPackedList = THugeArray<TPacked>;
     using TViewList = THugeArray<std::string_view>;
+    using TMarkList = THugeArray<std::uint8_t>;
 
-    TLines(std::string_view text, TPackedList packed)
+    TLines(std::string_view text, TPackedList packed, TMarkList msgid)
         : FBase(text.data()), FLastEnd(text.size() - (text.ends_with('\n') ? 1 : 0)), FPacked(std::move(packed)),
-          FCount(FPacked.size())
+          FMsgid(std::move(msgid)), FCount(FPacked.size())
     {
     }
-    explicit TLines(TViewList views) : FViews(std::move(views)), FCount(FViews.size()), FByViews(true) {}
+    TLines(TViewList views, TMarkList msgid)
+        : FViews(std::move(views)), FMsgid(std::move(msgid)), FCount(FViews.size()), FByViews(true)
+    {
+    }
 
     std::size_t size() const noexcept { return FCount; }
     // Frees the list; size() stays as it was.
@@ -853,6 +852,7 @@ public:
     {
         TPackedList().swap(FPacked);
         TViewList().swap(FViews);
+        TMarkList().swap(FMsgid);
     }
     std::string_view operator[](std::size_t i) const noexcept
     {
@@ -864,12 +864,20 @@ public:
         const std::size_t end = i + 1 < FCount ? FPacked[i + 1] - std::size_t(FPacked[i + 1] > start) : FLastEnd;
         return {FBase + start, end > start ? end - start : 0};
     }
+    // Frees the marks, which MakeRoom alone reads.
+    void ReleaseMarks() noexcept { TMarkList().swap(FMsgid); }
+    // How many of the lines from from to to began with the keyword msgid.
+    std::size_t MsgidLines(std::size_t from, std::size_t to) const noexcept
+    {
+        return TPoFastScan::CountByte({reinterpret_cast<const char*>(FMsgid.data()) + from, to - from}, '\x01');
+    }
 
 private:
     const char* FBase = nullptr;
     std::size_t FLastEnd = 0;
     TPackedList FPacked;
     TViewList FViews;
+    TMarkList FMsgid;
     std::size_t FCount = 0;
     bool FByViews = false;
 };
@@ -968,8 +976,20 @@ private:
     void TakeFlags(std::string_view comment);
     void SeeObsolete(const TToken& token);
     std::string_view Store(std::string_view text);
-    // Room of the given size and alignment in the catalogue's storage.
-    void* Room(std::size_t size, std::size_t alignment);
+    // Room of the given size and alignment (a power of two) in the
+    // catalogue's storage: in the current block where it fits, which is
+    // inlined, else in a new one.
+    void* Room(std::size_t size, std::size_t alignment)
+    {
+        const std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(FBlock)) & (alignment - 1);
+        if (size + pad > FBlockLeft)
+            return NewBlock(size);
+        char* out = FBlock + pad;
+        FBlock += pad + size;
+        FBlockLeft -= pad + size;
+        return out;
+    }
+    void* NewBlock(std::size_t size);
     template <typename T>
     TPoList<T> KeepList(const std::vector<T>& items)
     {
@@ -978,7 +998,11 @@ private:
         if (items.size() > UINT32_MAX)
             throw std::bad_alloc();
         void* room = Room(items.size() * sizeof(T), alignof(T));
-        std::memcpy(room, items.data(), items.size() * sizeof(T));
+        // Most lists hold one item: copied without a call.
+        if (items.size() == 1)
+            std::memcpy(room, items.data(), sizeof(T));
+        else
+            std::memcpy(room, items.data(), items.size() * sizeof(T));
         return {static_cast<const T*>(room), static_cast<std::uint32_t>(items.size())};
     }
     std::string_view Finished(TStringList& list);
@@ -988,8 +1012,9 @@ private:
     void LexString(std::string_view line, std::size_t& pos, TToken& token);
     void LexComment(std::string_view line, std::size_t pos, TToken& token);
     void LexOther(std::string_view line, std::size_t& pos, bool previous, TToken& token);
-    void ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped, bool& special);
-    void CheckString(const TToken& token, bool special);
+    void ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped, bool& special,
+                    bool& high);
+    void CheckString(const TToken& token, bool special, bool high);
     void UseHeader(const TPoEntry& header);
     void UseCharset(std::size_t line);
     void UsePluralForms(std::string_view plural, std::size_t line);
@@ -1024,22 +1049,15 @@ private:
     std::size_t FBlockLeft = 0;
 };
 
-void* TPoCatalogue::TReader::Room(std::size_t size, std::size_t alignment)
+// Blocks begin aligned for any item; within one, items are aligned as they
+// need.
+void* TPoCatalogue::TReader::NewBlock(std::size_t size)
 {
-    // Blocks begin aligned for any item; within one, items are aligned as
-    // they need.
-    std::size_t pad = (alignment - reinterpret_cast<std::uintptr_t>(FBlock) % alignment) % alignment;
-    if (size + pad > FBlockLeft) {
-        const std::size_t blockSize = std::max<std::size_t>(size, 64 * 1024);
-        FStorage->push_back(std::make_unique_for_overwrite<char[]>(blockSize));
-        FBlock = FStorage->back().get();
-        FBlockLeft = blockSize;
-        pad = 0;
-    }
-    char* out = FBlock + pad;
-    FBlock += pad + size;
-    FBlockLeft -= pad + size;
-    return out;
+    const std::size_t blockSize = std::max<std::size_t>(size, 64 * 1024);
+    FStorage->push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+    FBlock = FStorage->back().get() + size;
+    FBlockLeft = blockSize - size;
+    return FStorage->back().get();
 }
 
 std::string_view TPoCatalogue::TReader::Store(std::string_view text)
@@ -1134,6 +1152,12 @@ bool validUtf8(std::string_view text)
             i = static_cast<std::int32_t>(skipAscii(p, static_cast<std::size_t>(i), static_cast<std::size_t>(length)));
             continue;
         }
+        // A lead byte of two and a trailing byte: a character of U+0080 to
+        // U+07FF, the most frequent after ASCII, always well formed.
+        if (p[i] >= 0xC2 && p[i] <= 0xDF && i + 1 < length && (p[i + 1] & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
         UChar32 ch = 0;
         U8_NEXT(p, i, length, ch);
         if (ch < 0)
@@ -1147,15 +1171,16 @@ bool validUtf8(std::string_view text)
 // The string's bytes from pos, just after its opening quote, to its
 // closing quote or the line's end, where pos then stands. Escapes are
 // decoded into FEscaped as they come; escaped tells whether there were any,
-// and special whether the decoded text may hold a zero byte or the context
-// separator.
+// special whether the decoded text may hold a zero byte or the context
+// separator, and high whether the bytes may hold one of 0x80 or above.
 void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, const TToken& token, bool& escaped,
-                                       bool& special)
+                                       bool& special, bool& high)
 {
     bool badEscape = false;
     // In a charset of two-byte characters, bytes are passed a character
     // at a time; a trailing byte may be any byte.
     special = FMultiByte != mbNone;
+    high = FMultiByte != mbNone;
     std::size_t plainFrom = pos; // bytes from here on are still to be copied when escaped
     while (pos < line.size()) {
         const char c = line[pos];
@@ -1164,7 +1189,8 @@ void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, 
         if (c != '\\') {
             if (FMultiByte == mbNone) { // straight to the next byte that stops a string
                 special = special || c == '\0' || c == '\x04';
-                pos = findStringStop(line, pos + 1);
+                high = high || static_cast<unsigned char>(c) >= 0x80;
+                pos = TPoFastScan::FindStringStop(line, pos + 1, high);
             } else {
                 pos += characterLength(FMultiByte, reinterpret_cast<const unsigned char*>(line.data()) + pos,
                                        line.size() - pos);
@@ -1173,7 +1199,7 @@ void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, 
         }
         if (!std::exchange(escaped, true))
             FEscaped.clear();
-        FEscaped.append(line.substr(plainFrom, pos - plainFrom));
+        FEscaped.append(bytesAt(line, plainFrom, pos - plainFrom));
         ++pos;
         char value = ' ';
         if (!decodeEscape(line, pos, value) && !std::exchange(badEscape, true))
@@ -1183,19 +1209,20 @@ void TPoCatalogue::TReader::ScanString(std::string_view line, std::size_t& pos, 
         plainFrom = pos;
     }
     if (escaped)
-        FEscaped.append(line.substr(plainFrom, pos - plainFrom));
+        FEscaped.append(bytesAt(line, plainFrom, pos - plainFrom));
 }
 
 // Faults of a string's bytes: the context separator, and bytes that are
-// not text of the catalogue's charset.
-void TPoCatalogue::TReader::CheckString(const TToken& token, bool special)
+// not text of the catalogue's charset (of which ASCII bytes alone always
+// are).
+void TPoCatalogue::TReader::CheckString(const TToken& token, bool special, bool high)
 {
     if (special && token.Decoded.find('\x04') != std::string_view::npos)
         Problem(token.Line, FormatUIText(L"Context separator (byte 4) within a string"));
-    if (FStrict && !FStrict->Readable(token.Text))
+    if (high && FStrict && !FStrict->Readable(token.Text))
         Problem(token.Line, FormatUIText(L"Invalid multibyte sequence in a string"));
     // The bytes as written: an escape may well make bytes of another charset.
-    if (FCheckUtf8 && !validUtf8(token.Text))
+    if (high && FCheckUtf8 && !validUtf8(token.Text))
         Problem(token.Line, FormatUIText(L"Invalid UTF-8 sequence in a string"));
 }
 
@@ -1204,19 +1231,20 @@ void TPoCatalogue::TReader::LexString(std::string_view line, std::size_t& pos, T
     const std::size_t start = ++pos; // after the opening quote
     bool escaped = false;
     bool special = false;
-    ScanString(line, pos, token, escaped, special);
+    bool high = false;
+    ScanString(line, pos, token, escaped, special, high);
     const std::size_t end = pos;
     if (pos < line.size())
         ++pos; // the closing quote
     else
         Problem(token.Line, FormatUIText(L"End of line within a string"));
-    token.Text = line.substr(start, end - start);
+    token.Text = bytesAt(line, start, end - start);
     // A zero byte ends the piece for gettext and the runtime, escaped or
     // as it stands.
     const std::string_view decoded = escaped ? std::string_view(FEscaped) : token.Text;
     token.Decoded = special ? decoded.substr(0, decoded.find('\0')) : decoded;
     token.Escaped = escaped;
-    CheckString(token, special);
+    CheckString(token, special, high);
 }
 
 namespace {
@@ -1225,24 +1253,25 @@ namespace {
 // name.
 TTokenKind wordKind(std::string_view word, bool previous)
 {
-    // By the size first: each comparison is then of a known size.
+    // By the size first: each comparison is then of a known size, which
+    // compiles to a load or two and no call.
     switch (word.size()) {
     case 5:
-        if (word == "msgid")
+        if (std::memcmp(word.data(), "msgid", 5) == 0)
             return previous ? tPrevMsgid : tMsgid;
         break;
     case 6:
-        if (word == "msgstr")
+        if (std::memcmp(word.data(), "msgstr", 6) == 0)
             return previous ? tName : tMsgstr;
-        if (word == "domain")
+        if (std::memcmp(word.data(), "domain", 6) == 0)
             return previous ? tName : tDomain;
         break;
     case 7:
-        if (word == "msgctxt")
+        if (std::memcmp(word.data(), "msgctxt", 7) == 0)
             return previous ? tPrevMsgctxt : tMsgctxt;
         break;
     case 12:
-        if (word == "msgid_plural")
+        if (std::memcmp(word.data(), "msgid_plural", 12) == 0)
             return previous ? tPrevMsgidPlural : tMsgidPlural;
         break;
     default:
@@ -1272,7 +1301,7 @@ void TPoCatalogue::TReader::LexComment(std::string_view line, std::size_t pos, T
             Problem(token.Line, FormatUIText(L"Invalid multibyte sequence"));
     }
     token.Kind = tComment;
-    token.Text = line.substr(pos);
+    token.Text = bytesAt(line, pos, line.size() - pos);
 }
 
 // The word, number, bracket or stray character at pos, which pos then
@@ -1284,7 +1313,7 @@ void TPoCatalogue::TReader::LexOther(std::string_view line, std::size_t& pos, bo
     if (isWordStart(c)) {
         while (pos < line.size() && isWordChar(line[pos]))
             ++pos;
-        token.Text = line.substr(start, pos - start);
+        token.Text = bytesAt(line, start, pos - start);
         token.Kind = wordKind(token.Text, previous);
     } else if (c >= '0' && c <= '9') {
         long value = 0;
@@ -1292,14 +1321,14 @@ void TPoCatalogue::TReader::LexOther(std::string_view line, std::size_t& pos, bo
             if (value < 1000000000L)
                 value = value * 10 + (line[pos] - '0');
         token.Kind = tNumber;
-        token.Text = line.substr(start, pos - start);
+        token.Text = bytesAt(line, start, pos - start);
         token.Number = value;
     } else if (c == '[' || c == ']') {
         token.Kind = c == '[' ? tOpen : tClose;
         ++pos;
     } else {
         token.Kind = tJunk;
-        token.Text = line.substr(pos, 1);
+        token.Text = bytesAt(line, pos, 1);
         pos += characterLength(FMultiByte, reinterpret_cast<const unsigned char*>(line.data()) + pos,
                                line.size() - pos);
     }
@@ -1366,14 +1395,20 @@ void TPoCatalogue::TReader::TakeFlags(std::string_view comment)
         while (pos < comment.size() && comment[pos] != ',' && !isBlank(comment[pos]) && comment[pos] != '\n')
             ++pos;
         if (pos > start)
-            FPendingFlags.push_back(comment.substr(start, pos - start));
+            FPendingFlags.push_back(bytesAt(comment, start, pos - start));
     }
 }
 
 void TPoCatalogue::TReader::StartEntry(const TToken& token)
 {
     FEntry = TPoEntry{};
-    FRare = TPoRare{};
+    // What few entries have is cleared in full only after one that had any
+    // of it: an entry without any can have set no more than an empty
+    // context or plural identifier.
+    if (FRare.Any())
+        FRare = TPoRare{};
+    else
+        FRare.Context = FRare.PluralId = {};
     FEntry.Obsolete = token.Obsolete;
     FFlags.swap(FPendingFlags);
     FPendingFlags.clear();
@@ -1540,7 +1575,7 @@ void TPoCatalogue::TReader::Idle(const TToken& token)
         if (token.Text.size() >= 2 && token.Text[1] == ',')
             TakeFlags(token.Text);
         else if (!token.Obsolete && (token.Text.size() == 1 || isBlank(token.Text[1])))
-            FPendingComments.push_back({token.Line, token.Text.substr(1)});
+            FPendingComments.push_back({token.Line, bytesAt(token.Text, 1, token.Text.size() - 1)});
         FState = sIdle;
         return;
     case tDomain:
@@ -1917,20 +1952,20 @@ void reserveEntries(std::vector<TPoEntry>& entries, std::size_t count)
     AdviseHugePages(entries.data() + entries.size(), (entries.capacity() - entries.size()) * sizeof(TPoEntry));
 }
 
+// A line that begins with the keyword msgid, obsolete or not, as nearly
+// every entry's does. The split asks it of every line.
+inline bool beginsWithMsgid(std::string_view line)
+{
+    std::size_t at = line.size() >= 2 && line[0] == '#' && line[1] == '~' ? 2 : 0;
+    while (at < line.size() && isBlank(line[at]))
+        ++at;
+    const std::size_t left = line.size() - at;
+    return left >= 5 && std::memcmp(line.data() + at, "msgid", 5) == 0 && (left == 5 || !isWordChar(line[at + 5]));
+}
+
 // Where a large catalogue may be cut into parts read side by side: a line
 // that begins an entry (a comment, msgctxt or msgid) right after an empty
 // line, which no backslash joins to anything.
-// A line that begins with the keyword msgid, obsolete or not, as nearly
-// every entry's does.
-bool beginsWithMsgid(std::string_view line)
-{
-    if (line.starts_with("#~"))
-        line.remove_prefix(2);
-    while (!line.empty() && isBlank(line.front()))
-        line.remove_prefix(1);
-    return line.starts_with("msgid") && (line.size() == 5 || !isWordChar(line[5]));
-}
-
 template <typename TList>
 bool beginsPart(const TList& lines, std::size_t i)
 {
@@ -1974,38 +2009,42 @@ void TPoCatalogue::Clear()
 }
 
 // The first part holds the header, whose charset tells how the rest is
-// read, and is read before the others start: it is kept short. The rest is
-// cut in up to twice as many parts as there are threads, so that a thread
-// done with other work (the other catalogue, read beside this one) takes
-// the parts still waiting instead of leaving one thread to read alone.
+// read, and is read before the others: it is kept short (a sixteenth of a
+// part's least length, or of an even share where that is less, and at
+// least the first entry after the header), and the rest is read in as many
+// parts, side by side, as the text is large enough for.
 std::vector<std::size_t> TPoCatalogue::PartCuts(const TLines& lines, std::size_t linesPerPart, unsigned most)
 {
-    const std::size_t n = lines.size();
-    const unsigned parts = PartsFor(n, linesPerPart, most > 1 ? 2 * most : 1);
+    const std::size_t count = lines.size();
+    const unsigned parts = PartsFor(count, linesPerPart, most);
     std::vector<std::size_t> cuts{0};
-    // The first line at or after i, past the last cut, where a part may begin.
-    auto cutAt = [&](std::size_t i) {
-        i = std::max(cuts.back() + 1, i);
-        while (i < n && !beginsPart(lines, i))
+    // The first line from i on, after the last cut, where a part may begin,
+    // or the line count.
+    auto cutFrom = [&](std::size_t i) {
+        i = std::max(i, cuts.back() + 1);
+        while (i < count && !beginsPart(lines, i))
             ++i;
         return i;
     };
-    constexpr std::size_t firstPartLines = 512;
     if (parts > 1) {
-        const std::size_t first = cutAt(std::min(n / parts, firstPartLines));
-        for (unsigned k = 0; first < n && k + 1 < parts; ++k) {
-            const std::size_t i = cutAt(first + k * ((n - first) / (parts - 1)));
-            if (i >= n)
-                break;
-            cuts.push_back(i);
-        }
+        const std::size_t first = cutFrom(cutFrom(std::min(count / parts, linesPerPart / 16)) + 1);
+        if (first < count)
+            cuts.push_back(first);
     }
-    cuts.push_back(n);
+    const std::size_t from = cuts.back();
+    for (unsigned k = 1; k < parts && cuts.size() > 1; ++k) {
+        const std::size_t i = cutFrom(from + k * ((count - from) / parts));
+        if (i >= count)
+            break;
+        cuts.push_back(i);
+    }
+    cuts.push_back(count);
     return cuts;
 }
 
 // Room in one array for the entries of each part, as many as the part has
-// lines that begin with a msgid keyword: as catalogues are written, that is
+// lines that begin with a msgid keyword (marked as the text was split): as
+// catalogues are written, that is
 // one per entry, and the parts' entries then lie side by side as they are
 // read. A part with more keeps the rest in a list of its own, and the
 // entries are then copied together. Without memory for the array, every
@@ -2014,12 +2053,8 @@ void TPoCatalogue::MakeRoom(TParts& parts, const TLines& lines)
 {
     const std::size_t count = parts.Count();
     std::vector<std::size_t> offsets(count + 1, 0);
-    RunOnThreads(parts.Engine, static_cast<unsigned>(count), [&](unsigned k) {
-        std::size_t room = 0;
-        for (std::size_t i = parts.Cuts[k]; i < parts.Cuts[k + 1]; ++i)
-            room += beginsWithMsgid(lines[i]);
-        offsets[k + 1] = room;
-    });
+    for (std::size_t k = 0; k < count; ++k)
+        offsets[k + 1] = lines.MsgidLines(parts.Cuts[k], parts.Cuts[k + 1]);
     for (std::size_t k = 0; k < count; ++k)
         offsets[k + 1] += offsets[k];
     try {
@@ -2124,6 +2159,7 @@ void TPoCatalogue::Read(TLines&& lines, const TEngineTuning& tuning, const TEngi
     parts.Engine = engine;
     parts.Cuts = PartCuts(lines, tuning.PoLinesPerPart, engine.Most);
     MakeRoom(parts, lines);
+    lines.ReleaseMarks();
 
     TReader reader(*this, parts.Sinks[0]);
     reader.ReadLines(lines, 0, parts.Cuts[1]);
@@ -2160,22 +2196,30 @@ void TPoCatalogue::Read(TLines&& lines, const TEngineTuning& tuning, const TEngi
 namespace {
 
 // Writes the lines of a piece, from its beginning, as views or as offsets
-// from the text's base.
-template <typename TLine>
-std::size_t fillLines(const char* base, std::string_view piece, TLine* out, std::size_t room)
+// from the text's base, at most room of them, and marks those that begin
+// with the keyword msgid; the number written.
+template <typename TScan, typename TLine>
+std::size_t fillLines(const char* base, std::string_view piece, TLine* out, std::uint8_t* msgid, std::size_t room)
 {
-    const char* p = piece.data();
-    const char* const end = p + piece.size();
     std::size_t written = 0;
-    while (p != end && written < room) {
-        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        const char* const stop = lf ? static_cast<const char*>(lf) : end;
+    std::size_t start = 0; // of the line the next feed ends
+    auto put = [&](std::size_t end) {
+        const std::string_view line = bytesAt(piece, start, end - start);
         if constexpr (std::is_same_v<TLine, std::string_view>)
-            out[written++] = std::string_view(p, static_cast<std::size_t>(stop - p));
+            out[written] = line;
         else
-            out[written++] = static_cast<std::uint32_t>(p - base);
-        p = lf ? stop + 1 : end;
-    }
+            out[written] = static_cast<std::uint32_t>(line.data() - base);
+        msgid[written++] = beginsWithMsgid(line);
+        start = end + 1;
+    };
+    if (room == 0)
+        return 0;
+    TScan::EachFeed(piece, [&](std::size_t at) {
+        put(at);
+        return written < room && start < piece.size();
+    });
+    if (written < room && start < piece.size())
+        put(piece.size());
     return written;
 }
 
@@ -2202,35 +2246,40 @@ TPoCatalogue::TLines TPoCatalogue::SplitLines(std::string_view bytes, const TEng
     std::vector<std::size_t> offsets(pieces + 1, 0);
     RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) {
         const std::string_view text = piece(k);
-        const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-        offsets[k + 1] = feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+        offsets[k + 1] = TPoFastScan::CountByte(text, '\n') + (!text.empty() && text.back() != '\n' ? 1 : 0);
     });
     for (std::size_t k = 0; k < pieces; ++k)
         offsets[k + 1] += offsets[k];
+    TLines::TMarkList msgid;
     auto fill = [&](auto& lines) {
         using TLine = typename std::remove_reference_t<decltype(lines)>::value_type;
         lines.reserve(offsets.back());
         AdviseHugePages(lines.data(), offsets.back() * sizeof(TLine));
         lines.resize(offsets.back());
+        msgid.reserve(offsets.back());
+        AdviseHugePages(msgid.data(), offsets.back());
+        msgid.resize(offsets.back());
         RunOnThreads(engine, static_cast<unsigned>(pieces), [&](unsigned k) {
             const std::size_t room = offsets[k + 1] - offsets[k];
-            const std::size_t written = fillLines(bytes.data(), piece(k), lines.data() + offsets[k], room);
+            const std::size_t written = fillLines<TPoFastScan>(bytes.data(), piece(k), lines.data() + offsets[k],
+                                                               msgid.data() + offsets[k], room);
             // Lines the bytes no longer hold (they changed since they were
             // counted) are empty, at the piece's end.
             TLine empty{};
             if constexpr (std::is_same_v<TLine, TLines::TPacked>)
                 empty = static_cast<TLine>(cuts[k + 1]);
             std::fill(lines.data() + offsets[k] + written, lines.data() + offsets[k + 1], empty);
+            std::fill(msgid.data() + offsets[k] + written, msgid.data() + offsets[k + 1], std::uint8_t(0));
         });
     };
     if (bytes.size() <= UINT32_MAX) {
         TLines::TPackedList lines;
         fill(lines);
-        return TLines(bytes, std::move(lines));
+        return TLines(bytes, std::move(lines), std::move(msgid));
     }
     TLines::TViewList lines;
     fill(lines);
-    return TLines(std::move(lines));
+    return TLines(std::move(lines), std::move(msgid));
 }
 
 void TPoCatalogue::LoadFromFile(const std::string& path, std::shared_ptr<const TLineCollator> collator,

@@ -3,13 +3,16 @@
 // PO syntax, read back the same; a catalogue checked against itself misses
 // no entry, whatever the mode; and checked against a translation made from
 // it by a few changes of its lines, it misses exactly the entries that no
-// entry of the translation has the context and identifier of.
+// entry of the translation has the context and identifier of. The reader's
+// fast byte scans find what the plain ones find.
 
 #include "EngineTuning.h"
 #include "FuzzSupport.h"
 #include "entries/PoCatalogue.h"
+#include "entries/PoScan.h"
 #include "entries/EntryCheck.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -187,6 +190,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!entry.Forms.empty() && entry.Forms.size() == entry.FormLines.size());
         FUZZ_CHECK(entry.HasPlural || entry.Forms.size() == 1);
         FUZZ_CHECK(entry.Id.find('\0') == std::string_view::npos);
+    }
+
+    // The reader's fast byte scans find what the plain ones find.
+    {
+        FUZZ_CHECK(TPoFastScan::CountByte(bytes, '\n') == TPoPlainScan::CountByte(bytes, '\n'));
+        std::vector<std::size_t> fast;
+        std::vector<std::size_t> plain;
+        TPoFastScan::EachFeed(bytes, [&](std::size_t at) {
+            fast.push_back(at);
+            return true;
+        });
+        TPoPlainScan::EachFeed(bytes, [&](std::size_t at) {
+            plain.push_back(at);
+            return true;
+        });
+        FUZZ_CHECK(fast == plain);
+        for (std::size_t pos = 0; pos <= std::min<std::size_t>(bytes.size(), 256); ++pos) {
+            bool fastHigh = false;
+            bool plainHigh = false;
+            FUZZ_CHECK(TPoFastScan::FindStringStop(bytes, pos, fastHigh)
+                       == TPoPlainScan::FindStringStop(bytes, pos, plainHigh));
+            FUZZ_CHECK(fastHigh == plainHigh);
+        }
     }
 
     // A thread's converter gives every text as Comparable does.
