@@ -1,6 +1,7 @@
 #include "PrintfDirectives.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace formats {
 
@@ -142,8 +143,9 @@ std::unique_ptr<TDirectives> ParsePrintf(std::string_view text, const TPrintfSyn
 
 TPrintfDirectives& PrintfRoom(std::unique_ptr<TDirectives>& into)
 {
-    if (auto* directives = dynamic_cast<TPrintfDirectives*>(into.get()))
-        return *directives;
+    // The class is final: its type alone tells its objects.
+    if (into && typeid(*into) == typeid(TPrintfDirectives))
+        return static_cast<TPrintfDirectives&>(*into);
     auto made = std::make_unique<TPrintfDirectives>();
     TPrintfDirectives& directives = *made;
     into = std::move(made);
