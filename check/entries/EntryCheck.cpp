@@ -722,16 +722,27 @@ public:
     };
 
     TComparable(const TPoCatalogue& original, const TPoCatalogue& translated)
-        : FOriginal(original), FTranslated(translated)
+        : FOriginal(original), FTranslated(translated), FOriginalSame(FOriginal.Identity()),
+          FTranslatedSame(FTranslated.Identity())
     {
     }
 
-    std::string_view Original(std::string_view text, TUse use) { return FOriginal.Convert(text, FBuffers[use]); }
-    std::string_view Translated(std::string_view text, TUse use) { return FTranslated.Convert(text, FBuffers[use]); }
+    // A catalogue in UTF-8 (the most) gives its texts as they are, without
+    // a call for each.
+    std::string_view Original(std::string_view text, TUse use)
+    {
+        return FOriginalSame ? text : FOriginal.Convert(text, FBuffers[use]);
+    }
+    std::string_view Translated(std::string_view text, TUse use)
+    {
+        return FTranslatedSame ? text : FTranslated.Convert(text, FBuffers[use]);
+    }
 
 private:
     TPoTextConverter FOriginal;
     TPoTextConverter FTranslated;
+    const bool FOriginalSame;
+    const bool FTranslatedSame;
     std::string FBuffers[cuUses];
 };
 

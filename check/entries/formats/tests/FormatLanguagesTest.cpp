@@ -84,8 +84,10 @@ TEST(FormatLanguages, EveryLanguageOfTheManualHasAUnitAndATable)
         EXPECT_FALSE((*table)->Texts.empty()) << name;
         EXPECT_FALSE((*table)->Pairs.empty()) << name;
     }
-    EXPECT_EQ(FindFormatLanguage("klingon"), nullptr);
-    EXPECT_EQ(FindFormatLanguage(""), nullptr);
+    // Names beside the languages' own, before, after and between them.
+    for (const std::string_view name : {"klingon", "", "a", "zz", "c+", "c++x", "pytho", "python-", "python-brac",
+                                        "python-bracex", "qt-plurals", "C", "yc", "ycpx", "kde-kuit-"})
+        EXPECT_EQ(FindFormatLanguage(name), nullptr) << name;
 }
 
 class FormatTable : public testing::TestWithParam<const TFormatTable*>
