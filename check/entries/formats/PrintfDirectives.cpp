@@ -144,8 +144,8 @@ std::unique_ptr<TDirectives> ParsePrintf(std::string_view text, const TPrintfSyn
 TPrintfDirectives& PrintfRoom(std::unique_ptr<TDirectives>& into)
 {
     // The class is final: its type alone tells its objects.
-    if (into && typeid(*into) == typeid(TPrintfDirectives))
-        return static_cast<TPrintfDirectives&>(*into);
+    if (TDirectives* held = into.get(); held && typeid(*held) == typeid(TPrintfDirectives))
+        return static_cast<TPrintfDirectives&>(*held);
     auto made = std::make_unique<TPrintfDirectives>();
     TPrintfDirectives& directives = *made;
     into = std::move(made);
