@@ -41,11 +41,28 @@ bool sameMarkers(std::string_view a, std::string_view b) noexcept
 std::string ExtractParameters(std::string_view text)
 {
     std::string markers;
+    ExtractParametersInto(text, markers);
+    return markers;
+}
+
+void ExtractParametersInto(std::string_view text, std::string& markers)
+{
+    markers.clear();
     for (std::size_t i = nextPercent(text, 0); i != std::string_view::npos; i = nextPercent(text, i + 2)) {
         markers += '%';
         markers += pairedWith(text, i);
     }
-    return markers;
+}
+
+bool HasParameterMarkers(std::string_view text, std::string_view markers) noexcept
+{
+    std::size_t j = 0;
+    for (std::size_t i = nextPercent(text, 0); i != std::string_view::npos; i = nextPercent(text, i + 2)) {
+        if (j + 2 > markers.size() || markers[j] != '%' || markers[j + 1] != pairedWith(text, i))
+            return false;
+        j += 2;
+    }
+    return j == markers.size();
 }
 
 std::vector<std::string> ParameterItems(std::string_view markers)

@@ -31,16 +31,18 @@ namespace {
 
 // The parameters of one source text under the mode's rules, for an entry
 // without a format flag, read once for all the forms that are held against
-// it. Serves one thread at a time.
+// it. Set to one source after another, it keeps its room. Serves one thread
+// at a time.
 class TModeParameters
 {
 public:
-    TModeParameters(std::string_view source, int mode, const TLineCollator& collator)
-        : FMode(mode), FCollator(collator), FHasPercent(source.find('%') != std::string_view::npos)
+    TModeParameters(int mode, const TLineCollator& collator) : FMode(mode), FCollator(collator) {}
+
+    void Reset(std::string_view source)
     {
-        // Without a '%' the rules read no parameters.
-        if (FHasPercent)
-            FMarkers = ExtractParameters(source);
+        ExtractParametersInto(source, FMarkers);
+        FSet.reset();
+        FReduced.reset();
     }
 
     bool Agree(std::string_view translated, bool mayOmitCount) const;
@@ -52,8 +54,8 @@ private:
 
     int FMode;
     const TLineCollator& FCollator;
-    bool FHasPercent;
     std::string FMarkers;
+    mutable std::string FGot; // the markers of the form held against them
     mutable std::optional<TParameterSet> FSet;
     mutable std::optional<std::vector<TParameterSet>> FReduced;
 };
@@ -89,12 +91,14 @@ const std::vector<TParameterSet>& TModeParameters::Reduced() const
 
 bool TModeParameters::Agree(std::string_view translated, bool mayOmitCount) const
 {
-    // The rules read parameters from '%' on: two texts without one have
-    // the same (no) parameters.
-    if (!FHasPercent && translated.find('%') == std::string_view::npos)
+    // Markers alike byte for byte agree under every mode: a set is the same
+    // as itself, a sequence equal to itself. Most forms keep their source's
+    // (or have none, as it has none), found in one pass over the form.
+    if (HasParameterMarkers(translated, FMarkers))
         return true;
     const std::string& wantMarkers = FMarkers;
-    const std::string gotMarkers = ExtractParameters(translated);
+    ExtractParametersInto(translated, FGot);
+    const std::string& gotMarkers = FGot;
     switch (FMode) {
     case pcmNumbered: {
         const TParameterSet got(gotMarkers, FCollator);
@@ -108,8 +112,6 @@ bool TModeParameters::Agree(std::string_view translated, bool mayOmitCount) cons
         return std::any_of(reduced.begin(), reduced.end(), [&](const TParameterSet& set) { return set.Same(got); });
     }
     case pcmPrintf: {
-        if (wantMarkers == gotMarkers)
-            return true;
         if (!mayOmitCount || gotMarkers.size() + 2 != wantMarkers.size())
             return false;
         // The source's markers with one left out: if any will do, the first
@@ -221,14 +223,26 @@ TParameterFault parameterFault(formats::TFormatFault fault)
 
 // The parameters of an entry's identifier and plural identifier under its
 // format languages, or the mode's rules where it has none, each read once
-// for all the forms held against them. Serves one thread at a time.
+// for all the forms held against them. Set to one entry after another, it
+// keeps the room of what it read (the directives of a language that reads
+// into a former reading's room, the mode's markers). Serves one thread at a
+// time.
 class TEntryParameters
 {
 public:
-    TEntryParameters(const TEntryFormats& formats, std::string_view id, std::string_view pluralId, int mode,
-                     const TLineCollator& collator)
-        : FFormats(formats), FTexts{id, pluralId}, FModeNumber(mode), FCollator(collator)
+    TEntryParameters(int mode, const TLineCollator& collator) : FMode{{mode, collator}, {mode, collator}} {}
+
+    // The entry whose identifier and plural identifier the forms are held
+    // against; formats must outlive the checks of its forms.
+    void Reset(const TEntryFormats& formats, std::string_view id, std::string_view pluralId)
     {
+        FFormats = &formats;
+        FTexts[0] = id;
+        FTexts[1] = pluralId;
+        FModeRead[0] = FModeRead[1] = false;
+        for (auto& source : FParsed)
+            for (std::size_t i = 0; i < formats.Count; ++i)
+                source[i].Done = false;
     }
 
     // The fault of a form held against the identifier or the plural
@@ -236,26 +250,28 @@ public:
     TParameterFault Check(bool plural, std::string_view form, bool mayOmitCount)
     {
         const std::size_t source = plural ? 1 : 0;
-        if (FFormats.Count == 0) {
-            if (!FMode[source])
-                FMode[source].emplace(FTexts[source], FModeNumber, FCollator);
-            return FMode[source]->Agree(form, mayOmitCount) ? pfNone : pfDiffer;
+        const TEntryFormats& formats = *FFormats;
+        if (formats.Count == 0) {
+            if (!FModeRead[source]) {
+                FMode[source].Reset(FTexts[source]);
+                FModeRead[source] = true;
+            }
+            return FMode[source].Agree(form, mayOmitCount) ? pfNone : pfDiffer;
         }
         TParameterFault worst = pfNone;
-        for (std::size_t i = 0; i < FFormats.Count && worst != pfDiffer; ++i) {
-            const formats::TFormatLanguage& language = *FFormats.Languages[i];
+        for (std::size_t i = 0; i < formats.Count && worst != pfDiffer; ++i) {
+            const formats::TFormatLanguage& language = *formats.Languages[i];
             TParsed& parsed = FParsed[source][i];
             if (!parsed.Done) {
-                parsed.Directives = language.Parse(FTexts[source], false);
+                parsed.Valid = language.ParseInto(FTexts[source], false, parsed.Directives);
                 parsed.Done = true;
             }
             // An identifier that is no format string of the language holds
             // the form to nothing.
-            if (!parsed.Directives)
+            if (!parsed.Valid)
                 continue;
-            const auto directives = language.Parse(form, true);
-            const TParameterFault fault = directives
-                ? parameterFault(language.Compare(*parsed.Directives, *directives, mayOmitCount))
+            const TParameterFault fault = language.ParseInto(form, true, FForms[i])
+                ? parameterFault(language.Compare(*parsed.Directives, *FForms[i], mayOmitCount))
                 : pfDiffer;
             worst = std::max(worst, fault);
         }
@@ -265,14 +281,16 @@ public:
 private:
     struct TParsed {
         bool Done = false;
+        bool Valid = false;
         std::unique_ptr<formats::TDirectives> Directives;
     };
-    const TEntryFormats& FFormats;
+    const TEntryFormats* FFormats = nullptr;
     std::string_view FTexts[2];
-    int FModeNumber;
-    const TLineCollator& FCollator;
-    std::optional<TModeParameters> FMode[2];
+    TModeParameters FMode[2];
+    bool FModeRead[2] = {};
     std::array<TParsed, entryLanguages> FParsed[2];
+    // Each language's reading of the form last held against the entry.
+    std::array<std::unique_ptr<formats::TDirectives>, entryLanguages> FForms;
 };
 
 } // namespace
@@ -280,8 +298,11 @@ private:
 bool EntryParametersAgree(std::string_view source, std::string_view translated, std::string_view language, int mode,
                           bool mayOmitCount, const TLineCollator& collator)
 {
-    if (language.empty())
-        return TModeParameters(source, mode, collator).Agree(translated, mayOmitCount);
+    if (language.empty()) {
+        TModeParameters parameters(mode, collator);
+        parameters.Reset(source);
+        return parameters.Agree(translated, mayOmitCount);
+    }
     const formats::TFormatLanguage* format = formats::FindFormatLanguage(language);
     return !format || formats::CheckFormat(*format, source, translated, mayOmitCount) == formats::TFormatFault::None;
 }
@@ -703,16 +724,27 @@ public:
     };
 
     TComparable(const TPoCatalogue& original, const TPoCatalogue& translated)
-        : FOriginal(original), FTranslated(translated)
+        : FOriginal(original), FTranslated(translated), FOriginalSame(FOriginal.Identity()),
+          FTranslatedSame(FTranslated.Identity())
     {
     }
 
-    std::string_view Original(std::string_view text, TUse use) { return FOriginal.Convert(text, FBuffers[use]); }
-    std::string_view Translated(std::string_view text, TUse use) { return FTranslated.Convert(text, FBuffers[use]); }
+    // A catalogue in UTF-8 (the most) gives its texts as they are, without
+    // a call for each.
+    std::string_view Original(std::string_view text, TUse use)
+    {
+        return FOriginalSame ? text : FOriginal.Convert(text, FBuffers[use]);
+    }
+    std::string_view Translated(std::string_view text, TUse use)
+    {
+        return FTranslatedSame ? text : FTranslated.Convert(text, FBuffers[use]);
+    }
 
 private:
     TPoTextConverter FOriginal;
     TPoTextConverter FTranslated;
+    const bool FOriginalSame;
+    const bool FTranslatedSame;
     std::string FBuffers[cuUses];
 };
 
@@ -749,7 +781,7 @@ class TEntryChecker
 public:
     TEntryChecker(const TEntryCheckOptions& options, const TLineCollator& collator, const TPluralForms& forms,
                   TComparable& comparable)
-        : FOptions(options), FCollator(collator), FForms(forms), FComparable(comparable)
+        : FOptions(options), FForms(forms), FComparable(comparable), FParameters(options.Mode, collator)
     {
     }
 
@@ -764,16 +796,15 @@ private:
     void CheckPluralCount(const TPoEntry& entry, const TPoEntry& target, std::size_t t, TRecords& out) const;
     // The problems of each form the runtime takes, into FProblems.
     void FormProblems(const TPoEntry& entry, const TPoEntry& target, const TEntryFormats& formats);
-    unsigned ParameterProblems(TEntryParameters& parameters, const TPoEntry& entry, const TPoEntry& target,
-                               std::size_t k);
+    unsigned ParameterProblems(const TPoEntry& entry, const TPoEntry& target, std::size_t k);
     unsigned TextProblems(const TPoEntry& entry, const TPoEntry& target, std::size_t k);
     void ReportForms(std::size_t t, TRecords& out) const;
 
     const TEntryCheckOptions& FOptions;
-    const TLineCollator& FCollator;
     const TPluralForms& FForms;
     TComparable& FComparable;
     std::vector<unsigned> FProblems; // of the entry's forms
+    TEntryParameters FParameters;    // of the entry being checked
 };
 
 void TEntryChecker::Check(const TPoEntry& entry, std::size_t e, const TPoEntry& target, std::size_t t, TRecords& out)
@@ -827,21 +858,21 @@ void TEntryChecker::FormProblems(const TPoEntry& entry, const TPoEntry& target, 
     const std::string_view id = FComparable.Original(entry.Id, TComparable::cuId);
     const std::string_view pluralId = entry.HasPlural ? FComparable.Original(entry.PluralId(), TComparable::cuPluralId)
                                                       : id;
-    TEntryParameters parameters(formats, id, pluralId, FOptions.Mode, FCollator);
+    FParameters.Reset(formats, id, pluralId);
     for (std::size_t k = 0; k < used; ++k) {
         if (target.Forms[k].empty()) {
             problems[k] = fpUntranslated;
             continue;
         }
         if (parametersChecked)
-            problems[k] |= ParameterProblems(parameters, entry, target, k);
+            problems[k] |= ParameterProblems(entry, target, k);
         problems[k] |= TextProblems(entry, target, k);
     }
 }
 
-unsigned TEntryChecker::ParameterProblems(TEntryParameters& parameters, const TPoEntry& entry, const TPoEntry& target,
-                                          std::size_t k)
+unsigned TEntryChecker::ParameterProblems(const TPoEntry& entry, const TPoEntry& target, std::size_t k)
 {
+    TEntryParameters& parameters = FParameters;
     const std::string_view text = FComparable.Translated(target.Forms[k], TComparable::cuForm);
     TParameterFault fault = pfNone;
     if (!target.HasPlural || !entry.HasPlural) {

@@ -1,7 +1,8 @@
 // The format languages on fuzzed texts: no language's reader or comparison
 // fails on any text, a text that is valid both as an identifier and as a
 // translation serves for itself, and a form that may leave out the count
-// is never held tighter than one that may not.
+// is never held tighter than one that may not. ParseInto, reading into the
+// room an earlier input's reading left (of any language), reads as Parse.
 
 #include "FuzzSupport.h"
 #include "entries/formats/FormatLanguage.h"
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 using namespace formats;
@@ -36,5 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     FUZZ_CHECK(CheckFormat(language, identifier, form, false) == TFormatFault::None || asIdentifier);
+
+    static std::unique_ptr<TDirectives> identifierRoom;
+    static std::unique_ptr<TDirectives> formRoom;
+    FUZZ_CHECK(language.ParseInto(identifier, false, identifierRoom) == (asIdentifier != nullptr));
+    FUZZ_CHECK(language.ParseInto(form, true, formRoom) == (asForm != nullptr));
+    if (asIdentifier && asForm) {
+        for (const bool mayOmitCount : {false, true})
+            FUZZ_CHECK(language.Compare(*identifierRoom, *formRoom, mayOmitCount)
+                       == language.Compare(*asIdentifier, *asForm, mayOmitCount));
+        FUZZ_CHECK(language.Compare(*asIdentifier, *identifierRoom, false)
+                   == language.Compare(*asIdentifier, *language.Parse(identifier, false), false));
+    }
     return 0;
 }

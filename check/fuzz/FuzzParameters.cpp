@@ -1,4 +1,5 @@
-// The parameter check: ExtractParameters and the mode-1 items against their
+// The parameter check: ExtractParameters (and HasParameterMarkers and
+// ExtractParametersInto beside it) and the mode-1 items against their
 // step-by-step walks, SameParameterSet against a comparison of sort-key
 // sets, and ParametersMatch against its rules, on two fuzzed entry texts.
 
@@ -64,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string translatedMarkers = ExtractParameters(translated);
     checkMarkers(source, sourceMarkers);
     checkMarkers(translated, translatedMarkers);
+    // The one-pass comparison and the reuse of a marker string's room
+    // against the markers made.
+    FUZZ_CHECK(HasParameterMarkers(translated, sourceMarkers) == (translatedMarkers == sourceMarkers));
+    FUZZ_CHECK(HasParameterMarkers(source, sourceMarkers));
+    std::string room = translatedMarkers;
+    ExtractParametersInto(source, room);
+    FUZZ_CHECK(room == sourceMarkers);
     const auto sourceItems = checkItems(sourceMarkers);
     const auto translatedItems = checkItems(translatedMarkers);
 

@@ -20,6 +20,14 @@ enum TParamCheckMode : int
 // a pair of its own.
 std::string ExtractParameters(std::string_view text);
 
+// ExtractParameters into markers, which keeps its room from one text to the
+// next.
+void ExtractParametersInto(std::string_view text, std::string& markers);
+
+// ExtractParameters(text) == markers, in one pass over text and without
+// making its markers.
+bool HasParameterMarkers(std::string_view text, std::string_view markers) noexcept;
+
 // The parameter items that the set comparison derives from a marker string,
 // in the order they are found (duplicates kept).
 std::vector<std::string> ParameterItems(std::string_view markers);

@@ -43,8 +43,23 @@ TEST(ExtractParameters, PairsEachPercentWithTheNextCharacter)
         {quoted("no parameters"), ""},
         {"", ""},
     };
-    for (const auto& c : cases)
+    // The room of one text's markers serves the next; the one-pass
+    // comparison agrees with the markers made, and tells a prefix, a longer
+    // string and a changed pair from them.
+    std::string room = "%x%y%z%w%v%u%t%s%r%q";
+    for (const auto& c : cases) {
         EXPECT_EQ(ExtractParameters(c.Text), c.Markers) << c.Text;
+        ExtractParametersInto(c.Text, room);
+        EXPECT_EQ(room, c.Markers) << c.Text;
+        EXPECT_TRUE(HasParameterMarkers(c.Text, c.Markers)) << c.Text;
+        EXPECT_FALSE(HasParameterMarkers(c.Text, c.Markers + "%d")) << c.Text;
+        if (!c.Markers.empty()) {
+            EXPECT_FALSE(HasParameterMarkers(c.Text, std::string_view(c.Markers).substr(2))) << c.Text;
+            std::string changed = c.Markers;
+            changed.back() = changed.back() == 'q' ? 'r' : 'q';
+            EXPECT_FALSE(HasParameterMarkers(c.Text, changed)) << c.Text;
+        }
+    }
 }
 
 TEST(ParameterItems, QuotedItemsRunUpToTheNextQuotePair)

@@ -161,12 +161,27 @@ TPrintfType conversionType(char c, TSize size, bool objects)
 class TCPrintfReader
 {
 public:
-    TCPrintfReader(std::string_view text, bool translation, bool objects)
-        : FText(text), FTranslation(translation), FObjects(objects)
+    // room: the arguments' room, which a reading into directives read
+    // before takes from them.
+    TCPrintfReader(std::string_view text, bool translation, bool objects, std::vector<TPrintfArgument> room = {})
+        : FText(text), FTranslation(translation), FObjects(objects), FArguments(std::move(room))
     {
     }
 
     std::unique_ptr<TDirectives> Read()
+    {
+        ReadDirectives();
+        return FArguments.Finish(TPrintfNumbering::NoGaps);
+    }
+
+    bool ReadInto(TPrintfDirectives& into)
+    {
+        ReadDirectives();
+        return FArguments.FinishInto(TPrintfNumbering::NoGaps, into);
+    }
+
+private:
+    void ReadDirectives()
     {
         for (std::size_t i = FText.find('%'); i != std::string_view::npos; i = FText.find('%', i + 1)) {
             std::size_t p = i + 1;
@@ -176,10 +191,8 @@ public:
             }
             i = p;
         }
-        return FArguments.Finish(TPrintfNumbering::NoGaps);
     }
 
-private:
     // One directive from the character after its '%'; p is left at its
     // last character.
     bool readDirective(std::size_t& p)
@@ -266,6 +279,10 @@ public:
     {
         return ParseCPrintf(text, translation, false);
     }
+    bool ParseInto(std::string_view text, bool translation, std::unique_ptr<TDirectives>& into) const override
+    {
+        return ParseCPrintfInto(text, translation, false, into);
+    }
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override
     {
         return PrintfCompare(identifier, form, mayOmitCount, CPrintfCountable);
@@ -283,6 +300,12 @@ bool CPrintfCountable(TPrintfType type)
 std::unique_ptr<TDirectives> ParseCPrintf(std::string_view text, bool translation, bool objects)
 {
     return TCPrintfReader(text, translation, objects).Read();
+}
+
+bool ParseCPrintfInto(std::string_view text, bool translation, bool objects, std::unique_ptr<TDirectives>& into)
+{
+    TPrintfDirectives& directives = PrintfRoom(into);
+    return TCPrintfReader(text, translation, objects, std::move(directives.FArguments)).ReadInto(directives);
 }
 
 const TFormatLanguage& CFormat()

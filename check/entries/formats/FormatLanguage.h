@@ -45,6 +45,18 @@ public:
     // form of msgstr, which some languages read differently (C's 'I' flag).
     virtual std::unique_ptr<TDirectives> Parse(std::string_view text, bool translation) const = 0;
 
+    // Parse into `into`, for a reader of many texts: whether the text is a
+    // valid format string, its directives then in `into`, which compare as
+    // Parse's would. Where `into` holds the directives of an earlier
+    // ParseInto of a language that keeps them alike, a language may read
+    // into their room instead of making new ones; by default it is Parse's
+    // result.
+    virtual bool ParseInto(std::string_view text, bool translation, std::unique_ptr<TDirectives>& into) const
+    {
+        into = Parse(text, translation);
+        return into != nullptr;
+    }
+
     // Whether a form serves where its identifier is expected. Both were made
     // by this language's Parse. With mayOmitCount the form serves a single
     // count (a plural form taken for n = 1 only, say) and may leave out the

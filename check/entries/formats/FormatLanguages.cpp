@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace formats {
 
@@ -28,14 +29,30 @@ const std::array<const TFormatLanguage*, 37>& table()
     return languages;
 }
 
+// The languages by name, for finding an entry's flags among them with a few
+// comparisons instead of one for each language.
+using TNamed = std::pair<std::string_view, const TFormatLanguage*>;
+
+const std::array<TNamed, 37>& byName()
+{
+    static const std::array<TNamed, 37> named = [] {
+        std::array<TNamed, 37> list;
+        std::transform(table().begin(), table().end(), list.begin(),
+                       [](const TFormatLanguage* language) { return TNamed(language->Name(), language); });
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    return named;
+}
+
 } // namespace
 
 const TFormatLanguage* FindFormatLanguage(std::string_view name)
 {
-    const auto& languages = table();
-    const auto it = std::find_if(languages.begin(), languages.end(),
-                                 [&](const TFormatLanguage* language) { return language->Name() == name; });
-    return it == languages.end() ? nullptr : *it;
+    const auto& named = byName();
+    const auto it = std::lower_bound(named.begin(), named.end(), name,
+                                     [](const TNamed& item, std::string_view key) { return item.first < key; });
+    return it != named.end() && it->first == name ? it->second : nullptr;
 }
 
 std::span<const TFormatLanguage* const> FormatLanguages()

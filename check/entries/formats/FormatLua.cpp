@@ -60,6 +60,10 @@ class TLua final : public TFormatLanguage
 public:
     std::string_view Name() const override { return "lua"; }
     std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override { return ParsePrintf(text, syntax); }
+    bool ParseInto(std::string_view text, bool, std::unique_ptr<TDirectives>& into) const override
+    {
+        return ParsePrintfInto(text, syntax, into);
+    }
     // A translation keeps every argument: string.format has no positions
     // to skip one by.
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override

@@ -14,6 +14,10 @@ public:
     {
         return ParseCPrintf(text, translation, true);
     }
+    bool ParseInto(std::string_view text, bool translation, std::unique_ptr<TDirectives>& into) const override
+    {
+        return ParseCPrintfInto(text, translation, true, into);
+    }
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override
     {
         return PrintfCompare(identifier, form, mayOmitCount, CPrintfCountable);

@@ -64,6 +64,10 @@ class TShPrintf final : public TFormatLanguage
 public:
     std::string_view Name() const override { return "sh-printf"; }
     std::unique_ptr<TDirectives> Parse(std::string_view text, bool) const override { return ParsePrintf(text, syntax); }
+    bool ParseInto(std::string_view text, bool, std::unique_ptr<TDirectives>& into) const override
+    {
+        return ParsePrintfInto(text, syntax, into);
+    }
     TFormatFault Compare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount) const override
     {
         return PrintfCompare(identifier, form, mayOmitCount, countable);

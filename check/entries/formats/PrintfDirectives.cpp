@@ -1,6 +1,7 @@
 #include "PrintfDirectives.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace formats {
 
@@ -21,14 +22,14 @@ void TPrintfArguments::Add(unsigned position, TPrintfType type)
     FArguments.push_back({position, type});
 }
 
-std::unique_ptr<TPrintfDirectives> TPrintfArguments::Finish(TPrintfNumbering numbering)
+// Whether the arguments are those of a valid format string, sorted by
+// position, each once, where they are numbered.
+bool TPrintfArguments::Valid(TPrintfNumbering numbering)
 {
     if (!FValid)
-        return nullptr;
+        return false;
     if (FAnyNumbered && (numbering == TPrintfNumbering::Unnumbered || FNext > 0))
-        return nullptr;
-    auto directives = std::make_unique<TPrintfDirectives>();
-    directives->FMarks = FMarks;
+        return false;
     if (FAnyNumbered) {
         std::sort(FArguments.begin(), FArguments.end(),
                   [](const TPrintfArgument& a, const TPrintfArgument& b) { return a.Position < b.Position; });
@@ -36,17 +37,34 @@ std::unique_ptr<TPrintfDirectives> TPrintfArguments::Finish(TPrintfNumbering num
         for (std::size_t i = 0; i < FArguments.size(); ++i) {
             if (kept > 0 && FArguments[kept - 1].Position == FArguments[i].Position) {
                 if (FArguments[kept - 1].Type != FArguments[i].Type)
-                    return nullptr;
+                    return false;
                 continue;
             }
             if (numbering == TPrintfNumbering::NoGaps && FArguments[i].Position != kept + 1)
-                return nullptr;
+                return false;
             FArguments[kept++] = FArguments[i];
         }
         FArguments.resize(kept);
     }
+    return true;
+}
+
+std::unique_ptr<TPrintfDirectives> TPrintfArguments::Finish(TPrintfNumbering numbering)
+{
+    if (!Valid(numbering))
+        return nullptr;
+    auto directives = std::make_unique<TPrintfDirectives>();
+    directives->FMarks = FMarks;
     directives->FArguments = std::move(FArguments);
     return directives;
+}
+
+bool TPrintfArguments::FinishInto(TPrintfNumbering numbering, TPrintfDirectives& into)
+{
+    const bool valid = Valid(numbering);
+    into.FMarks = FMarks;
+    into.FArguments = std::move(FArguments);
+    return valid;
 }
 
 unsigned PrintfNumber(std::string_view text, std::size_t& p)
@@ -71,9 +89,11 @@ unsigned PrintfPosition(std::string_view text, std::size_t& p, bool& bad)
     return n;
 }
 
-std::unique_ptr<TDirectives> ParsePrintf(std::string_view text, const TPrintfSyntax& syntax)
+namespace {
+
+// The directives of a text in a plain printf-like language, into arguments.
+void readPrintf(std::string_view text, const TPrintfSyntax& syntax, TPrintfArguments& arguments)
 {
-    TPrintfArguments arguments;
     const bool positions = syntax.Numbering != TPrintfNumbering::Unnumbered;
     bool bad = false;
     for (std::size_t i = text.find('%'); i != std::string_view::npos && !bad; i = text.find('%', i + 1)) {
@@ -110,7 +130,34 @@ std::unique_ptr<TDirectives> ParsePrintf(std::string_view text, const TPrintfSyn
     }
     if (bad)
         arguments.Fail();
+}
+
+} // namespace
+
+std::unique_ptr<TDirectives> ParsePrintf(std::string_view text, const TPrintfSyntax& syntax)
+{
+    TPrintfArguments arguments;
+    readPrintf(text, syntax, arguments);
     return arguments.Finish(syntax.Numbering);
+}
+
+TPrintfDirectives& PrintfRoom(std::unique_ptr<TDirectives>& into)
+{
+    // The class is final: its type alone tells its objects.
+    if (TDirectives* held = into.get(); held && typeid(*held) == typeid(TPrintfDirectives))
+        return static_cast<TPrintfDirectives&>(*held);
+    auto made = std::make_unique<TPrintfDirectives>();
+    TPrintfDirectives& directives = *made;
+    into = std::move(made);
+    return directives;
+}
+
+bool ParsePrintfInto(std::string_view text, const TPrintfSyntax& syntax, std::unique_ptr<TDirectives>& into)
+{
+    TPrintfDirectives& directives = PrintfRoom(into);
+    TPrintfArguments arguments(std::move(directives.FArguments));
+    readPrintf(text, syntax, arguments);
+    return arguments.FinishInto(syntax.Numbering, directives);
 }
 
 TFormatFault PrintfCompare(const TDirectives& identifier, const TDirectives& form, bool mayOmitCount,

@@ -48,6 +48,10 @@ enum class TPrintfNumbering : unsigned char
 class TPrintfArguments
 {
 public:
+    TPrintfArguments() = default;
+    // Arguments read into room that directives read before leave.
+    explicit TPrintfArguments(std::vector<TPrintfArgument> room) : FArguments(std::move(room)) { FArguments.clear(); }
+
     // An argument at a position, or the next one when position is 0.
     void Add(unsigned position, TPrintfType type);
     // The text is no valid format string.
@@ -59,8 +63,13 @@ public:
     // failure, numbered and unnumbered directives mixed, a position given
     // two types, or a gap where the numbering allows none.
     std::unique_ptr<TPrintfDirectives> Finish(TPrintfNumbering numbering);
+    // Finish into directives made before, which take the arguments' room
+    // whether the text is valid or not: false where Finish gives null.
+    bool FinishInto(TPrintfNumbering numbering, TPrintfDirectives& into);
 
 private:
+    bool Valid(TPrintfNumbering numbering);
+
     std::vector<TPrintfArgument> FArguments;
     unsigned FNext = 0;
     unsigned FMarks = 0;
@@ -110,10 +119,19 @@ struct TPrintfSyntax {
 // Conversion's to accept or not.
 std::unique_ptr<TDirectives> ParsePrintf(std::string_view text, const TPrintfSyntax& syntax);
 
+// The printf directives that `into` holds, or new ones made in it where it
+// holds none (or another language's): the room a reading into them keeps.
+TPrintfDirectives& PrintfRoom(std::unique_ptr<TDirectives>& into);
+
+// ParsePrintf as a language's ParseInto: into the room of PrintfRoom(into).
+bool ParsePrintfInto(std::string_view text, const TPrintfSyntax& syntax, std::unique_ptr<TDirectives>& into);
+
 // C's printf directives, the reading of c-format (FormatC.cpp) that
 // objc-format shares: `translation` allows the 'I' flag, `objects` the
 // Objective-C "%@".
 std::unique_ptr<TDirectives> ParseCPrintf(std::string_view text, bool translation, bool objects);
+// ParseCPrintf as a language's ParseInto: into the room of PrintfRoom(into).
+bool ParseCPrintfInto(std::string_view text, bool translation, bool objects, std::unique_ptr<TDirectives>& into);
 // The C arguments the count may fill: the integers.
 bool CPrintfCountable(TPrintfType type);
 

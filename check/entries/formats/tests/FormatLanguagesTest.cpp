@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -83,8 +84,10 @@ TEST(FormatLanguages, EveryLanguageOfTheManualHasAUnitAndATable)
         EXPECT_FALSE((*table)->Texts.empty()) << name;
         EXPECT_FALSE((*table)->Pairs.empty()) << name;
     }
-    EXPECT_EQ(FindFormatLanguage("klingon"), nullptr);
-    EXPECT_EQ(FindFormatLanguage(""), nullptr);
+    // Names beside the languages' own, before, after and between them.
+    for (const std::string_view name : {"klingon", "", "a", "zz", "c+", "c++x", "pytho", "python-", "python-brac",
+                                        "python-bracex", "qt-plurals", "C", "yc", "ycpx", "kde-kuit-"})
+        EXPECT_EQ(FindFormatLanguage(name), nullptr) << name;
 }
 
 class FormatTable : public testing::TestWithParam<const TFormatTable*>
@@ -109,6 +112,44 @@ TEST_P(FormatTable, FormsAreHeldToTheirIdentifiers)
         EXPECT_EQ(CheckFormat(*language, row.Identifier, row.Form, row.MayOmitCount), row.Expected)
             << table.Language << ": \"" << row.Identifier << "\" / \"" << row.Form << "\""
             << (row.MayOmitCount ? " (may omit the count)" : "") << ": " << row.Why;
+}
+
+// ParseInto reads as Parse does, into room that the reading of another
+// text left, of this language or of another: the same texts are valid, and
+// what it reads compares as Parse's reading does, with that and with itself.
+TEST_P(FormatTable, ReadingIntoTheRoomOfAnotherReadingIsReadingAnew)
+{
+    const TFormatTable& table = *GetParam();
+    const TFormatLanguage* language = FindFormatLanguage(table.Language);
+    ASSERT_NE(language, nullptr);
+    const TFormatLanguage& other = *FindFormatLanguage(table.Language == "c" ? "python" : "c");
+    std::unique_ptr<TDirectives> identifierRoom;
+    std::unique_ptr<TDirectives> formRoom;
+    other.ParseInto("%s and %d", false, identifierRoom);
+    auto readBoth = [&](std::string_view text, bool translation, std::unique_ptr<TDirectives>& room) {
+        auto plain = language->Parse(text, translation);
+        const bool valid = language->ParseInto(text, translation, room);
+        EXPECT_EQ(valid, plain != nullptr) << table.Language << ": \"" << text << "\"";
+        if (valid && plain) {
+            EXPECT_EQ(language->Compare(*plain, *room, false), TFormatFault::None) << text;
+            EXPECT_EQ(language->Compare(*room, *plain, false), TFormatFault::None) << text;
+        }
+        return plain;
+    };
+    for (const auto& row : table.Texts)
+        readBoth(row.Text, row.AsTranslation, formRoom);
+    for (std::size_t i = 0; i < table.Pairs.size(); ++i) {
+        const auto& row = table.Pairs[i];
+        if (i % 3 == 2)
+            other.ParseInto(row.Form, true, formRoom);
+        const auto identifier = readBoth(row.Identifier, false, identifierRoom);
+        const auto form = readBoth(row.Form, true, formRoom);
+        if (identifier && form) {
+            EXPECT_EQ(language->Compare(*identifierRoom, *formRoom, row.MayOmitCount),
+                      language->Compare(*identifier, *form, row.MayOmitCount))
+                << table.Language << ": \"" << row.Identifier << "\" / \"" << row.Form << "\"";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FormatTable, testing::ValuesIn(tables),
