@@ -71,9 +71,9 @@ struct TBlockMapping {
 
 // A block is a mapping of its own, cut to begin one page before a huge
 // page (the page that says where the mapping is) and to end on one: its
-// huge pages are never shared with other arrays, so each that the block
-// fills is taken whole when first written, and the whole mapping goes back
-// to the system when the block is freed.
+// huge pages are never shared with other arrays, so each is taken whole
+// when first written, and the whole mapping goes back to the system when the
+// block is freed.
 void* AllocateHugePageBlock(std::size_t size)
 {
     const std::size_t hugePage = HugePageSize();
@@ -95,9 +95,7 @@ void* AllocateHugePageBlock(std::size_t size)
         ::munmap(block + rounded, static_cast<std::size_t>(raw + length - (block + rounded)));
     const TBlockMapping mapping{base, rounded + page};
     std::memcpy(base, &mapping, sizeof mapping);
-    // Only the huge pages the block fills: the last, partly used one stays
-    // in small pages, of which only those written are ever cleared.
-    AdviseHugePages(block, size & ~(hugePage - 1));
+    AdviseHugePages(block, rounded);
     return block;
 }
 

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,44 +53,4 @@ TEST(HugePages, AnUnwrittenArrayConstructsOnlyWhatNeedsIt)
         views[i] = std::string_view(text).substr(i % 5);
     for (std::size_t i = 0; i < n; i += 4099)
         EXPECT_EQ(views[i], std::string_view(text).substr(i % 5)) << i;
-}
-
-namespace {
-
-// The flags of the mapping that holds address, as /proc/self/smaps gives
-// them ("rd wr mr ... hg"); empty where the system does not say.
-std::string mappingFlags(const void* address)
-{
-    std::ifstream smaps("/proc/self/smaps");
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    bool inside = false;
-    for (std::string line; std::getline(smaps, line);) {
-        unsigned long long from = 0;
-        unsigned long long to = 0;
-        char dash = 0;
-        std::istringstream range(line);
-        if (range >> std::hex >> from >> dash >> to && dash == '-')
-            inside = from <= at && at < to;
-        else if (inside && line.starts_with("VmFlags:"))
-            return line.substr(8) + ' ';
-    }
-    return {};
-}
-
-} // namespace
-
-// Only the huge pages a block fills are advised: the partly used last one
-// stays in small pages, so that writing its first bytes does not clear a
-// whole huge page.
-TEST(HugePages, OnlyTheHugePagesABlockFillsAreAdvised)
-{
-    const std::size_t hugePage = HugePageSize();
-    const std::size_t size = 2 * hugePage + hugePage / 4;
-    auto* const block = static_cast<unsigned char*>(AllocateHugePageBlock(size));
-    const std::string filled = mappingFlags(block);
-    const std::string last = mappingFlags(block + 2 * hugePage);
-    FreeHugePageBlock(block);
-    if (filled.find(" hg ") == std::string::npos)
-        GTEST_SKIP() << "the system does not take the advice: " << filled;
-    EXPECT_EQ(last.find(" hg "), std::string::npos) << last;
 }
