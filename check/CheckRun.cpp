@@ -636,6 +636,8 @@ void TTranslationsRun::Run()
         ? 1u
         : static_cast<unsigned>(std::min<std::size_t>(n + 1, std::max(2u, threads.Most)));
     FParts = parts;
+    if (parts > 1)
+        FCollator->PrepareElementsAhead();
     // With several translations, or threads to spare while one loads, the
     // identifier lines are hashed while the translations load.
     FHashEarly = n > 1 || threads.Most > parts;

@@ -10,9 +10,16 @@ TLineCollator::TLineCollator(std::unique_ptr<const TIcuLineCollator> icu,
                              std::unique_ptr<const TCollationTables> tables)
     : FIcu(std::move(icu)), FTables(std::move(tables))
 {
+}
+
+void TLineCollator::PrepareElementsAhead() const noexcept
+{
     // Lines the tables leave, and the tables' own pages above the first
-    // ones, go through element iterators; most runs meet one. Without a
-    // thread to spare it is prepared when first needed, as before.
+    // ones, go through element iterators; most large runs meet one. Without
+    // a thread to spare they are prepared when first needed.
+    const std::lock_guard<std::mutex> guard(FPrepareLock);
+    if (std::exchange(FPrepareAsked, true))
+        return;
     try {
         FPreparing = std::thread([icu = FIcu.get()] { icu->PrepareElements(); });
     } catch (...) {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <initializer_list>
 #include <new>
 
 #include <unistd.h>
@@ -48,6 +50,29 @@ TCatalogueLoad load(const std::string& name, TPoCatalogue& catalogue,
     return result;
 }
 
+// True when the named files hold at least the tuning's one-thread size
+// together (standard input counting as none): a run large enough to have
+// the collator's iterators prepared beside its reading.
+bool largeRun(std::initializer_list<const std::string*> names, const TEngineTuning& tuning)
+{
+    std::uintmax_t total = 0;
+    for (const std::string* name : names) {
+        std::error_code error;
+        const std::uintmax_t size = *name == "-" ? 0 : std::filesystem::file_size(*name, error);
+        total += error ? 0 : size;
+    }
+    return total >= tuning.OneThreadBelowBytes;
+}
+
+// The collator of the run, made when none was given.
+void makeCollator(std::shared_ptr<const TLineCollator>& collator, bool large)
+{
+    if (!collator)
+        collator = TLineCollator::UserDefault();
+    if (large)
+        collator->PrepareElementsAhead();
+}
+
 } // namespace
 
 void CheckEntryTranslations(const std::string& originalName, const std::vector<std::string>& translatedNames,
@@ -70,8 +95,10 @@ void CheckEntryTranslations(const std::string& originalName, const std::vector<s
             originalLoad.Charset = DeclaredCharset(original.FileBytes());
         } else if (k == 1 && !translatedNames.empty())
             translatedLoad[0] = load(translatedNames[0], translated[0], given, sources, options);
-        else if (!given)
-            collator = TLineCollator::UserDefault();
+        else
+            makeCollator(collator,
+                         largeRun({&originalName, translatedNames.empty() ? &originalName : &translatedNames[0]},
+                                  options.Tuning));
     });
     writer.Begin(originalLoad, translatedNames.size());
     bool originalNoted = false;
@@ -122,8 +149,8 @@ void CheckEntryCatalogues(const std::vector<std::string>& names, const TEntryChe
     RunOnThreads(threads, 2, [&](unsigned k) {
         if (k == 0 && !names.empty())
             loads[0] = load(names[0], catalogue[0], given, sources, options);
-        else if (k == 1 && !given)
-            collator = TLineCollator::UserDefault();
+        else if (k == 1)
+            makeCollator(collator, !names.empty() && largeRun({&names[0]}, options.Tuning));
     });
     writer.Begin(absent, names.size());
     for (std::size_t t = 0; t < names.size(); ++t) {

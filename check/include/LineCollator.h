@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -71,6 +72,14 @@ public:
     // Lines that are Same and both give a value give the same value.
     bool LeadingPrimaries(std::string_view line, unsigned count, std::uint64_t& folded) const noexcept;
 
+    // Has ICU make the tables its element iterators share (a walk over the
+    // whole collation, some milliseconds, while every thread that needs an
+    // iterator waits) on a thread of its own, once: for a run large enough
+    // to read its files meanwhile. A small run leaves it to the first line
+    // that needs it, since the collator waits for the thread when it is
+    // destroyed.
+    void PrepareElementsAhead() const noexcept;
+
     // Hashes lines for one thread at a time; must not outlive its collator.
     class THasher
     {
@@ -90,7 +99,9 @@ public:
 private:
     std::unique_ptr<const TIcuLineCollator> FIcu;
     std::unique_ptr<const TCollationTables> FTables; // destroyed before FIcu, whose collator they read
-    // Prepares FIcu's element iterators while the collator's user reads its
-    // files (PrepareElements); joined first on destruction.
-    std::thread FPreparing;
+    // Prepares FIcu's element iterators beside the caller's work
+    // (PrepareElementsAhead); joined first on destruction.
+    mutable std::mutex FPrepareLock;
+    mutable bool FPrepareAsked = false; // under FPrepareLock
+    mutable std::thread FPreparing;     // likewise
 };
