@@ -17,7 +17,6 @@
 #include <array>
 #include <atomic>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -620,8 +619,7 @@ private:
     bool FHashEarly = false;
 
     std::mutex FLock;
-    std::condition_variable FOriginalLoaded;
-    bool FOriginalDone = false;
+    std::atomic<bool> FOriginalDone{false};
     unsigned FParts = 1; // the parts that take translations
     std::atomic<std::size_t> FNext{0};
     std::vector<std::optional<TTranslationCheck>> FDone;
@@ -699,17 +697,15 @@ void TTranslationsRun::loadOriginal() noexcept
     } catch (...) {
         FOriginal.Loaded = false; // the reason could not be had
     }
-    {
-        const std::lock_guard<std::mutex> guard(FLock);
-        FOriginalDone = true;
-    }
-    FOriginalLoaded.notify_all();
+    FOriginalDone = true;
+    TThreadPool::Engine().Wake();
 }
 
+// A translation loaded before the original lends its thread to the
+// original's work meanwhile (its identifier lines gathered in blocks).
 void TTranslationsRun::waitForOriginal()
 {
-    std::unique_lock<std::mutex> guard(FLock);
-    FOriginalLoaded.wait(guard, [&] { return FOriginalDone; });
+    TThreadPool::Engine().HelpUntil([&] { return FOriginalDone.load(); });
 }
 
 TTranslationCheck TTranslationsRun::checkTranslation(std::size_t i)

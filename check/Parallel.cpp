@@ -104,6 +104,25 @@ void TThreadPool::Help(TJob& job, std::unique_lock<std::mutex>& lock)
         FIdle.notify_all();
 }
 
+void TThreadPool::HelpUntil(const std::function<bool()>& done)
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    while (!done()) {
+        const auto other = std::find_if(FQueue.begin(), FQueue.end(),
+                                        [](const TJob* queued) { return queued->Independent; });
+        if (other != FQueue.end())
+            Help(**other, lock);
+        else
+            FIdle.wait(lock);
+    }
+}
+
+void TThreadPool::Wake()
+{
+    const std::lock_guard<std::mutex> guard(FLock);
+    FIdle.notify_all();
+}
+
 void TThreadPool::Serve()
 {
     std::unique_lock<std::mutex> lock(FLock);

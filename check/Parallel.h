@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -65,6 +66,14 @@ public:
     // waiting caller that took it could be the thread it waits for.
     void Run(const TEngineThreads& threads, unsigned parts, void (*part)(void* context, unsigned t), void* context,
              bool independent = true);
+
+    // Waits until done() holds, helping meanwhile with the parts of the
+    // independent calls in the queue, as a caller waiting for its helpers
+    // does: a part that waits for another part's result lends its thread to
+    // the work that part hands out. done is asked under the pool's lock;
+    // whoever makes it hold calls Wake() then.
+    void HelpUntil(const std::function<bool()>& done);
+    void Wake();
 
     // The workers started so far.
     unsigned Workers() const;

@@ -227,6 +227,47 @@ TEST(ThreadPool, AWaitingCallerHelpsWithTheWorkOfItsHelpers)
     }
 }
 
+// A part that waits for another part's result (HelpUntil) lends its
+// thread to the work that part shares out: the shared work's first part
+// waits until its second has started on another thread, which only the
+// waiting part can be.
+TEST(ThreadPool, APartWaitingForAnotherHelpsWithTheWorkThatOneSharesOut)
+{
+    TEngineTuning tuning;
+    tuning.Threads = 2;
+    const TEngineThreads two = EngineThreads(tuning);
+    using namespace std::chrono_literals;
+    auto waitFor = [](const std::atomic<bool>& flag) {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!flag.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        return flag.load();
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> done{false};
+        std::atomic<bool> secondStarted{false};
+        bool helped = false;
+        RunWaitingPartsOnThreads(two, 2, [&](unsigned t) {
+            if (t == 1) {
+                waiting = true;
+                TThreadPool::Engine().HelpUntil([&] { return done.load(); });
+                return;
+            }
+            EXPECT_TRUE(waitFor(waiting));
+            RunOnThreads(two, 2, [&](unsigned k) {
+                if (k == 1)
+                    secondStarted = true;
+                else
+                    helped = waitFor(secondStarted);
+            });
+            done = true;
+            TThreadPool::Engine().Wake();
+        });
+        ASSERT_TRUE(helped) << "round " << round;
+    }
+}
+
 TEST(ThreadPool, WithNoThreadToBeHadTheCallerRunsEveryPart)
 {
     RunOnThreads(anyThreads(), 8, [](unsigned) {}); // the pool may have workers already
