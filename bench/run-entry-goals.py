@@ -8,7 +8,9 @@ bench/variant-pairs.py at each size.
     bench/run-entry-goals.py [--build build/bench] [--sizes 50000,1000000] [--rounds 5] [--write]
 
 In every round each command runs once, in turn, after one warm-up run of
-each; the table gives medians and the range of the round's ratios. The
+each (msgfmt's rounds after the others', so that no command of ours waits
+seconds for its turn and starts cold); the table gives medians and the range
+of the round's ratios. The
 limits: memory within 2.5 times the pair plus 64 MiB; ISO-8859-1 within 1.5
 times the same text in UTF-8 (time and memory); --entries at least 20 times
 faster than msgfmt -c on 8 cores and 12 times on 2, with the format flags
@@ -68,9 +70,15 @@ def main():
                 results = {name: [] for name in commands}
                 for command in commands.values():
                     run_measured(command, cores)
-                for _ in range(args.rounds):
-                    for name, command in commands.items():
-                        results[name].append(run_measured(command, cores))
+                # msgfmt's rounds come after the others': interleaved with
+                # them, its seconds-long runs would leave the command after
+                # it alone to start on memory the system has taken back,
+                # and that one command would be measured cold, the rest warm.
+                for group in ([n for n in commands if not n.startswith("msgfmt ")],
+                              [n for n in commands if n.startswith("msgfmt ")]):
+                    for _ in range(args.rounds):
+                        for name in group:
+                            results[name].append(run_measured(commands[name], cores))
                 load = os.getloadavg()[0]
 
                 def med(name, i):
@@ -103,7 +111,7 @@ def main():
     text = "\n".join([header] + lines)
     if args.write:
         section = (f"{BEGIN}\n### The entry check against its goals\n\nWritten by `bench/run-entry-goals.py` "
-                   f"({args.rounds} rounds, `LANG=de_DE.UTF-8`, each command once in turn in every round).\n\n"
+                   f"({args.rounds} rounds, `LANG=de_DE.UTF-8`, each command once in turn in every round, msgfmt -c in rounds of its own after them).\n\n"
                    f"{text}\n\n{END}\n")
         write_section(ROOT / "docs" / "BENCHMARKS.md", BEGIN, END, section)
 
