@@ -104,17 +104,21 @@ void TThreadPool::Help(TJob& job, std::unique_lock<std::mutex>& lock)
         FIdle.notify_all();
 }
 
+void TThreadPool::HelpOrWait(std::unique_lock<std::mutex>& lock)
+{
+    const auto other = std::find_if(FQueue.begin(), FQueue.end(),
+                                    [](const TJob* queued) { return queued->Independent; });
+    if (other != FQueue.end())
+        Help(**other, lock);
+    else
+        FIdle.wait(lock);
+}
+
 void TThreadPool::HelpUntil(const std::function<bool()>& done)
 {
     std::unique_lock<std::mutex> lock(FLock);
-    while (!done()) {
-        const auto other = std::find_if(FQueue.begin(), FQueue.end(),
-                                        [](const TJob* queued) { return queued->Independent; });
-        if (other != FQueue.end())
-            Help(**other, lock);
-        else
-            FIdle.wait(lock);
-    }
+    while (!done())
+        HelpOrWait(lock);
 }
 
 void TThreadPool::Wake()
@@ -170,16 +174,8 @@ void TThreadPool::Run(const TEngineThreads& threads, unsigned parts, void (*part
         // The helpers still in the job may be waiting for helpers of their
         // own: those of the independent jobs in the queue are helped here
         // meanwhile, instead of leaving this thread idle.
-        for (;;) {
-            if (job.Active == 0)
-                break;
-            const auto other = std::find_if(FQueue.begin(), FQueue.end(),
-                                            [](const TJob* queued) { return queued->Independent; });
-            if (other != FQueue.end())
-                Help(**other, lock);
-            else
-                FIdle.wait(lock);
-        }
+        while (job.Active != 0)
+            HelpOrWait(lock);
     }
     job.Failure.Rethrow();
 }

@@ -87,6 +87,9 @@ private:
     void Serve();
     // Called with FLock held, which it gives up while the job's parts run.
     void Help(TJob& job, std::unique_lock<std::mutex>& lock);
+    // Helps with an independent job of the queue, or, when there is none,
+    // waits for a change (a job queued, a helper leaving, a Wake).
+    void HelpOrWait(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex FLock;
     std::condition_variable FWork; // a job was queued, or the pool stops

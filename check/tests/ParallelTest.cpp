@@ -182,6 +182,28 @@ TEST(ThreadPool, StartsWorkersOnceAndNoMoreThanMayRun)
     }
 }
 
+namespace {
+
+// Two threads, however many processors there are.
+TEngineThreads twoThreads()
+{
+    TEngineTuning tuning;
+    tuning.Threads = 2;
+    return EngineThreads(tuning);
+}
+
+// Waits until flag is set, or gives up after ten seconds; whether it is set.
+bool waitFor(const std::atomic<bool>& flag)
+{
+    using namespace std::chrono_literals;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!flag.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    return flag.load();
+}
+
+} // namespace
+
 // On two threads, a caller whose own parts are done and who waits for
 // its helper takes the parts of the work that helper shares out: the
 // nested work's first part waits until its second has started on another
@@ -189,16 +211,7 @@ TEST(ThreadPool, StartsWorkersOnceAndNoMoreThanMayRun)
 // waiting caller can be.
 TEST(ThreadPool, AWaitingCallerHelpsWithTheWorkOfItsHelpers)
 {
-    TEngineTuning tuning;
-    tuning.Threads = 2;
-    const TEngineThreads two = EngineThreads(tuning);
-    using namespace std::chrono_literals;
-    auto waitFor = [](const std::atomic<bool>& flag) {
-        const auto until = std::chrono::steady_clock::now() + 10s;
-        while (!flag.load() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        return flag.load();
-    };
+    const TEngineThreads two = twoThreads();
     for (int round = 0; round < 20; ++round) {
         std::atomic<bool> outerSecondStarted{false};
         std::atomic<bool> secondStarted{false};
@@ -233,16 +246,7 @@ TEST(ThreadPool, AWaitingCallerHelpsWithTheWorkOfItsHelpers)
 // waiting part can be.
 TEST(ThreadPool, APartWaitingForAnotherHelpsWithTheWorkThatOneSharesOut)
 {
-    TEngineTuning tuning;
-    tuning.Threads = 2;
-    const TEngineThreads two = EngineThreads(tuning);
-    using namespace std::chrono_literals;
-    auto waitFor = [](const std::atomic<bool>& flag) {
-        const auto until = std::chrono::steady_clock::now() + 10s;
-        while (!flag.load() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        return flag.load();
-    };
+    const TEngineThreads two = twoThreads();
     for (int round = 0; round < 20; ++round) {
         std::atomic<bool> waiting{false};
         std::atomic<bool> done{false};
