@@ -17,11 +17,10 @@ void TLineCollator::PrepareElementsAhead() const noexcept
     // Lines the tables leave, and the tables' own pages above the first
     // ones, go through element iterators; most large runs meet one. Without
     // a thread to spare they are prepared when first needed.
-    const std::lock_guard<std::mutex> guard(FPrepareLock);
-    if (std::exchange(FPrepareAsked, true))
-        return;
     try {
-        FPreparing = std::thread([icu = FIcu.get()] { icu->PrepareElements(); });
+        const std::lock_guard<std::mutex> guard(FPrepareLock);
+        if (!std::exchange(FPrepareAsked, true))
+            FPreparing = std::thread([icu = FIcu.get()] { icu->PrepareElements(); });
     } catch (...) {
     }
 }
