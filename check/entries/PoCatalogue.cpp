@@ -2116,12 +2116,14 @@ bool TPoCatalogue::ReadLaterParts(const TReader& first, TParts& parts, const TLi
         TReader part(first, parts.Sinks[k + 1], problems[k], storage[k]);
         part.ReadLines(lines, parts.Cuts[k + 1], parts.Cuts[k + 2]);
         // The last part ends with the text; a part that ends within an
-        // entry, or holds a header, reads otherwise in one go.
-        resumable[k] = (k + 1 == later || part.BetweenEntries()) && !part.SawHeader();
+        // entry, or holds a header (the entry its end completes included),
+        // reads otherwise in one go.
+        const bool between = k + 1 == later || part.BetweenEntries();
         if (k + 1 < later)
             part.EndPart();
         else
             part.Finish(std::max<std::size_t>(lines.size(), 1));
+        resumable[k] = between && !part.SawHeader();
     });
     // A part that saw a header is not resumable: no later part holds one.
     if (!std::all_of(resumable.begin(), resumable.end(), [](char ok) { return ok != 0; }))

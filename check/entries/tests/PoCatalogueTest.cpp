@@ -100,6 +100,50 @@ TEST(PoCatalogue, FaultsGiveTheirLineAndReadingGoesOn)
     }
 }
 
+// A header that only the end of a later part completes (the part's last
+// entry, finished when the part ends) makes the text read again in one
+// go, as a header anywhere in a later part does: its fields, and the
+// faults found in them, are those of the reading in one go.
+TEST(PoCatalogue, AHeaderCompletedAtAPartsEndReadsAsInOneGo)
+{
+    const std::string text = "msg!d \"in; charset=Shift_JIsgstS\\n"
+                             "\"\n"
+                             "\n"
+                             "msgid \"a\\\n"
+                             "b\"\n"
+                             "msgstr \"\x83"
+                             "\"\n"
+                             "\n"
+                             "msgid \"a\\\n"
+                             "b\"\n"
+                             "msgstr \"\"\n"
+                             "maslsgs=4; plural=msgid \"\"\n"
+                             "msgstr \"Content-Type: text/plaif; charset=Shift%1IS\\n"
+                             "\"\n"
+                             "\n"
+                             "msgid \"a\\\xaa"
+                             "\n"
+                             "bmsgstr \"\"\n"
+                             "msgstr \"\x83"
+                             "\\\"\n"
+                             "7\\: nplurals=4; plural=(n mha != 1);et\x08"
+                             "#| msgiddura.Jl";
+    TPoCatalogue whole;
+    whole.SetText(text);
+    TEngineTuning tuning;
+    tuning.PoLinesPerPart = 2;
+    tuning.PoKeysPerPart = 2;
+    tuning.SplitPieceSize = 64;
+    tuning.Threads = 3;
+    TPoCatalogue parted;
+    parted.SetText(text, tuning);
+    EXPECT_EQ(parted.Entries().size(), whole.Entries().size());
+    EXPECT_EQ(parted.Charset(), whole.Charset());
+    ASSERT_EQ(parted.HeaderProblems().size(), whole.HeaderProblems().size());
+    for (std::size_t i = 0; i < whole.HeaderProblems().size(); ++i)
+        EXPECT_EQ(parted.HeaderProblems()[i].Message, whole.HeaderProblems()[i].Message);
+}
+
 // Read in parts of two lines, each part's entries go straight into its
 // room of one array, sized by its lines that begin with msgid: a part with
 // fewer entries leaves a gap that is closed, one with more keeps the rest
