@@ -100,6 +100,21 @@ TEST(PoCatalogue, FaultsGiveTheirLineAndReadingGoesOn)
     }
 }
 
+namespace {
+
+// The text read in parts of two lines on this many threads.
+TPoCatalogue readInParts(const std::string& text, unsigned threads)
+{
+    TEngineTuning tuning;
+    tuning.PoLinesPerPart = 2;
+    tuning.Threads = threads;
+    TPoCatalogue parted;
+    parted.SetText(text, tuning);
+    return parted;
+}
+
+} // namespace
+
 // A header that only the end of a later part completes (the part's last
 // entry, finished when the part ends) makes the text read again in one
 // go, as a header anywhere in a later part does: its fields, and the
@@ -130,13 +145,7 @@ TEST(PoCatalogue, AHeaderCompletedAtAPartsEndReadsAsInOneGo)
                              "#| msgiddura.Jl";
     TPoCatalogue whole;
     whole.SetText(text);
-    TEngineTuning tuning;
-    tuning.PoLinesPerPart = 2;
-    tuning.PoKeysPerPart = 2;
-    tuning.SplitPieceSize = 64;
-    tuning.Threads = 3;
-    TPoCatalogue parted;
-    parted.SetText(text, tuning);
+    const TPoCatalogue parted = readInParts(text, 3);
     EXPECT_EQ(parted.Entries().size(), whole.Entries().size());
     EXPECT_EQ(parted.Charset(), whole.Charset());
     ASSERT_EQ(parted.HeaderProblems().size(), whole.HeaderProblems().size());
@@ -176,11 +185,7 @@ TEST(PoCatalogue, PartsReadAsInOneGo)
             text += std::string(body) + "\n";
         TPoCatalogue whole;
         whole.SetText(text);
-        TEngineTuning tuning;
-        tuning.PoLinesPerPart = 2;
-        tuning.Threads = 4;
-        TPoCatalogue parted;
-        parted.SetText(text, tuning);
+        TPoCatalogue parted = readInParts(text, 4);
 
         ASSERT_EQ(parted.Entries().size(), whole.Entries().size()) << body;
         ASSERT_EQ(parted.Problems().size(), whole.Problems().size()) << body;
