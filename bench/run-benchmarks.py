@@ -87,8 +87,6 @@ def json_of(command, env=None):
     return json.loads(out.strip().splitlines()[-1])
 
 
-
-
 def header_only(translated, target):
     """The translation's header entry alone: every identifier is missing."""
     lines = []

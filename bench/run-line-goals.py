@@ -27,13 +27,12 @@ import json
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from timing import generate, write_section  # noqa: E402
+from timing import generate, run_usage, with_environment, write_section  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 ENV = {"LANG": "de_DE.UTF-8", "LC_ALL": "", "LC_COLLATE": "", "LC_MESSAGES": ""}
@@ -44,14 +43,7 @@ CORES = {"8 cores": "0-7", "2 cores": "0,1"}
 
 def run_once(command, env=None):
     """The figures of one run of command, measured on its own process."""
-    full_env = dict(os.environ)
-    full_env.update(env or {})
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=full_env)
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
-        raise RuntimeError(f"{' '.join(map(str, command))} failed")
+    wall, usage = run_usage(command, with_environment(env))
     cpu = usage.ru_utime + usage.ru_stime
     return {"wall_s": wall, "cpu_s": cpu, "user_s": usage.ru_utime, "system_s": usage.ru_stime,
             "busy": cpu / wall if wall > 0 else 0.0, "minor_faults": usage.ru_minflt,

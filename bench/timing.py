@@ -9,18 +9,30 @@ import subprocess
 import time
 
 
-def run_once(command, env=None):
-    """Wall time in seconds of one run; env adds to (or, with "", clears)
-    the runner's environment. Exit statuses 0 and 1 are the checker's."""
-    full_env = dict(os.environ)
-    full_env.update(env or {})
+def run_usage(command, full_env):
+    """Wall time in seconds and the kernel's resource usage (os.wait4) of
+    one run of command, in the environment given whole. Exit statuses 0
+    and 1 are the checker's; any other raises."""
     start = time.perf_counter()
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=full_env)
-    _, status, _ = os.wait4(process.pid, 0)
+    _, status, usage = os.wait4(process.pid, 0)
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) not in (0, 1):
         raise RuntimeError(f"{' '.join(map(str, command))} failed")
-    return wall
+    return wall, usage
+
+
+def with_environment(env=None):
+    """The runner's environment, env added to it (a value "" clears one)."""
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    return full_env
+
+
+def run_once(command, env=None):
+    """Wall time in seconds of one run; env adds to (or, with "", clears)
+    the runner's environment. Exit statuses 0 and 1 are the checker's."""
+    return run_usage(command, with_environment(env))[0]
 
 
 def rotate(configurations, rounds):
@@ -51,13 +63,7 @@ def run_measured(command, cores):
     taskset -c takes them), under LANG=de_DE.UTF-8; exit status 0 or 1."""
     env = dict(os.environ, LANG="de_DE.UTF-8")
     env.pop("LC_ALL", None)
-    start = time.perf_counter()
-    process = subprocess.Popen(["taskset", "-c", cores] + command, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, env=env)
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
-        raise RuntimeError(f"{' '.join(str(c) for c in command)} failed")
+    wall, usage = run_usage(["taskset", "-c", cores] + command, env)
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
 
 
