@@ -19,7 +19,6 @@
 #include <bit>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -522,27 +521,6 @@ private:
     TCatalogueLoad FOriginal;
 };
 
-// True when the catalogues are regular files smaller, all together, than
-// the tuning's one-thread size. Only a guess of the work ahead: whatever
-// the files turn out to hold, the run reads them as always.
-bool smallRun(const std::string& untranslatedName, const std::vector<std::string>& translatedNames,
-              const TEngineTuning& tuning)
-{
-    const std::uintmax_t limit = tuning.OneThreadBelowBytes;
-    std::uintmax_t total = 0;
-    auto add = [&](const std::string& name) {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(name, error))
-            return false;
-        const std::uintmax_t size = std::filesystem::file_size(name, error);
-        if (error || size >= limit - total)
-            return false;
-        total += size;
-        return true;
-    };
-    return limit > 0 && add(untranslatedName) && std::all_of(translatedNames.begin(), translatedNames.end(), add);
-}
-
 } // namespace
 
 TCheckResult CheckCatalogues(const std::string& untranslatedName, const std::string& translatedName, int mode,
@@ -630,7 +608,10 @@ void TTranslationsRun::Run()
 {
     const std::size_t n = FTranslatedNames.size();
     const TEngineThreads threads = EngineThreads(FOptions.Tuning, FOptions.Seams);
-    const auto parts = smallRun(FUntranslatedName, FTranslatedNames, FOptions.Tuning)
+    std::vector<const std::string*> names{&FUntranslatedName};
+    for (const std::string& name : FTranslatedNames)
+        names.push_back(&name);
+    const auto parts = BelowOneThreadSize(names, FOptions.Tuning)
         ? 1u
         : static_cast<unsigned>(std::min<std::size_t>(n + 1, std::max(2u, threads.Most)));
     FParts = parts;

@@ -4,6 +4,8 @@
 #include "Processors.h"
 #include "TestSeams.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <system_error>
 
 TEngineThreads EngineThreads(const TEngineTuning& tuning, const TTestSeams* seams) noexcept
@@ -12,6 +14,23 @@ TEngineThreads EngineThreads(const TEngineTuning& tuning, const TTestSeams* seam
     if (const unsigned most = tuning.MaxThreads)
         threads = std::min(threads, most);
     return {std::max(1u, threads), seams};
+}
+
+bool BelowOneThreadSize(const std::vector<const std::string*>& names, const TEngineTuning& tuning)
+{
+    const std::uintmax_t limit = tuning.OneThreadBelowBytes;
+    std::uintmax_t total = 0;
+    auto add = [&](const std::string* name) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(*name, error))
+            return false;
+        const std::uintmax_t size = std::filesystem::file_size(*name, error);
+        if (error || size >= limit - total)
+            return false;
+        total += size;
+        return true;
+    };
+    return limit > 0 && std::all_of(names.begin(), names.end(), add);
 }
 
 // One call of Run: its parts are claimed one at a time by the caller and by

@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -31,6 +32,12 @@ struct TEngineThreads {
 // (UsableProcessors), or tuning.Threads when that is set, at most
 // tuning.MaxThreads when that is set.
 TEngineThreads EngineThreads(const TEngineTuning& tuning, const TTestSeams* seams = nullptr) noexcept;
+
+// True when the named catalogues are regular files smaller, all together,
+// than the tuning's one-thread size (OneThreadBelowBytes; 0: never): a run
+// of them is not worth another thread. Only a guess of the work ahead:
+// whatever the files turn out to hold, they are read as always.
+bool BelowOneThreadSize(const std::vector<const std::string*>& names, const TEngineTuning& tuning);
 
 // How many parts to share n items out in, at least perPart items each
 // (but one part at least), and at most limit (at least 1).

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <initializer_list>
 #include <new>
 
 #include <unistd.h>
@@ -50,20 +48,6 @@ TCatalogueLoad load(const std::string& name, TPoCatalogue& catalogue,
     return result;
 }
 
-// True when the named files hold at least the tuning's one-thread size
-// together (standard input counting as none): a run large enough to have
-// the collator's iterators prepared beside its reading.
-bool largeRun(std::initializer_list<const std::string*> names, const TEngineTuning& tuning)
-{
-    std::uintmax_t total = 0;
-    for (const std::string* name : names) {
-        std::error_code error;
-        const std::uintmax_t size = *name == "-" ? 0 : std::filesystem::file_size(*name, error);
-        total += error ? 0 : size;
-    }
-    return total >= tuning.OneThreadBelowBytes;
-}
-
 // The collator of the run, made when none was given.
 void makeCollator(std::shared_ptr<const TLineCollator>& collator, bool large)
 {
@@ -97,8 +81,9 @@ void CheckEntryTranslations(const std::string& originalName, const std::vector<s
             translatedLoad[0] = load(translatedNames[0], translated[0], given, sources, options);
         else
             makeCollator(collator,
-                         largeRun({&originalName, translatedNames.empty() ? &originalName : &translatedNames[0]},
-                                  options.Tuning));
+                         !BelowOneThreadSize({&originalName,
+                                              translatedNames.empty() ? &originalName : &translatedNames[0]},
+                                             options.Tuning));
     });
     writer.Begin(originalLoad, translatedNames.size());
     bool originalNoted = false;
@@ -150,7 +135,7 @@ void CheckEntryCatalogues(const std::vector<std::string>& names, const TEntryChe
         if (k == 0 && !names.empty())
             loads[0] = load(names[0], catalogue[0], given, sources, options);
         else if (k == 1)
-            makeCollator(collator, !names.empty() && largeRun({&names[0]}, options.Tuning));
+            makeCollator(collator, !names.empty() && !BelowOneThreadSize({&names[0]}, options.Tuning));
     });
     writer.Begin(absent, names.size());
     for (std::size_t t = 0; t < names.size(); ++t) {
