@@ -172,11 +172,13 @@ struct TProblem {
 using TKindCounts = std::array<std::size_t, findingKindCount>;
 
 // The original's identifier lines, where they stand and, when Hashed,
-// their hashes, made once for the walks of all translations.
+// their hashes and leading primaries, made once for the walks of all
+// translations.
 struct TIdentifierLines {
     THugeArray<std::size_t> At;
     THugeArray<std::string_view> Lines; // Lines[b] is the line at At[b]
     THugeArray<std::uint64_t> Hash;
+    TAskedPrefixes Prefixes;
     bool Hashed = false;
 };
 
@@ -209,13 +211,14 @@ std::optional<TIdentifierLines> gatherIdentifiersEarly(const TLineList& untransl
     try {
         identifiers = gatherIdentifiers(untranslated, options);
         if (hash) {
-            identifiers->Hash = HashLines(untranslated.Collator(), identifiers->Lines, 0, options.Tuning,
-                                          options.Seams);
+            identifiers->Hash = HashLines(untranslated.Collator(), identifiers->Lines, 0, options.Tuning, options.Seams,
+                                          &identifiers->Prefixes);
             identifiers->Hashed = true;
         }
     } catch (...) {
         if (identifiers) {
             identifiers->Hash = {};
+            identifiers->Prefixes = {};
             identifiers->Hashed = false;
         }
     }
@@ -345,16 +348,21 @@ void TWalk::WalkBlock(std::size_t from, std::size_t to, std::vector<TProblem>& f
 }
 
 // The lookup of the translation, told which lines it will be asked for,
-// with their hashes: the translation's lines that are byte for byte the
-// same take them over. Where the identifiers are not hashed yet, they are
-// hashed here into ownHashes; where that fails, the walk hashes them itself
-// and meets the error where it belongs.
+// with their hashes and leading primaries: the translation's lines that are
+// byte for byte the same take their hashes over. Where the identifiers are
+// not hashed yet, they are hashed here into ownHashes; where that fails, the
+// lookup reads their leading primaries itself, and the walk hashes them and
+// meets the error where it belongs.
 std::unique_ptr<TLineLookup> indexTranslation(const TLineList& translated, const TIdentifierLines& identifiers,
                                               const TCheckOptions& checkOptions, THugeArray<std::uint64_t>& ownHashes)
 {
+    TAskedPrefixes ownPrefixes;
+    const TAskedPrefixes* prefixes = identifiers.Hashed ? &identifiers.Prefixes : nullptr;
     if (!identifiers.Hashed) {
         try {
-            ownHashes = HashLines(translated.Collator(), identifiers.Lines, 0, checkOptions.Tuning, checkOptions.Seams);
+            ownHashes = HashLines(translated.Collator(), identifiers.Lines, 0, checkOptions.Tuning, checkOptions.Seams,
+                                  &ownPrefixes);
+            prefixes = &ownPrefixes;
         } catch (...) {
             ownHashes = {};
         }
@@ -365,6 +373,7 @@ std::unique_ptr<TLineLookup> indexTranslation(const TLineList& translated, const
     TLineLookupOptions options;
     options.Asked = identifiers.Lines;
     options.AskedHashes = identifiers.Hashed ? std::span<const std::uint64_t>(identifiers.Hash) : ownHashes;
+    options.AskedPrefixes = prefixes;
     options.Tuning = checkOptions.Tuning;
     options.Seams = checkOptions.Seams;
     return std::make_unique<TLineLookup>(translated, options);

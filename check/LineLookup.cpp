@@ -15,21 +15,96 @@
 
 namespace {
 
-// The hash of lineOf(i) for every i below n, on up to parts threads.
+// How many primary weights from a line's start tell it apart (they fold
+// into one word), and how many distinct such starts the lines asked for may
+// have for the lookup to leave out the lines that begin otherwise.
+constexpr unsigned leadingCount = 6;
+constexpr std::size_t mostPrefixes = 256;
+static_assert(leadingCount < sizeof(std::uint64_t)); // a line's first bytes fit one word, with room
+
+// The distinct leading primaries of lines met in blocks, on any threads,
+// each block keeping its own in order; the gathering fails for good at a
+// line without any that the tables tell, or at the first block with more
+// than mostPrefixes.
+class TPrefixGathering
+{
+public:
+    explicit TPrefixGathering(std::size_t blocks) : FFound(blocks) {}
+
+    bool Failed() const noexcept { return !FTold.load(std::memory_order_relaxed); }
+
+    // Adds line's leading primaries to block's; last is the block's value
+    // added before (most lines begin as the one before them).
+    void Add(std::size_t block, const TLineCollator& collator, std::string_view line, std::uint64_t& last)
+    {
+        std::uint64_t prefix;
+        if (!collator.LeadingPrimaries(line, leadingCount, prefix)) {
+            FTold = false;
+            return;
+        }
+        auto& prefixes = FFound[block];
+        if (!prefixes.empty() && prefix == last)
+            return;
+        last = prefix;
+        const auto at = std::lower_bound(prefixes.begin(), prefixes.end(), prefix);
+        if (at != prefixes.end() && *at == prefix)
+            return;
+        if (prefixes.size() == mostPrefixes) {
+            FTold = false;
+            return;
+        }
+        prefixes.insert(at, prefix);
+    }
+
+    // Every block's values, each once and in order, into values; false when
+    // the gathering failed or they are too many.
+    bool Merge(std::vector<std::uint64_t>& values) const
+    {
+        values.clear();
+        if (Failed())
+            return false;
+        std::vector<std::uint64_t> merged;
+        for (const auto& prefixes : FFound) {
+            merged.clear();
+            std::set_union(values.begin(), values.end(), prefixes.begin(), prefixes.end(), std::back_inserter(merged));
+            if (merged.size() > mostPrefixes) {
+                values.clear();
+                return false;
+            }
+            values.swap(merged);
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::vector<std::uint64_t>> FFound;
+    std::atomic<bool> FTold{true};
+};
+
+// The hash of lineOf(i) for every i below n, on up to parts threads; with
+// gathering, the lines' leading primaries too, a gathering block for each
+// hashBlock lines.
+constexpr std::size_t hashBlock = 1024;
 template <typename TLineOf>
 THugeArray<std::uint64_t> hashEach(const TEngineThreads& engine, const TLineCollator& collator, std::size_t n,
-                                   TLineOf lineOf, unsigned parts)
+                                   TLineOf lineOf, unsigned parts, TPrefixGathering* gathering = nullptr)
 {
     auto hashes = UnwrittenArray<std::uint64_t>(n);
     // Lines that need ICU cost many times more than the others and may
     // bunch up, and a core may be busy with something else: the threads
     // take small blocks of lines as they go.
     RunBlocksOnThreads(
-        engine, n, 1024,
+        engine, n, hashBlock,
         [&](std::size_t from, std::size_t to) {
             TLineCollator::THasher hasher(collator);
-            for (std::size_t i = from; i < to; ++i)
-                hashes[i] = hasher.Hash(lineOf(i));
+            std::uint64_t last = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                const std::string_view line = lineOf(i);
+                hashes[i] = hasher.Hash(line);
+                // The line's bytes are at hand now, in the caches.
+                if (gathering && !gathering->Failed())
+                    gathering->Add(from / hashBlock, collator, line, last);
+            }
         },
         parts);
     return hashes;
@@ -38,13 +113,19 @@ THugeArray<std::uint64_t> hashEach(const TEngineThreads& engine, const TLineColl
 } // namespace
 
 THugeArray<std::uint64_t> HashLines(const TLineCollator& collator, std::span<const std::string_view> lines,
-                                    unsigned threads, const TEngineTuning& tuning, const TTestSeams* seams)
+                                    unsigned threads, const TEngineTuning& tuning, const TTestSeams* seams,
+                                    TAskedPrefixes* prefixes)
 {
     const TEngineThreads engine = EngineThreads(tuning, seams);
     const std::size_t n = lines.size();
-    return hashEach(
-        engine, collator, n, [&](std::size_t i) { return lines[i]; },
-        PartsFor(n, tuning.LinesPerThread, threads ? threads : engine.Most));
+    const unsigned parts = PartsFor(n, tuning.LinesPerThread, threads ? threads : engine.Most);
+    auto lineOf = [&](std::size_t i) { return lines[i]; };
+    if (!prefixes)
+        return hashEach(engine, collator, n, lineOf, parts);
+    TPrefixGathering gathering((n + hashBlock - 1) / hashBlock);
+    auto hashes = hashEach(engine, collator, n, lineOf, parts, &gathering);
+    prefixes->Told = gathering.Merge(prefixes->Values);
+    return hashes;
 }
 
 template <typename TSlotOf, typename TSame>
@@ -95,7 +176,7 @@ TLineLookup::TLineLookup(const TLineList& list, const TLineLookupOptions& option
         throw std::length_error("Too many lines to index");
     const std::size_t perThread = FTuning.LinesPerThread;
     THugeArray<std::uint32_t> members;
-    if (asked.empty() || !Prepare(asked, perThread, members)) {
+    if (asked.empty() || !Prepare(asked, options.AskedPrefixes, perThread, members)) {
         Build({}, PartsOf(n), asked, askedHashes);
         return;
     }
@@ -107,49 +188,26 @@ unsigned TLineLookup::PartsOf(std::size_t n) const
     return PartsFor(n, FTuning.LinesPerThread, FThreads ? FThreads : FEngine.Most);
 }
 
-bool TLineLookup::GatherAskedPrefixes(std::span<const std::string_view> asked, std::size_t block)
+bool TLineLookup::GatherAskedPrefixes(std::span<const std::string_view> asked, const TAskedPrefixes* known,
+                                      std::size_t block)
 {
+    if (known) {
+        if (known->Told)
+            FAskedPrefixes = known->Values;
+        return known->Told;
+    }
     const auto& collator = FList.Collator();
     block = std::max<std::size_t>(64, block);
-    std::vector<std::vector<std::uint64_t>> found((asked.size() + block - 1) / block);
-    std::atomic<bool> told{true};
+    TPrefixGathering gathering((asked.size() + block - 1) / block);
     RunBlocksOnThreads(
         FEngine, asked.size(), block,
         [&](std::size_t from, std::size_t to) {
-            auto& prefixes = found[from / block];
-            std::uint64_t last = 0; // most lines asked for begin as the one before
-            for (std::size_t i = from; i < to && told.load(std::memory_order_relaxed); ++i) {
-                std::uint64_t prefix;
-                if (!collator.LeadingPrimaries(asked[i], leadingCount, prefix)) {
-                    told = false;
-                    return;
-                }
-                if (!prefixes.empty() && prefix == last)
-                    continue;
-                last = prefix;
-                const auto at = std::lower_bound(prefixes.begin(), prefixes.end(), prefix);
-                if (at != prefixes.end() && *at == prefix)
-                    continue;
-                if (prefixes.size() == mostPrefixes) {
-                    told = false;
-                    return;
-                }
-                prefixes.insert(at, prefix);
-            }
+            std::uint64_t last = 0;
+            for (std::size_t i = from; i < to && !gathering.Failed(); ++i)
+                gathering.Add(from / block, collator, asked[i], last);
         },
         FThreads);
-    if (!told)
-        return false;
-    std::vector<std::uint64_t> merged;
-    for (const auto& prefixes : found) {
-        merged.clear();
-        std::set_union(FAskedPrefixes.begin(), FAskedPrefixes.end(), prefixes.begin(), prefixes.end(),
-                       std::back_inserter(merged));
-        if (merged.size() > mostPrefixes)
-            return false;
-        FAskedPrefixes.swap(merged);
-    }
-    return true;
+    return gathering.Merge(FAskedPrefixes);
 }
 
 // A line of the list whose leading primaries are known and differ from
@@ -157,10 +215,10 @@ bool TLineLookup::GatherAskedPrefixes(std::span<const std::string_view> asked, s
 // have the same primaries): it is left out. Where a line asked for has no
 // known leading primaries, or they are too many to search quickly, every
 // line is kept.
-bool TLineLookup::Prepare(std::span<const std::string_view> asked, std::size_t block,
+bool TLineLookup::Prepare(std::span<const std::string_view> asked, const TAskedPrefixes* known, std::size_t block,
                           THugeArray<std::uint32_t>& members)
 {
-    if (!GatherAskedPrefixes(asked, block)) {
+    if (!GatherAskedPrefixes(asked, known, block)) {
         FAskedPrefixes.clear();
         return false;
     }

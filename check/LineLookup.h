@@ -11,12 +11,21 @@
 #include <string_view>
 #include <vector>
 
+// The leading primaries of the lines a TLineLookup will be asked for, as it
+// gathers them itself: Told when the collator's tables tell every line's and
+// they are few enough to search quickly, each of them once in Values then,
+// in order. HashLines gathers them while each line is at hand.
+struct TAskedPrefixes {
+    bool Told = false;
+    std::vector<std::uint64_t> Values;
+};
+
 // The LineHash of every line, computed on up to threads threads (0: as many
 // as a run of the tuning may use), a thread for every tuning.LinesPerThread
-// lines.
+// lines; and, when prefixes is given, the lines' leading primaries into it.
 THugeArray<std::uint64_t> HashLines(const TLineCollator& collator, std::span<const std::string_view> lines,
                                     unsigned threads = 0, const TEngineTuning& tuning = {},
-                                    const TTestSeams* seams = nullptr);
+                                    const TTestSeams* seams = nullptr, TAskedPrefixes* prefixes = nullptr);
 
 // How a TLineLookup is built.
 struct TLineLookupOptions {
@@ -28,6 +37,9 @@ struct TLineLookupOptions {
     // hash. Neither need outlive the constructor.
     std::span<const std::string_view> Asked = {};
     std::span<const std::uint64_t> AskedHashes = {};
+    // The leading primaries of the lines asked for, when HashLines gathered
+    // them under the list's collator; null: the lookup reads them itself.
+    const TAskedPrefixes* AskedPrefixes = nullptr;
     // Built in up to this many parts, on as many threads as the tuning lets
     // a run use (0: one part per such thread); more than one part gives the
     // index regions.
@@ -125,11 +137,12 @@ private:
     // Leaves out the lines of the list that no line asked for can be the
     // same as; false when the leading primaries cannot tell (every line is
     // kept then). Both steps run in blocks of about block lines.
-    bool Prepare(std::span<const std::string_view> asked, std::size_t block, THugeArray<std::uint32_t>& members);
+    bool Prepare(std::span<const std::string_view> asked, const TAskedPrefixes* known, std::size_t block,
+                 THugeArray<std::uint32_t>& members);
     // The distinct leading primaries of the lines asked for into
-    // FAskedPrefixes; false when a line has none the table can tell, or
-    // they are too many to search quickly.
-    bool GatherAskedPrefixes(std::span<const std::string_view> asked, std::size_t block);
+    // FAskedPrefixes, taken from known when given; false when a line has
+    // none the table can tell, or they are too many to search quickly.
+    bool GatherAskedPrefixes(std::span<const std::string_view> asked, const TAskedPrefixes* known, std::size_t block);
     void BuildSpill(std::vector<std::uint32_t> spilled, unsigned threads);
     // Builds the index over the lines at members (all lines when empty),
     // taking the hashes of lines that are known lines from knownHashes.
@@ -166,11 +179,8 @@ private:
 
     // The leading primaries the prepared index was made for, in order; used
     // only when FPrepared.
-    static constexpr unsigned leadingCount = 6;
-    static_assert(leadingCount < sizeof(std::uint64_t)); // a line's first bytes fit one word, with room
     bool FPrepared = false;
     std::vector<std::uint64_t> FAskedPrefixes;
-    static constexpr std::size_t mostPrefixes = 256;
     std::size_t FIndexed = 0;
     // A prepared index asked for a line it was not told about (a line of a
     // catalogue that changed under the check reads otherwise than when it

@@ -95,12 +95,24 @@ void checkLargeLookup(const TFuzzRun& run, const std::shared_ptr<const TLineColl
     // Prepared for the input's lines, with their hashes taken over by the
     // list's lines that are the same bytes.
     const std::vector<std::string_view> asked(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(lines.size()));
-    const auto askedHashes = HashLines(*collator, asked, 0, run.Tuning, &run.Seams);
+    TAskedPrefixes prefixes;
+    const auto askedHashes = HashLines(*collator, asked, 0, run.Tuning, &run.Seams, &prefixes);
     const TLineLookup prepared(list,
                                {.Asked = asked, .AskedHashes = askedHashes, .Tuning = run.Tuning, .Seams = &run.Seams});
     std::vector<TLineIndex> preparedFirst(asked.size(), -2);
     prepared.FirstMatches(asked, askedHashes, preparedFirst);
     FUZZ_CHECK(std::equal(preparedFirst.begin(), preparedFirst.end(), expected.begin()));
+    // The same, with the leading primaries gathered while hashing.
+    const TLineLookup told(list,
+                           {.Asked = asked,
+                            .AskedHashes = askedHashes,
+                            .AskedPrefixes = &prefixes,
+                            .Tuning = run.Tuning,
+                            .Seams = &run.Seams});
+    FUZZ_CHECK(told.IndexedCount() == prepared.IndexedCount());
+    std::vector<TLineIndex> toldFirst(asked.size(), -2);
+    told.FirstMatches(asked, askedHashes, toldFirst);
+    FUZZ_CHECK(toldFirst == preparedFirst);
     // Every third line of the list, announced or not, hashed here.
     std::vector<std::string_view> sample;
     std::vector<TLineIndex> sampleExpected;

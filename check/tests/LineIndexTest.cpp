@@ -195,6 +195,64 @@ TEST(LineIndex, APreparedIndexGivesTheFirstLineOfThePlainScan)
     }
 }
 
+// The leading primaries that HashLines gathers while it hashes the lines
+// asked for are what the index would gather from them itself: it leaves out
+// the same lines and gives the same answers, and where it could not tell
+// them it keeps every line.
+TEST(LineIndex, TakesTheLeadingPrimariesThatHashLinesGathered)
+{
+    // Beginnings that each stand in one gathering block, and more of them
+    // than the index searches, spread over several blocks.
+    auto numbered = [](std::size_t lines, std::size_t linesEach) {
+        std::vector<std::string> found;
+        for (std::size_t i = 0; i < lines; ++i)
+            found.push_back(std::to_string(100000 + i / linesEach) + " line " + std::to_string(i));
+        return found;
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Asked;
+        bool Told;
+    };
+    const std::vector<TCase> cases{
+        {"identifier lines", {"msgid \"Close\"", "MSGID \"close\"", "msgid \"ch\"", "m", "msgid \"Open\""}, true},
+        {"a line the tables cannot tell", {"msgid \"a\"", "\xc3\xa9t\xc3\xa9"}, false},
+        {"a few beginnings in several blocks", numbered(3000, 15), true},
+        {"too many beginnings in several blocks", numbered(3000, 10), false},
+    };
+    for (const char* locale : {"root", "cs"}) {
+        const auto collator = TLineCollator::Create(locale);
+        TEngineTuning tuning;
+        tuning.LinesPerThread = 64;
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(locale) + ": " + c.Name);
+            TLineList lines(collator);
+            for (std::size_t i = 0; i < 4000; ++i) {
+                lines.Append("#: src/unit" + std::to_string(i) + ".cpp");
+                if (i % 3 == 0)
+                    lines.Append(c.Asked[i % c.Asked.size()]);
+            }
+            lines.Append("MSGID \"OPEN\"");
+            const std::vector<std::string_view> asked(c.Asked.begin(), c.Asked.end());
+            TAskedPrefixes prefixes;
+            const auto hashes = HashLines(*collator, asked, 0, tuning, nullptr, &prefixes);
+            EXPECT_EQ(prefixes.Told, c.Told);
+            EXPECT_EQ(hashes, HashLines(*collator, asked, 0, tuning));
+            const TLineLookup own(lines, {.Asked = asked, .AskedHashes = hashes, .Threads = 4, .Tuning = tuning});
+            const TLineLookup given(
+                lines,
+                {.Asked = asked, .AskedHashes = hashes, .AskedPrefixes = &prefixes, .Threads = 4, .Tuning = tuning});
+            EXPECT_EQ(given.IndexedCount(), own.IndexedCount());
+            EXPECT_EQ(given.IndexedCount() < static_cast<std::size_t>(lines.Count()), c.Told);
+            std::vector<TLineIndex> first(asked.size(), -2);
+            given.FirstMatches(asked, hashes, first);
+            for (std::size_t q = 0; q < asked.size(); ++q)
+                ASSERT_EQ(first[q], lines.IndexOf(asked[q])) << asked[q];
+            EXPECT_EQ(FirstMatch(given, "msgid \"OPEN\""), lines.IndexOf("msgid \"OPEN\""));
+        }
+    }
+}
+
 // An index given the hashes of the lines asked for takes them over for the
 // list's lines that are byte for byte the same, following the asked lines
 // where they stand in the list's order, finding its way back after lines
