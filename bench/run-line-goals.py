@@ -133,7 +133,7 @@ def goals(results, cold):
         big = section["1,000,000"]
         new = big["polyvet-check -m 1"]
         if label == "8 cores":
-            out.append(("1,000,000 entries, 8 cores: cores busy (CPU / wall), mode 1", f"{new['busy']:.1f}",
+            out.append(("1,000,000 entries, 8 cores: cores busy (CPU / wall), mode 1", f"{new['busy']:.2f}",
                         "at least 6", new["busy"] >= 6))
             ratio = new["wall_s"] / big["cat"]["wall_s"]
             out.append(("1,000,000 entries, 8 cores: mode 1 / cat", f"{ratio:.1f}x", "at most 7x", ratio <= 7))
