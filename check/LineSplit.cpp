@@ -45,11 +45,10 @@ inline unsigned bitCount16(unsigned x) noexcept
     return (x + (x >> 8)) & 0x1Fu;
 }
 
-// Counts the lines of bytes without making them: every LF ends a line, so
-// does every CR that no LF follows, and so do the last bytes before the end
-// or a zero byte when no line end stands last.
 } // namespace
 
+// Every LF ends a line, so does every CR that no LF follows, and so do the
+// last bytes before the end or a zero byte when no line end stands last.
 TPieceCount Count(std::string_view bytes)
 {
     const char* const start = bytes.data();

@@ -9,7 +9,7 @@
 // line). The count says how many lines the fill will write; bytes that do
 // not change in between give the fill exactly that many.
 //
-// Each pass comes in a plain way and a fast way that give the same answers
+// The fill comes in a plain way and a fast way that give the same answers
 // for every input (the tests and the split's fuzzer hold them to it): the
 // plain fill looks for each line's end from its start; the fast one takes
 // a block of 64 bytes at a time as bit masks of its CRs, LFs and zero bytes
