@@ -767,18 +767,6 @@ struct TStringList {
     }
     void Add(const TToken& token)
     {
-        // Most lists are of one piece that needed no decoding.
-        if (Pieces == 0 && !token.Escaped) {
-            FirstDecoded = token.Decoded;
-            FirstRaw = token.Text;
-            FirstEscaped = false;
-            Pieces = 1;
-            return;
-        }
-        AddPiece(token);
-    }
-    void AddPiece(const TToken& token)
-    {
         if (Pieces == 0) {
             FirstDecoded = token.Decoded;
             FirstRaw = token.Text;
